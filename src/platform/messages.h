@@ -1,0 +1,36 @@
+#pragma once
+// Window messages and virtual-key codes, as the application sees them.
+#include <cstdint>
+
+namespace ostrevan {
+
+enum class MessageKind : std::uint8_t {
+    KeyDown,
+    LeftButtonDown,
+    LeftButtonUp,
+    RightButtonDown,
+    RightButtonUp,
+    MouseMove,
+    Destroy,
+    Quit,
+};
+
+struct Message {
+    MessageKind kind;
+    std::uint16_t key = 0;   // KeyDown: virtual-key code
+    std::int32_t x = 0, y = 0;  // mouse messages: client coordinates
+    int exitCode = 0;        // Quit
+};
+
+// Virtual-key codes. Letters are their upper-case ASCII codes 'A'..'Z'.
+namespace vk {
+inline constexpr std::uint16_t Tab = 0x09;
+inline constexpr std::uint16_t Escape = 0x1b;
+inline constexpr std::uint16_t Space = 0x20;
+inline constexpr std::uint16_t Add = 0x6b;       // numeric keypad +
+inline constexpr std::uint16_t Subtract = 0x6d;  // numeric keypad -
+inline constexpr std::uint16_t F1 = 0x70;        // F1..F12 are 0x70..0x7b
+inline constexpr std::uint16_t F12 = 0x7b;
+}  // namespace vk
+
+}  // namespace ostrevan

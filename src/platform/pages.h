@@ -1,0 +1,19 @@
+#pragma once
+// Page memory: whole 4096-byte pages from the system, zero-filled and page-aligned.
+#include <cstddef>
+
+namespace ostrevan {
+
+inline constexpr std::size_t kPageSize = 4096;
+
+// Rounds a byte count up to whole pages (at least one page).
+std::size_t pageRoundedSize(std::size_t bytes);
+
+// Returns zero-filled, page-aligned memory of pageRoundedSize(bytes) bytes, or nullptr when the
+// system refuses (or bytes is 0).
+void* allocatePages(std::size_t bytes);
+
+// Returns memory from allocatePages; bytes must be the size that was asked for. nullptr is ignored.
+void releasePages(void* memory, std::size_t bytes);
+
+}  // namespace ostrevan

@@ -1,0 +1,20 @@
+#include "render/viewport.h"
+
+namespace ostrevan {
+
+std::optional<Viewport> makeViewport(int screenWidth, int screenHeight) {
+    const int sw = screenWidth & ~1, sh = screenHeight & ~1;
+    // The viewport must be at least 2 x 2 so both bands and all four quadrants hold pixels.
+    if (sw <= kPanelWidth + 1 || sh <= kBottomStrip + 1 || sw > 0xffff || sh > 0xffff - kNameStripHeight)
+        return std::nullopt;
+    Viewport v{};
+    v.SW = static_cast<std::uint16_t>(sw);
+    v.SH = static_cast<std::uint16_t>(sh);
+    v.VW = static_cast<std::uint16_t>(sw - kPanelWidth);
+    v.VH = static_cast<std::uint16_t>(sh - kBottomStrip);
+    v.centre[0] = v.VW / 2;
+    v.centre[1] = v.VH / 2;
+    return v;
+}
+
+}  // namespace ostrevan

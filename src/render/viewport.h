@@ -1,0 +1,22 @@
+#pragma once
+// The screen and the viewport, fixed at start-up.
+#include <cstdint>
+#include <optional>
+
+namespace ostrevan {
+
+inline constexpr int kPanelWidth = 400;     // the column on the right
+inline constexpr int kBottomStrip = 100;    // the strip below the viewport
+inline constexpr int kNameStripHeight = 30; // the model-name line above the viewport
+
+struct Viewport {
+    std::uint16_t SW, SH;  // screen size, even
+    std::uint16_t VW, VH;  // viewport size: SW - 400, SH - 100
+    std::int32_t centre[4];  // VW / 2, VH / 2, 0, 0
+};
+
+// The viewport for a measured screen: both sizes rounded down to even. Empty when the screen is
+// not wider than 400 or not taller than 100 (no viewport would remain), or larger than 16 bits.
+std::optional<Viewport> makeViewport(int screenWidth, int screenHeight);
+
+}  // namespace ostrevan

@@ -1,0 +1,107 @@
+#include "scene/mesh.h"
+
+#include "platform/pages.h"
+
+namespace ostrevan {
+
+namespace {
+
+struct ArraySizes {
+    std::uint32_t vertices, triangles, faceNormals, vertexNormals, rotatedNormals,
+        screenVertices, textureCoords;
+};
+
+ArraySizes sizesFor(const Mesh& mesh) {
+    const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
+    return {nv * 12 + kVectorSpare, nt * 6, nt * 12, nv * 12, nv * 12, nv * 12 + kVectorSpare,
+            nv * 4 + kVectorSpare};
+}
+
+template <typename T>
+T* take(std::uint32_t bytes) {
+    return static_cast<T*>(allocatePages(bytes));
+}
+
+template <typename T>
+void drop(T*& array, std::uint32_t& bytes) {
+    releasePages(array, bytes);
+    array = nullptr;
+    bytes = 0;
+}
+
+void dropDerived(Mesh& mesh) {
+    drop(mesh.faceNormals, mesh.faceNormalsBytes);
+    drop(mesh.vertexNormals, mesh.vertexNormalsBytes);
+    drop(mesh.rotatedNormals, mesh.rotatedNormalsBytes);
+    drop(mesh.screenVertices, mesh.screenVerticesBytes);
+    drop(mesh.textureCoords, mesh.textureCoordsBytes);
+}
+
+}  // namespace
+
+std::uint32_t meshArrayCapacity(std::uint32_t bytes) {
+    return static_cast<std::uint32_t>(pageRoundedSize(bytes));
+}
+
+bool allocateMeshArrays(Mesh& mesh, bool keepGeometry) {
+    if (mesh.vertexCount == 0 || mesh.triangleCount == 0) return false;
+    const ArraySizes s = sizesFor(mesh);
+    // Everything is taken first, so that a refusal leaves the previous mesh whole.
+    Mesh fresh;
+    fresh.faceNormals = take<Vec3>(s.faceNormals);
+    fresh.vertexNormals = take<Vec3>(s.vertexNormals);
+    fresh.rotatedNormals = take<Vec3>(s.rotatedNormals);
+    fresh.screenVertices = take<Vec3>(s.screenVertices);
+    fresh.textureCoords = take<TexCoord>(s.textureCoords);
+    fresh.faceNormalsBytes = s.faceNormals;
+    fresh.vertexNormalsBytes = s.vertexNormals;
+    fresh.rotatedNormalsBytes = s.rotatedNormals;
+    fresh.screenVerticesBytes = s.screenVertices;
+    fresh.textureCoordsBytes = s.textureCoords;
+    bool ok = fresh.faceNormals && fresh.vertexNormals && fresh.rotatedNormals &&
+              fresh.screenVertices && fresh.textureCoords;
+    if (!keepGeometry) {
+        fresh.vertices = take<Vec3>(s.vertices);
+        fresh.triangles = take<Triangle>(s.triangles);
+        fresh.verticesBytes = s.vertices;
+        fresh.trianglesBytes = s.triangles;
+        ok = ok && fresh.vertices && fresh.triangles;
+    }
+    if (!ok) {
+        releaseMeshArrays(fresh, false);
+        return false;
+    }
+    dropDerived(mesh);
+    mesh.faceNormals = fresh.faceNormals;
+    mesh.vertexNormals = fresh.vertexNormals;
+    mesh.rotatedNormals = fresh.rotatedNormals;
+    mesh.screenVertices = fresh.screenVertices;
+    mesh.textureCoords = fresh.textureCoords;
+    mesh.faceNormalsBytes = s.faceNormals;
+    mesh.vertexNormalsBytes = s.vertexNormals;
+    mesh.rotatedNormalsBytes = s.rotatedNormals;
+    mesh.screenVerticesBytes = s.screenVertices;
+    mesh.textureCoordsBytes = s.textureCoords;
+    if (!keepGeometry) replaceMeshGeometry(mesh, fresh.vertices, s.vertices, fresh.triangles, s.triangles);
+    return true;
+}
+
+void releaseMeshArrays(Mesh& mesh, bool keepGeometry) {
+    dropDerived(mesh);
+    if (!keepGeometry) {
+        drop(mesh.vertices, mesh.verticesBytes);
+        drop(mesh.triangles, mesh.trianglesBytes);
+    }
+}
+
+void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::uint32_t verticesBytes,
+                         Triangle* triangles, std::uint32_t trianglesBytes) {
+    drop(mesh.vertices, mesh.verticesBytes);
+    drop(mesh.triangles, mesh.trianglesBytes);
+    mesh.vertices = vertices;
+    mesh.verticesBytes = verticesBytes;
+    mesh.triangles = triangles;
+    mesh.trianglesBytes = trianglesBytes;
+}
+
+}  // namespace ostrevan

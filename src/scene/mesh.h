@@ -1,0 +1,54 @@
+#pragma once
+// The one current object: a triangle mesh held in parallel page-allocated arrays, and the
+// object file it was read from.
+#include <cstdint>
+#include <vector>
+
+#include "scene/vec3.h"
+
+namespace ostrevan {
+
+// Spare bytes after the arrays that are read with 16-byte vector loads.
+inline constexpr std::uint32_t kVectorSpare = 20;
+
+struct Mesh {
+    std::uint16_t vertexCount = 0;
+    std::uint16_t triangleCount = 0;
+    Vec3* vertices = nullptr;        // model space; centred and scaled after preparation
+    Triangle* triangles = nullptr;
+    Vec3* faceNormals = nullptr;
+    Vec3* vertexNormals = nullptr;
+    Vec3* rotatedNormals = nullptr;  // rewritten every frame
+    Vec3* screenVertices = nullptr;  // rewritten every frame: viewport x, y and depth
+    TexCoord* textureCoords = nullptr;
+    // The byte sizes each array was allocated with, for release and capacity checks.
+    std::uint32_t verticesBytes = 0, trianglesBytes = 0, faceNormalsBytes = 0,
+                  vertexNormalsBytes = 0, rotatedNormalsBytes = 0, screenVerticesBytes = 0,
+                  textureCoordsBytes = 0;
+};
+
+// Byte capacity of an array as allocated: whole pages.
+std::uint32_t meshArrayCapacity(std::uint32_t bytes);
+
+// Allocates the arrays for the current counts (zero-filled, whole pages). keepGeometry = false
+// replaces all seven arrays; true keeps vertices and triangles and renews the five derived ones.
+// Returns false when the system refuses memory (or a count is 0): the mesh is then left exactly
+// as it was before the call.
+bool allocateMeshArrays(Mesh& mesh, bool keepGeometry);
+
+// Releases all seven arrays (keepGeometry = false) or the five derived ones (true).
+void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
+
+// Takes a vertex and triangle array made elsewhere with allocatePages (sizes in bytes) as the
+// mesh geometry, releasing the previous geometry arrays.
+void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::uint32_t verticesBytes,
+                         Triangle* triangles, std::uint32_t trianglesBytes);
+
+// The object file kept in memory for re-parsing.
+struct ObjectImage {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t size = 0;
+    int kind = 0;  // 0: 3DS (first word 0x4d4d), 1: ASC
+};
+
+}  // namespace ostrevan
