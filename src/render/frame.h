@@ -1,0 +1,50 @@
+#pragma once
+// One frame: clear or fade, rotate and project on two workers, centre, rasterize on band workers
+// (or on the main thread for the line and point models), then the overlays.
+#include <cstdint>
+
+#include "raster/draw_target.h"
+#include "render/frame_target.h"
+#include "render/numeric.h"
+#include "render/viewport.h"
+#include "scene/mesh.h"
+#include "shading/resources.h"
+
+namespace ostrevan {
+
+// Depth clear values: float for models 10 and 15, 24.8 integers for every other model.
+inline constexpr std::uint32_t kIntegerDepthClear = 0x13880000u;  // 327680000
+inline constexpr std::uint32_t kFloatDepthClear = 0x45bb80cdu;    // 6000.10009765625f
+
+struct RotationState {
+    std::uint32_t angleX = 0, angleY = 0, angleZ = 0;  // 0..255 for a full turn
+    float zoom = 0;
+    Matrix3 rotationMatrix{};
+    Matrix3 zoomedMatrix{};
+};
+
+// The panel states one frame reads, taken once per frame by the application.
+struct FrameSettings {
+    int shadingModel = 15;
+    bool motionBlur = false;
+};
+
+// Everything one frame reads and writes. The main thread owns all of it; during the frame the
+// workers write only their own arrays and bands.
+struct FrameContext {
+    const Viewport* viewport;
+    FrameTarget target;
+    Mesh* mesh;
+    RotationState* rotation;
+    const ShadingResources* shading;
+    Vec3 spotLightPosition;
+    DrawTarget* drawTarget;
+};
+
+// The depth clear word for a shading model.
+std::uint32_t depthClearValue(int shadingModel);
+
+// Renders one frame into context.target. Returns when every worker it started has ended.
+void renderFrame(const FrameSettings& settings, FrameContext& context);
+
+}  // namespace ostrevan

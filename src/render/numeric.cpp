@@ -1,0 +1,107 @@
+#include "render/numeric.h"
+
+#include <emmintrin.h>
+
+#include <bit>
+#include <cmath>
+
+namespace ostrevan {
+
+float angleStep() { return std::bit_cast<float>(0x3cc90fdau); }
+
+SinCos angleSinCos(std::uint32_t angle) {
+    const double theta = static_cast<double>(angleStep()) * static_cast<double>(angle);
+    return {static_cast<float>(std::sin(theta)), static_cast<float>(std::cos(theta))};
+}
+
+Matrix3 buildRotation(float sinX, float cosX, float sinY, float cosY, float sinZ, float cosZ) {
+    const double sx = sinX, cx = cosX, sy = sinY, cy = cosY, sz = sinZ, cz = cosZ;
+    const double e[3][3] = {
+        {cy * cz, cy * sz, -sy},
+        {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, cy * sx},
+        {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy},
+    };
+    Matrix3 m{};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) m.r[row][col] = static_cast<float>(e[row][col]);
+    return m;
+}
+
+void scaleMatrix(Matrix3& matrix, float factor) {
+    for (auto& row : matrix.r)
+        for (int col = 0; col < 3; ++col) row[col] *= factor;
+}
+
+namespace {
+
+// Stores the low three lanes of v as one Vec3 (12 bytes, nothing beyond).
+inline void storeVec3(Vec3* destination, __m128 v) {
+    _mm_storel_pi(reinterpret_cast<__m64*>(destination), v);
+    _mm_store_ss(&destination->z, _mm_movehl_ps(v, v));
+}
+
+inline __m128 rotatePoint(const Vec3* point, __m128 r0, __m128 r1, __m128 r2) {
+    const __m128 p = _mm_loadu_ps(&point->x);  // x, y, z and the next word (spare room)
+    const __m128 x = _mm_shuffle_ps(p, p, 0x00);
+    const __m128 y = _mm_shuffle_ps(p, p, 0x55);
+    const __m128 z = _mm_shuffle_ps(p, p, 0xaa);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, r0), _mm_mul_ps(y, r1)), _mm_mul_ps(z, r2));
+}
+
+}  // namespace
+
+void transformPoints(const Vec3* source, Vec3* destination, int count, const Matrix3& matrix) {
+    const __m128 r0 = _mm_loadu_ps(matrix.r[0]);
+    const __m128 r1 = _mm_loadu_ps(matrix.r[1]);
+    const __m128 r2 = _mm_loadu_ps(matrix.r[2]);
+    for (int i = 0; i < count; ++i) storeVec3(destination + i, rotatePoint(source + i, r0, r1, r2));
+}
+
+void transformPointsAffine(const Vec3* source, Vec3* destination, int count, const Matrix4& matrix) {
+    const __m128 r0 = _mm_loadu_ps(matrix.r[0]);
+    const __m128 r1 = _mm_loadu_ps(matrix.r[1]);
+    const __m128 r2 = _mm_loadu_ps(matrix.r[2]);
+    const __m128 r3 = _mm_loadu_ps(matrix.r[3]);
+    for (int i = 0; i < count; ++i)
+        storeVec3(destination + i, _mm_add_ps(rotatePoint(source + i, r0, r1, r2), r3));
+}
+
+void fillWords(std::uint32_t* destination, std::uint32_t count, std::uint32_t value) {
+    const std::uint32_t single = count % 16;
+    for (std::uint32_t i = 0; i < single; ++i) destination[i] = value;
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    // count - single is a multiple of 16 and single a multiple of 4, so the blocks stay aligned.
+    for (std::uint32_t i = single; i < count; i += 16) {
+        auto* block = reinterpret_cast<__m128i*>(destination + i);
+        _mm_store_si128(block, v);
+        _mm_store_si128(block + 1, v);
+        _mm_store_si128(block + 2, v);
+        _mm_store_si128(block + 3, v);
+    }
+}
+
+void fadeFrame(std::uint32_t* frame, int width, int height, int passes) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    const __m128i one = _mm_set1_epi8(1);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::size_t i = 0; i < w; ++i) frame[i] = 0;
+        if (height < 3) continue;
+        // Groups of four pixels from row 1 to the end of row height - 4, in address order: the
+        // row above and the group on the left are already faded, those below and right are not.
+        auto* bytes = reinterpret_cast<std::uint8_t*>(frame);
+        const std::size_t rowBytes = w * 4;
+        const std::size_t end = rowBytes * static_cast<std::size_t>(height > 4 ? height - 3 : 1);
+        for (std::size_t at = rowBytes; at < end; at += 16) {
+            const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - rowBytes));
+            const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + rowBytes));
+            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at - 16));
+            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 16));
+            const __m128i blurred = _mm_avg_epu8(_mm_avg_epu8(below, above), _mm_avg_epu8(left, right));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + at), _mm_subs_epu8(blurred, one));
+        }
+        std::uint32_t* cleared = frame + w * static_cast<std::size_t>(height - 3);
+        for (std::size_t i = 0; i < w; ++i) cleared[i] = 0;
+    }
+}
+
+}  // namespace ostrevan
