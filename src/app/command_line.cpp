@@ -1,0 +1,73 @@
+#include "app/command_line.h"
+
+#include <charconv>
+
+namespace ostrevan {
+
+namespace {
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const auto cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto first = std::from_chars(begin, begin + cross, width);
+    auto second = std::from_chars(begin + cross + 1, end, height);
+    return first.ec == std::errc() && first.ptr == begin + cross && second.ec == std::errc() &&
+           second.ptr == end && cross > 0 && width > 0 && height > 0;
+}
+
+}  // namespace
+
+bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= arguments.size()) {
+                error = "option " + argument + " needs a value";
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        if (argument == "--screen") {
+            std::string size;
+            int w = 0, h = 0;
+            if (!value(size)) return false;
+            if (!parseSize(size, w, h)) {
+                error = "bad screen size '" + size + "' (expected WxH, e.g. 1280x1024)";
+                return false;
+            }
+            options.screenWidth = w;
+            options.screenHeight = h;
+        } else if (argument == "--headless") {
+            options.headless = true;
+        } else if (argument == "--script") {
+            if (!value(options.scriptPath)) return false;
+        } else if (argument == "--help") {
+            options.help = true;
+        } else if (argument == "--version") {
+            options.version = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option '" + argument + "'";
+            return false;
+        } else if (!options.objectPath.empty()) {
+            error = "more than one object file: '" + argument + "'";
+            return false;
+        } else {
+            options.objectPath = argument;
+        }
+    }
+    return true;
+}
+
+std::string usageText() {
+    return "usage: ostrevan [--screen WxH] [--headless] [--script FILE] [--help] [--version] "
+           "[OBJECT-FILE]\n"
+           "  --screen WxH   use this screen size instead of the display's (headless: 1280x1024)\n"
+           "  --headless     render off-screen, without a window\n"
+           "  --script FILE  read input commands from FILE ('-' for standard input)\n"
+           "  OBJECT-FILE    a .3ds or .asc object; without it a file chooser asks\n";
+}
+
+}  // namespace ostrevan

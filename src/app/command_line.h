@@ -1,0 +1,25 @@
+#pragma once
+// The command line: ostrevan [--screen WxH] [--headless] [--script FILE] [--help] [--version]
+// [OBJECT-FILE]
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrevan {
+
+struct Options {
+    std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    bool headless = false;
+    std::string scriptPath;   // "-" for standard input; empty for none
+    bool help = false;
+    bool version = false;
+    std::string objectPath;   // answers the start-up object dialog; empty: ask
+};
+
+// Parses the arguments after the program name. False with a message naming the bad argument.
+bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error);
+
+// The usage text printed by --help.
+std::string usageText();
+
+}  // namespace ostrevan

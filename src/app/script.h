@@ -1,0 +1,39 @@
+#pragma once
+// Scripted input: one command a line, '#' starts a comment. Scripts drive the program headless or
+// in a window, for end-to-end tests and batch pictures.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrevan {
+
+enum class ScriptAction : std::uint8_t {
+    Key,       // key NAME [N]: N key-down messages
+    Press,     // press X Y: left button down at client (X, Y)
+    Release,   // release X Y
+    Move,      // move X Y
+    RightPress,
+    RightRelease,
+    Frames,    // frames N: let N more frames run
+    Shot,      // shot FILE: the client area as a PNG
+    Dialog,    // dialog PATH | dialog cancel: the answer of the next file dialog
+    Stats,     // stats: "vertices V triangles T" on standard output
+    Quit,      // quit: close the window as its close button does
+};
+
+struct ScriptLine {
+    ScriptAction action;
+    std::uint16_t key = 0;   // Key: the virtual-key code
+    int count = 1;           // Key: repeats; Frames: frames
+    int x = 0, y = 0;        // mouse actions: client coordinates
+    std::string text;        // Shot: file; Dialog: path
+    bool cancel = false;     // Dialog: cancel
+};
+
+// Parses a whole script. False with a message naming the first bad line (number and text).
+bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error);
+
+// The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, A..Z), or 0.
+std::uint16_t keyCodeForName(const std::string& name);
+
+}  // namespace ostrevan

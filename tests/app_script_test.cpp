@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "app/script.h"
+#include "platform/messages.h"
+
+namespace ostrevan {
+namespace {
+
+TEST(Script, ParsesEveryCommandWithCommentsAndBlankLines) {
+    std::vector<ScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(parseScript("# a comment\n\nkey F12\nkey space 16  # spin models\n"
+                            "press 10 40\nmove -5 7\nrelease 10 40\nrpress 1 2\nrrelease 3 4\n"
+                            "frames 3\nshot out dir/a b.png\ndialog cancel\ndialog x.3ds\n"
+                            "stats\nquit\n",
+                            lines, error))
+        << error;
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0].key, vk::F12);
+    EXPECT_EQ(lines[1].key, vk::Space);
+    EXPECT_EQ(lines[1].count, 16);
+    EXPECT_EQ(lines[2].action, ScriptAction::Press);
+    EXPECT_EQ(lines[3].x, -5);
+    EXPECT_EQ(lines[7].count, 3);
+    EXPECT_EQ(lines[8].text, "out dir/a b.png");
+    EXPECT_TRUE(lines[9].cancel);
+    EXPECT_FALSE(lines[10].cancel);
+    EXPECT_EQ(lines[10].text, "x.3ds");
+    EXPECT_EQ(lines[12].action, ScriptAction::Quit);
+}
+
+TEST(Script, KeyNames) {
+    EXPECT_EQ(keyCodeForName("F1"), 0x70);
+    EXPECT_EQ(keyCodeForName("F12"), 0x7b);
+    EXPECT_EQ(keyCodeForName("t"), 'T');
+    EXPECT_EQ(keyCodeForName("ADD"), vk::Add);
+    EXPECT_EQ(keyCodeForName("SUBTRACT"), vk::Subtract);
+    for (const char* bad : {"F0", "F13", "F1x", "AB", "", "1", "ENTER"}) EXPECT_EQ(keyCodeForName(bad), 0) << bad;
+}
+
+TEST(Script, BadLinesAreNamed) {
+    for (const char* text : {"jump 1 2", "key", "key F13", "key A 0", "press 1", "press 1 2 3",
+                             "move a b", "frames", "frames -1", "shot", "stats now", "press 1 99999"}) {
+        std::vector<ScriptLine> lines;
+        std::string error;
+        EXPECT_FALSE(parseScript(std::string("frames 1\n") + text + "\n", lines, error)) << text;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_NE(error.find(text), std::string::npos) << error;
+    }
+}
+
+TEST(CommandLine, OptionsAndErrors) {
+    Options options;
+    std::string error;
+    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--headless", "--script", "-", "a.3ds"},
+                                 options, error));
+    EXPECT_EQ(*options.screenWidth, 1365);
+    EXPECT_EQ(*options.screenHeight, 768);
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.scriptPath, "-");
+    EXPECT_EQ(options.objectPath, "a.3ds");
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
+             {"--screen"}, {"--screen", "12x"}, {"--screen", "x12"}, {"--screen", "0x10"},
+             {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"}}) {
+        Options o;
+        std::string e;
+        EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];
+        EXPECT_FALSE(e.empty());
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan
