@@ -67,7 +67,9 @@ TEST(PlainLine, DiagonalCoversEveryRowWithJoinedRunsEndingAtNineTen) {
         }
         ASSERT_GE(hi, lo) << "row " << y << " is empty";
         EXPECT_LE(hi - lo + 1, 2) << "row " << y;
-        if (y > 0) EXPECT_LE(lo, previousHi + 1) << "row " << y << " does not join row " << y - 1;
+        if (y > 0) {
+            EXPECT_LE(lo, previousHi + 1) << "row " << y << " does not join row " << y - 1;
+        }
         previousHi = hi;
     }
     EXPECT_TRUE(drawn.count({9, 10}));
