@@ -7,25 +7,29 @@
 namespace ostrevan {
 
 struct FileFilter {
-    std::string name;                  // e.g. "3DS files"
-    std::vector<std::string> patterns; // e.g. {"*.3ds", "*.asc"}
+    std::string name;                  // e.g. "3ds objects (*.3ds)"
+    std::vector<std::string> patterns; // e.g. {"*.3ds"}
 };
 
 // Where dialog answers come from: a queue of prepared answers (command line, scripts) is used
 // first; then the desktop chooser (zenity, else kdialog) unless `interactive` is false.
 struct DialogAnswers {
-    std::vector<std::optional<std::string>> queued;  // nullopt: the user cancelled
+    std::vector<std::optional<std::string>> queued;  // front first; nullopt: the user cancelled
     bool interactive = true;
     bool headless = false;  // message boxes go to standard error
 };
 
-// Asks for a file to open. Empty result: cancelled (or no chooser could be run; the user is then
-// told to pass the file on the command line).
+// Asks for a file to open. The front of `answers.queued` is taken first. Otherwise, when
+// interactive, runs zenity (else kdialog) found on PATH (absolute entries only) directly with an
+// argument vector, standard input from /dev/null, and reads the chosen path from its standard
+// output; `title` empty leaves the chooser's own title; the filters are offered in order, the
+// first selected. nullopt: cancelled, the chooser failed or printed nothing, or no chooser exists
+// (the user is then told by messageBox to pass the file on the command line).
 std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::string& title,
                                           const std::vector<FileFilter>& filters);
 
-// Shows a message box with `text` (an error icon when `error`), or prints it to standard error
-// when headless.
+// Shows a message box with `text` (an error icon when `error`); prints it to standard error
+// when headless or when no box can be shown.
 void messageBox(const DialogAnswers& answers, const std::string& text, bool error);
 
 }  // namespace ostrevan

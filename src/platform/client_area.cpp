@@ -1,0 +1,63 @@
+#include "platform/client_area.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "platform/pc_font.h"
+
+namespace ostrevan {
+
+void initClientArea(ClientArea& area, int width, int height) {
+    area.width = width;
+    area.height = height;
+    area.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                       kClientBackground);
+}
+
+void composeBitmap(ClientArea& area, int x, int y, int width, int height,
+                   const std::uint32_t* pixels) {
+    if (pixels == nullptr || width <= 0 || height <= 0) return;
+    // 64-bit edges: x + width may not fit in an int for callers near the limits.
+    const long long left = std::max<long long>(x, 0);
+    const long long top = std::max<long long>(y, 0);
+    const long long right = std::min<long long>(static_cast<long long>(x) + width, area.width);
+    const long long bottom = std::min<long long>(static_cast<long long>(y) + height, area.height);
+    if (left >= right || top >= bottom) return;
+    for (long long row = top; row < bottom; ++row) {
+        const std::uint32_t* source =
+            pixels + static_cast<std::size_t>(row - y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(left - x);
+        std::uint32_t* target = area.pixels.data() +
+                                static_cast<std::size_t>(row) * static_cast<std::size_t>(area.width) +
+                                static_cast<std::size_t>(left);
+        for (long long column = left; column < right; ++column) *target++ = *source++ & 0x00ffffff;
+    }
+}
+
+void composeTextLine(ClientArea& area, int x, int y, const char* text, int length) {
+    if (text == nullptr) return;
+    for (int index = 0; index < length; ++index) {
+        const auto code = static_cast<std::uint8_t>(text[index]);
+        const long long cellX = static_cast<long long>(x) + 8LL * index;
+        if (cellX >= area.width) break;
+        for (int row = 0; row < 16; ++row) {
+            const long long py = static_cast<long long>(y) + row;
+            if (py < 0 || py >= area.height) continue;
+            for (int column = 0; column < 8; ++column) {
+                const long long px = cellX + column;
+                if (px < 0 || px >= area.width) continue;
+                area.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(area.width) +
+                            static_cast<std::size_t>(px)] =
+                    panelFontInk(code, column, row) ? 0x00000000 : 0x00ffffff;
+            }
+        }
+    }
+}
+
+Message popMessage(std::deque<Message>& queue) {
+    const Message message = queue.front();
+    queue.pop_front();
+    return message;
+}
+
+}  // namespace ostrevan

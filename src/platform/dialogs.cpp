@@ -1,0 +1,166 @@
+#include "platform/dialogs.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ostrevan {
+namespace {
+
+// A path that names something longer than this is not a path the chooser meant to give.
+constexpr std::size_t kMaxAnswerBytes = 65536;
+
+// The first executable regular file called `name` in an absolute PATH entry, or "". Relative
+// and empty entries (the current folder) are skipped so a file in the working folder can never
+// pose as the chooser.
+std::string findOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return {};
+    const std::string entries = path;
+    std::size_t start = 0;
+    while (start <= entries.size()) {
+        std::size_t end = entries.find(':', start);
+        if (end == std::string::npos) end = entries.size();
+        const std::string folder = entries.substr(start, end - start);
+        if (!folder.empty() && folder[0] == '/') {
+            const std::string candidate = folder + "/" + name;
+            struct stat info;
+            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs `program` with `arguments` (argument 0 included) and returns what it printed, or nullopt
+// when it could not be started, failed, printed nothing or printed too much. The last newline
+// is dropped.
+std::optional<std::string> runChooser(const std::string& program,
+                                      const std::vector<std::string>& arguments) {
+    // Everything the child needs is built before fork: between fork and exec only
+    // async-signal-safe calls are allowed.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int nullInput = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nullInput < 0) return std::nullopt;
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(nullInput);
+        return std::nullopt;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // The chooser must not read our standard input: scripts may be arriving there.
+        if (dup2(nullInput, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0) _exit(127);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(nullInput);
+    close(output[1]);
+    if (child < 0) {
+        close(output[0]);
+        return std::nullopt;
+    }
+    std::string answer;
+    bool tooLong = false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        // Keep draining past the limit so the child never blocks on a full pipe.
+        if (answer.size() + static_cast<std::size_t>(got) > kMaxAnswerBytes) tooLong = true;
+        else answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(output[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || tooLong) return std::nullopt;
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    if (answer.empty()) return std::nullopt;
+    return answer;
+}
+
+std::string joinedPatterns(const FileFilter& filter) {
+    std::string joined;
+    for (const std::string& pattern : filter.patterns) {
+        if (!joined.empty()) joined += ' ';
+        joined += pattern;
+    }
+    return joined;
+}
+
+std::vector<std::string> zenityArguments(const std::string& title,
+                                         const std::vector<FileFilter>& filters) {
+    std::vector<std::string> arguments{"zenity", "--file-selection"};
+    if (!title.empty()) {
+        arguments.push_back("--title");
+        arguments.push_back(title);
+    }
+    for (const FileFilter& filter : filters) {
+        arguments.push_back("--file-filter");
+        arguments.push_back(filter.name + " | " + joinedPatterns(filter));
+    }
+    return arguments;
+}
+
+// kdialog takes all filters in one argument: "PATTERNS|NAME" lines, the first one selected.
+std::vector<std::string> kdialogArguments(const std::string& title,
+                                          const std::vector<FileFilter>& filters) {
+    std::vector<std::string> arguments{"kdialog"};
+    if (!title.empty()) {
+        arguments.push_back("--title");
+        arguments.push_back(title);
+    }
+    std::string filterText;
+    for (const FileFilter& filter : filters) {
+        if (!filterText.empty()) filterText += '\n';
+        filterText += joinedPatterns(filter) + "|" + filter.name;
+    }
+    arguments.push_back("--getopenfilename");
+    arguments.push_back(".");
+    if (!filterText.empty()) arguments.push_back(filterText);
+    return arguments;
+}
+
+}  // namespace
+
+std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::string& title,
+                                          const std::vector<FileFilter>& filters) {
+    if (!answers.queued.empty()) {
+        std::optional<std::string> answer = answers.queued.front();
+        answers.queued.erase(answers.queued.begin());
+        return answer;
+    }
+    if (!answers.interactive) return std::nullopt;
+    if (const std::string zenity = findOnPath("zenity"); !zenity.empty())
+        return runChooser(zenity, zenityArguments(title, filters));
+    if (const std::string kdialog = findOnPath("kdialog"); !kdialog.empty())
+        return runChooser(kdialog, kdialogArguments(title, filters));
+    messageBox(answers,
+               "No file chooser was found (install zenity or kdialog). "
+               "Pass the file on the command line instead.",
+               true);
+    return std::nullopt;
+}
+
+void messageBox(const DialogAnswers& answers, const std::string& text, bool error) {
+    if (!answers.headless &&
+        SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                 error ? "Error" : "Ostrevan SSE3", text.c_str(), nullptr) == 0)
+        return;
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,188 @@
+#include <SDL.h>
+
+#include <deque>
+
+#include "platform/client_area.h"
+#include "platform/window.h"
+
+namespace ostrevan {
+namespace {
+
+// Our virtual-key code for an SDL key, or 0 for a key the application never looks at.
+std::uint16_t virtualKeyFor(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint16_t>('A' + (key - SDLK_a));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<std::uint16_t>(vk::F1 + (key - SDLK_F1));
+    switch (key) {
+        case SDLK_TAB: return vk::Tab;
+        case SDLK_SPACE: return vk::Space;
+        case SDLK_ESCAPE: return vk::Escape;
+        case SDLK_KP_PLUS: return vk::Add;
+        case SDLK_KP_MINUS: return vk::Subtract;
+        default: return 0;
+    }
+}
+
+class SdlWindow final : public Window {
+public:
+    SdlWindow(SDL_Window* window, int width, int height) : window_(window) {
+        initClientArea(area_, width, height);
+    }
+
+    ~SdlWindow() override {
+        closeWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void copyBitmap(int x, int y, int width, int height, const std::uint32_t* pixels) override {
+        composeBitmap(area_, x, y, width, height, pixels);
+        dirty_ = true;
+    }
+
+    void drawTextLine(int x, int y, const char* text, int length) override {
+        composeTextLine(area_, x, y, text, length);
+        dirty_ = true;
+    }
+
+    bool peekMessage() override {
+        present();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) translate(event);
+        return !queue_.empty();
+    }
+
+    Message getMessage() override {
+        while (queue_.empty()) {
+            SDL_Event event;
+            // Only a broken event system fails here; ending the loop beats spinning forever.
+            if (!SDL_WaitEvent(&event)) return Message{MessageKind::Quit};
+            translate(event);
+        }
+        return popMessage(queue_);
+    }
+
+    void postMessage(const Message& message) override { queue_.push_back(message); }
+
+    void destroy() override {
+        if (window_ == nullptr) return;
+        closeWindow();
+        queue_.push_back(Message{MessageKind::Destroy});
+    }
+
+    std::vector<std::uint32_t> clientPixels(int& width, int& height) const override {
+        width = area_.width;
+        height = area_.height;
+        return area_.pixels;
+    }
+
+private:
+    void closeWindow() {
+        if (source_ != nullptr) SDL_FreeSurface(source_);
+        source_ = nullptr;
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+    }
+
+    // Blits the composed area to the window surface, which converts to the display's format.
+    void present() {
+        if (window_ == nullptr || !dirty_) return;
+        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        if (target == nullptr) return;
+        if (source_ == nullptr) {
+            source_ = SDL_CreateRGBSurfaceWithFormatFrom(area_.pixels.data(), area_.width,
+                                                         area_.height, 32, area_.width * 4,
+                                                         SDL_PIXELFORMAT_RGB888);
+            if (source_ == nullptr) return;
+        }
+        if (SDL_BlitSurface(source_, nullptr, target, nullptr) == 0 &&
+            SDL_UpdateWindowSurface(window_) == 0)
+            dirty_ = false;
+    }
+
+    void translate(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                if (const std::uint16_t key = virtualKeyFor(event.key.keysym.sym); key != 0) {
+                    Message message{MessageKind::KeyDown};
+                    message.key = key;
+                    queue_.push_back(message);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                Message message{};
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    message.kind = down ? MessageKind::LeftButtonDown : MessageKind::LeftButtonUp;
+                else if (event.button.button == SDL_BUTTON_RIGHT)
+                    message.kind = down ? MessageKind::RightButtonDown : MessageKind::RightButtonUp;
+                else
+                    break;
+                message.x = event.button.x;
+                message.y = event.button.y;
+                queue_.push_back(message);
+                break;
+            }
+            case SDL_MOUSEMOTION: {
+                Message message{MessageKind::MouseMove};
+                message.x = event.motion.x;
+                message.y = event.motion.y;
+                queue_.push_back(message);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) destroy();
+                else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
+                break;
+            case SDL_QUIT:  // an interrupt or termination signal: close as the close button does
+                destroy();
+                break;
+            default:
+                break;
+        }
+    }
+
+    SDL_Window* window_;
+    SDL_Surface* source_ = nullptr;  // wraps area_.pixels, whose storage never moves
+    ClientArea area_;
+    std::deque<Message> queue_;
+    bool dirty_ = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
+                                        int clientHeight, std::string& error) {
+    if (clientWidth < 1 || clientWidth > kMaxClientSize || clientHeight < 1 ||
+        clientHeight > kMaxClientSize) {
+        error = "window size out of range";
+        return nullptr;
+    }
+    // The close button is reported as a window event; SDL_QUIT then only stands for a signal.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(caption.c_str(), 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
+    if (window == nullptr) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<SdlWindow>(window, clientWidth, clientHeight);
+}
+
+bool primaryDisplaySize(int& width, int& height) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_DisplayMode mode;
+    const bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (ok) {
+        width = mode.w;
+        height = mode.h;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+}
+
+}  // namespace ostrevan
