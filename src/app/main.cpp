@@ -1,1 +1,68 @@
-int main() { return 0; }
+// Ostrevan: parses the command line and the script, then runs the program.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/command_line.h"
+#include "app/script.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+bool readScriptText(const std::string& path, std::string& text) {
+    if (path == "-") {
+        std::ostringstream all;
+        all << std::cin.rdbuf();
+        text = all.str();
+        return !std::cin.bad();
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    const bool ok = !std::ferror(file);
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace ostrevan;
+    auto app = std::make_unique<App>();
+    std::string error;
+    if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), app->options, error)) {
+        std::fprintf(stderr, "ostrevan: %s\n%s", error.c_str(), usageText().c_str());
+        return kUsageError;
+    }
+    if (app->options.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (app->options.version) {
+        std::printf("ostrevan %s\n", OSTREVAN_VERSION);
+        return 0;
+    }
+    if (!app->options.scriptPath.empty()) {
+        std::string text;
+        if (!readScriptText(app->options.scriptPath, text)) {
+            std::fprintf(stderr, "ostrevan: cannot read the script '%s'\n", app->options.scriptPath.c_str());
+            return kUsageError;
+        }
+        if (!parseScript(text, app->script.lines, error)) {
+            std::fprintf(stderr, "ostrevan: %s\n", error.c_str());
+            return kUsageError;
+        }
+        app->script.active = true;
+    } else if (app->options.headless) {
+        app->script.active = true;  // an empty script: one frame, then quit
+    }
+    return runApplication(*app);
+}

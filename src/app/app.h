@@ -1,0 +1,73 @@
+#pragma once
+// The one App record: every other record of the running program lives inside it. main creates
+// it on the heap (it holds several megabytes of maps and bitmaps).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/panel.h"
+#include "app/script.h"
+#include "platform/dialogs.h"
+#include "platform/window.h"
+#include "raster/draw_target.h"
+#include "render/frame.h"
+#include "render/viewport.h"
+#include "scene/mesh.h"
+#include "shading/random.h"
+#include "shading/resources.h"
+
+namespace ostrevan {
+
+// The per-pixel buffers, VW x VH each, allocated once at start-up from page memory.
+struct PixelBuffers {
+    std::uint32_t* frame = nullptr;
+    std::int32_t* depth = nullptr;     // 24.8 integers or floats, by shading model
+    std::uint8_t* pick = nullptr;      // 6 bytes per pixel
+    std::uint8_t* shadowMask = nullptr;
+    std::size_t pixelCount = 0;
+};
+
+// Scripted input and where it has got to.
+struct ScriptState {
+    std::vector<ScriptLine> lines;
+    std::size_t next = 0;
+    int framesLeft = 0;
+    bool active = false;
+    bool finished = false;      // the end (or quit) has closed the window
+    bool lastPeekEmpty = true;  // the queue was empty at the loop's last look
+};
+
+// Mouse and command state of the window procedure (main thread only).
+struct InputState {
+    std::int16_t rotationAnchorX = 0, rotationAnchorY = 0;  // anchor x 0: no rotation drag
+    std::uint16_t customRotation[2] = {0, 0};               // horizontal, vertical
+    int textureAreaDrag = 0;  // 0 none, 1 the second corner, 2 the first
+    bool rightDrag = false;
+    std::int16_t rightLastX = 0, rightLastY = 0;
+    std::int32_t displacementDivisor = 5800;
+    std::uint32_t skipColour = 0x00ffffff;
+};
+
+struct App {
+    Options options;
+    Viewport viewport{};
+    PixelBuffers buffers;
+    std::unique_ptr<Window> window;
+    DialogAnswers dialogs;
+    Mesh mesh;
+    ObjectImage image;
+    RotationState rotation;
+    ShadingResources shading{};
+    DrawTarget drawTarget;
+    ControlPanel panel{};
+    InputState input;
+    RandomGenerator random{};
+    std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
+    Vec3 spotLightPosition{-500, -500, -900};
+    ScriptState script;
+    int exitCode = 0;     // carried by the quit message
+    bool failed = false;  // something the user asked for failed: the run ends with status 1
+};
+
+}  // namespace ostrevan

@@ -1,0 +1,194 @@
+#include "app/application.h"
+
+#include <cstdio>
+
+#include "app/object_loading.h"
+#include "app/window_procedure.h"
+#include "platform/clock.h"
+#include "platform/pages.h"
+#include "render/setup.h"
+#include "scene/preparation.h"
+#include "shading/bump_map.h"
+#include "shading/light_maps.h"
+#include "shading/lights.h"
+#include "shading/textures.h"
+
+namespace ostrevan {
+
+namespace {
+
+constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
+constexpr const char* kCaption = "Ostrevan SSE3";
+
+bool allocateBuffers(App& app) {
+    const std::size_t pixels = static_cast<std::size_t>(app.viewport.VW) * app.viewport.VH;
+    PixelBuffers& b = app.buffers;
+    b.pixelCount = pixels;
+    b.frame = static_cast<std::uint32_t*>(allocatePages(pixels * 4));
+    b.depth = static_cast<std::int32_t*>(allocatePages(pixels * 4));
+    b.pick = static_cast<std::uint8_t*>(allocatePages(pixels * 6));
+    b.shadowMask = static_cast<std::uint8_t*>(allocatePages(pixels));
+    return b.frame && b.depth && b.pick && b.shadowMask;
+}
+
+void releaseBuffers(PixelBuffers& b) {
+    releasePages(b.frame, b.pixelCount * 4);
+    releasePages(b.depth, b.pixelCount * 4);
+    releasePages(b.pick, b.pixelCount * 6);
+    releasePages(b.shadowMask, b.pixelCount);
+    b = PixelBuffers{};
+}
+
+bool measureScreen(App& app, int& width, int& height) {
+    if (app.options.screenWidth) {
+        width = *app.options.screenWidth;
+        height = *app.options.screenHeight;
+        return true;
+    }
+    if (app.options.headless) {
+        width = kHeadlessWidth;
+        height = kHeadlessHeight;
+        return true;
+    }
+    return primaryDisplaySize(width, height);
+}
+
+// The start-up steps up to the main loop. Returns -1 to go on, or the exit status to end with.
+int startUp(App& app) {
+    app.dialogs.headless = app.options.headless;
+    app.dialogs.interactive = !app.options.headless;
+    if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
+
+    int width = 0, height = 0;
+    if (!measureScreen(app, width, height)) {
+        messageBox(app.dialogs, "No display found: pass --headless or --screen WxH.", true);
+        return 1;
+    }
+    const auto viewport = makeViewport(width, height);
+    if (!viewport) {
+        messageBox(app.dialogs,
+                   "The screen must be wider than 401 and taller than 101 pixels (and at most 65535 "
+                   "by 65505).",
+                   true);
+        return 1;
+    }
+    app.viewport = *viewport;
+    if (!allocateBuffers(app)) {
+        messageBox(app.dialogs, "Startup failed.", true);
+        return 1;
+    }
+    const int clientWidth = app.viewport.SW, clientHeight = app.viewport.SH + kNameStripHeight;
+    if (app.options.headless) {
+        app.window = createHeadlessWindow(clientWidth, clientHeight);
+    } else {
+        std::string error;
+        app.window = createSdlWindow(kCaption, clientWidth, clientHeight, error);
+        if (!app.window) {
+            messageBox(app.dialogs, "Could not open the window: " + error, true);
+            return 1;
+        }
+    }
+    if (!app.window) {
+        messageBox(app.dialogs, "Startup failed.", true);
+        return 1;
+    }
+
+    app.rotation.zoom = static_cast<float>(app.viewport.VH / 2);
+
+    switch (openObjectFile(app)) {
+        case ObjectOpenResult::Loaded: break;
+        case ObjectOpenResult::Cancelled: return 0;
+        case ObjectOpenResult::Failed: return 1;
+    }
+    refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+
+    normalizeLights(app.shading.lights);
+    buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
+    buildShadeMap(app.shading.lights, app.shading.shadeMap);
+    buildBumpMap(app.shading.bumpMap, buttonState(app.panel, ButtonId::Bumps), app.shading.textureMap,
+                 app.random);
+    fillStripeTexture(app.shading.textureMap);
+
+    drawControlPanel(app.panel, app.drawTarget);
+    copyControlPanel(app);
+    return -1;
+}
+
+void shutDown(App& app) {
+    releaseBuffers(app.buffers);
+    releaseMeshArrays(app.mesh, false);
+    app.window.reset();
+}
+
+void advanceRotation(App& app) {
+    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
+    const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == 1 && !editing ? 1 : 0;
+    RotationState& r = app.rotation;
+    switch (buttonState(app.panel, ButtonId::Rotary)) {
+        case 0: r.angleY = (r.angleY + step) % 256; break;
+        case 1: r.angleX = (r.angleX + step) % 256; break;
+        case 2: r.angleZ = (r.angleZ + step) % 256; break;
+        default:
+            r.angleY = app.input.customRotation[1] % 256u;
+            r.angleX = app.input.customRotation[0] % 256u;
+            break;
+    }
+}
+
+FrameContext frameContext(App& app) {
+    FrameTarget target{app.buffers.frame, app.buffers.depth,
+                       reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
+    return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
+                        app.spotLightPosition, &app.drawTarget};
+}
+
+}  // namespace
+
+int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
+
+FrameSettings frameSettings(const App& app) {
+    FrameSettings settings;
+    settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
+    settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    return settings;
+}
+
+bool mainLoopIteration(App& app) {
+    const FrameSettings settings = frameSettings(app);
+    FrameContext context = frameContext(app);
+    renderFrame(settings, context);
+    advanceRotation(app);
+
+    Window& window = *app.window;
+    window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
+    copyControlPanel(app);
+    window.drawTextLine(10, 10, shadingModelName(settings.shadingModel), kShadingModelNameLength);
+
+    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
+    if (!editing && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
+
+    stepScript(app);
+    app.script.lastPeekEmpty = !window.peekMessage();
+    if (app.script.lastPeekEmpty) return true;
+    const Message message = window.getMessage();
+    if (message.kind == MessageKind::Quit) {
+        app.exitCode = message.exitCode;
+        return false;
+    }
+    windowProcedure(app, message);
+    return true;
+}
+
+int runApplication(App& app) {
+    initControlPanel(app.panel);
+    const int status = startUp(app);
+    if (status < 0) {
+        while (mainLoopIteration(app)) {
+        }
+    }
+    shutDown(app);
+    if (status >= 0) return status;
+    return app.failed ? 1 : app.exitCode;
+}
+
+}  // namespace ostrevan

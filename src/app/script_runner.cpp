@@ -1,0 +1,73 @@
+#include "app/script_runner.h"
+
+#include <cstdio>
+
+namespace ostrevan {
+
+namespace {
+
+void post(Window& window, MessageKind kind, const ScriptLine& line) {
+    Message message{kind};
+    message.x = line.x;
+    message.y = line.y;
+    window.postMessage(message);
+}
+
+void writeShot(App& app, const std::string& path) {
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
+    if (!writePng(path, width, height, pixels.data())) {
+        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", path.c_str());
+        app.failed = true;
+    }
+}
+
+void closeWindow(App& app) {
+    app.script.finished = true;
+    app.window->destroy();
+}
+
+}  // namespace
+
+void stepScript(App& app) {
+    ScriptState& s = app.script;
+    if (!s.active || s.finished || !s.lastPeekEmpty) return;
+    if (s.framesLeft > 0 && --s.framesLeft > 0) return;
+    Window& window = *app.window;
+    while (s.next < s.lines.size()) {
+        const ScriptLine& line = s.lines[s.next++];
+        switch (line.action) {
+            case ScriptAction::Key:
+                for (int i = 0; i < line.count; ++i) {
+                    Message message{MessageKind::KeyDown};
+                    message.key = line.key;
+                    window.postMessage(message);
+                }
+                return;
+            case ScriptAction::Press: post(window, MessageKind::LeftButtonDown, line); return;
+            case ScriptAction::Release: post(window, MessageKind::LeftButtonUp, line); return;
+            case ScriptAction::Move: post(window, MessageKind::MouseMove, line); return;
+            case ScriptAction::RightPress: post(window, MessageKind::RightButtonDown, line); return;
+            case ScriptAction::RightRelease: post(window, MessageKind::RightButtonUp, line); return;
+            case ScriptAction::Frames:
+                s.framesLeft = line.count;
+                if (s.framesLeft > 0) return;
+                break;
+            case ScriptAction::Shot: writeShot(app, line.text); break;
+            case ScriptAction::Dialog:
+                if (line.cancel)
+                    app.dialogs.queued.push_back(std::nullopt);
+                else
+                    app.dialogs.queued.push_back(line.text);
+                break;
+            case ScriptAction::Stats:
+                std::printf("vertices %u triangles %u\n", app.mesh.vertexCount, app.mesh.triangleCount);
+                std::fflush(stdout);
+                break;
+            case ScriptAction::Quit: closeWindow(app); return;
+        }
+    }
+    closeWindow(app);
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,145 @@
+#include "app/window_procedure.h"
+
+#include <bit>
+
+#include "platform/clock.h"
+
+#include "app/application.h"
+#include "app/object_loading.h"
+#include "app/toolkit.h"
+#include "scene/preparation.h"
+#include "shading/bump_map.h"
+#include "shading/light_maps.h"
+#include "shading/lights.h"
+#include "shading/textures.h"
+
+namespace ostrevan {
+
+namespace {
+
+constexpr std::uint32_t kZoomIn = 0x3f99999au;   // 1.20000005f
+constexpr std::uint32_t kZoomOut = 0x3f4ccccdu;  // 0.800000012f
+
+bool inControlPanel(const Viewport& v, int x, int y) {
+    return x >= panelLeft(v) && y <= kControlPanelHeight;
+}
+
+void keyDown(App& app, std::uint16_t key) {
+    if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
+    if (key == 'X') loadRawTexture(app);
+    if (key == vk::Escape) app.window->postMessage({MessageKind::Quit});
+}
+
+void leftButtonDown(App& app, int x, int y) {
+    if (buttonState(app.panel, ButtonId::Rotary) == 3) {
+        app.input.rotationAnchorX = static_cast<std::int16_t>(x);
+        app.input.rotationAnchorY = static_cast<std::int16_t>(y);
+    }
+    if (inControlPanel(app.viewport, x, y) &&
+        pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
+                         static_cast<std::int16_t>(y)))
+        copyControlPanel(app);
+}
+
+void mouseMove(App& app, int x, int y) {
+    InputState& in = app.input;
+    if (buttonState(app.panel, ButtonId::Rotary) == 3 && in.rotationAnchorX != 0) {
+        in.customRotation[0] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2);
+        in.customRotation[1] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2);
+    }
+    if (in.rightDrag) {
+        in.rightLastX = static_cast<std::int16_t>(x);
+        in.rightLastY = static_cast<std::int16_t>(y);
+    }
+}
+
+void leftButtonUp(App& app, int x, int y) {
+    app.input.rotationAnchorX = 0;
+    app.input.textureAreaDrag = 0;
+    if (inControlPanel(app.viewport, x, y))
+        releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
+                           static_cast<std::int16_t>(y));
+    drawControlPanel(app.panel, app.drawTarget);
+    copyControlPanel(app);
+}
+
+void paintNameStripBlack(App& app) {
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * kNameStripHeight, 0);
+    app.window->copyBitmap(0, 0, app.viewport.VW, kNameStripHeight, black.data());
+}
+
+void multiplyZoom(App& app, std::uint32_t factorBits) {
+    app.rotation.zoom *= std::bit_cast<float>(factorBits);
+}
+
+}  // namespace
+
+void copyControlPanel(App& app) {
+    app.window->copyBitmap(panelLeft(app.viewport), 0, kControlPanelWidth, kControlPanelHeight,
+                           app.panel.bitmap);
+}
+
+void runCommand(App& app) {
+    const auto id = static_cast<ButtonId>(app.panel.pendingCommand);
+    app.panel.pendingCommand = 0;
+    ShadingResources& shading = app.shading;
+    switch (id) {
+        case ButtonId::ZoomIn: multiplyZoom(app, kZoomIn); break;
+        case ButtonId::ZoomOut: multiplyZoom(app, kZoomOut); break;
+        case ButtonId::TextureMapping:
+            computeTextureCoords(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
+        case ButtonId::RandomLight:
+            reseedRandom(app.random, timeStampLow16());
+            randomizeLights(shading.lights, app.random);
+            normalizeLights(shading.lights);
+            buildShadeMap(shading.lights, shading.shadeMap);
+            buildEnvironmentMap(shading.lights, shading.environmentMap);
+            break;
+        case ButtonId::DrawModel: paintNameStripBlack(app); break;
+        case ButtonId::Bumps:
+            buildBumpMap(shading.bumpMap, buttonState(app.panel, ButtonId::Bumps), shading.textureMap,
+                         app.random);
+            break;
+        case ButtonId::Texture:
+            switch (buttonState(app.panel, ButtonId::Texture)) {
+                case 0: fillStripeTexture(shading.textureMap); break;
+                case 1: fillXorTexture(shading.textureMap); break;
+                default: fillWhiteTexture(shading.textureMap); break;
+            }
+            buildBumpMap(shading.bumpMap, buttonState(app.panel, ButtonId::Bumps), shading.textureMap,
+                         app.random);
+            break;
+        case ButtonId::SaveObject: saveObjectFiles(app); break;
+        case ButtonId::CurrentObject: buildCurrentObject(app); break;
+        case ButtonId::SetTextureColour:
+            app.input.skipColour = buttonState(app.panel, ButtonId::SetTextureColour) == 0 ? 0x00ffffffu : 0u;
+            break;
+        case ButtonId::DisplacementFactor: {
+            static constexpr std::int32_t kDivisors[4] = {6800, 13000, 30000, 60000};
+            app.input.displacementDivisor = kDivisors[buttonState(app.panel, ButtonId::DisplacementFactor) % 4];
+            break;
+        }
+        default: break;
+    }
+}
+
+void windowProcedure(App& app, const Message& message) {
+    switch (message.kind) {
+        case MessageKind::KeyDown: keyDown(app, message.key); break;
+        case MessageKind::LeftButtonDown: leftButtonDown(app, message.x, message.y); break;
+        case MessageKind::MouseMove: mouseMove(app, message.x, message.y); break;
+        case MessageKind::LeftButtonUp: leftButtonUp(app, message.x, message.y); break;
+        case MessageKind::RightButtonDown:
+            app.input.rightDrag = true;
+            app.input.rightLastX = static_cast<std::int16_t>(message.x);
+            app.input.rightLastY = static_cast<std::int16_t>(message.y);
+            break;
+        case MessageKind::RightButtonUp: app.input.rightDrag = false; break;
+        case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
+        case MessageKind::Quit: break;
+    }
+    runCommand(app);
+}
+
+}  // namespace ostrevan

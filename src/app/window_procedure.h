@@ -1,0 +1,18 @@
+#pragma once
+// Routes one message to the control panel, the viewport tools and the free rotation, then runs
+// the command that a button activation left pending.
+#include "app/app.h"
+
+namespace ostrevan {
+
+// Handles one message in the order of its steps, then runCommand.
+void windowProcedure(App& app, const Message& message);
+
+// Carries out panel.pendingCommand (if any) and clears it. The button's state has already been
+// stepped.
+void runCommand(App& app);
+
+// Copies the control panel bitmap to the window at (SW - 400, 0).
+void copyControlPanel(App& app);
+
+}  // namespace ostrevan
