@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "shading/light_maps.h"
 #include "shading/lights.h"
@@ -232,6 +234,72 @@ TEST(EnvironmentMap, SpotPeakFalloffAndCutOff) {
     for (const Case& c : cases) {
         EXPECT_EQ(map->texels[texel(c.row, c.column)], c.expected)
             << "row " << c.row << " column " << c.column;
+    }
+}
+
+// The shading formula read literally, one channel at a time in scalar double.
+std::uint32_t referenceShade(const Light& light, float d) {
+    double s = d;
+    for (int i = 0; i < (light.selector == 255 ? 6 : 3); ++i) s *= s;
+    const int a[3] = {light.ambient.blue, light.ambient.green, light.ambient.red};
+    const int w[3] = {light.diffuse.blue, light.diffuse.green, light.diffuse.red};
+    const int p[3] = {light.specular.blue, light.specular.green, light.specular.red};
+    std::uint32_t colour = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (w[k] + a[k] + p[k] == 0) continue;
+        const double value = (a[k] + w[k] * double{d} + p[k] * s) * p[k] / (w[k] + a[k] + p[k]);
+        colour |= (static_cast<std::uint32_t>(std::lrint(value)) & 0xffu) << (8 * k);
+    }
+    return colour;
+}
+
+std::uint32_t byteMax(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        result |= std::max((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
+    }
+    return result;
+}
+
+// The environment table evaluated texel by texel, straight from its definition.
+void referenceEnvironment(std::span<const Light, kLightCount> lights, EnvironmentMap& map) {
+    for (int r = 0; r < kMapSize; ++r) {
+        for (int c = 0; c < kMapSize; ++c) {
+            std::uint32_t colour = 0;
+            for (const Light& light : lights) {
+                const long px = std::lrint(static_cast<float>(c - 256) - 256.0f * light.x);
+                const long py = std::lrint(static_cast<float>(r - 256) - 256.0f * light.y);
+                if (px < -256 || px > 256 || py < -256 || py > 256) continue;
+                float t = (256.0f - std::sqrt(static_cast<float>(px * px + py * py))) * 1.05f / 256.0f;
+                if (t >= 1.0f) t = 1.0f;
+                if (t <= 0.0f) t = 0.0f;
+                colour = byteMax(colour, referenceShade(light, t));
+            }
+            map.texels[r * kMapSize + c] = colour | 0xff000000u;
+        }
+    }
+}
+
+TEST(LightMaps, MatchTheLiteralFormulasForRandomLights) {
+    auto map = std::make_unique<EnvironmentMap>();
+    auto expected = std::make_unique<EnvironmentMap>();
+    for (std::uint16_t seed : {0x0001, 0x7777, 0xbeef}) {
+        std::array<Light, kLightCount> lights = defaultLights();
+        RandomGenerator random;
+        randomizeLights(lights, random, seed);
+        lights[1].selector = 255;
+        normalizeLights(lights);
+        for (const Light& light : lights) {
+            for (int i = 0; i <= 1000; ++i) {
+                const float d = static_cast<float>(i) / 1000.0f;
+                ASSERT_EQ(shadeLight(light, d), referenceShade(light, d)) << "d " << d;
+            }
+        }
+        buildEnvironmentMap(lights, *map);
+        referenceEnvironment(lights, *expected);
+        for (int i = 0; i < kMapTexels; ++i) {
+            ASSERT_EQ(map->texels[i], expected->texels[i]) << "seed " << seed << " texel " << i;
+        }
     }
 }
 

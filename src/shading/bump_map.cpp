@@ -21,9 +21,12 @@ void smoothBumpMap(BumpMap& bumps) {
         // Only the first and last rows have neighbours that wrap; the rows between use plain
         // offsets, in the same index order so that lower neighbours are already new.
         for (int i = 0; i < kMapSize; ++i) smoothWrapped(h, i);
+        // The left neighbour is the value just written: keeping it in a register spares the
+        // store-to-load round trip on the one dependency chain of the pass.
+        unsigned left = h[kMapSize - 1];
         for (int i = kMapSize; i < kMapTexels - kMapSize; ++i) {
-            const unsigned sum = h[i - 1] + h[i + 1] + h[i - kMapSize] + h[i + kMapSize];
-            h[i] = static_cast<std::uint8_t>(sum / 4);
+            left = (left + h[i + 1] + h[i - kMapSize] + h[i + kMapSize]) / 4;
+            h[i] = static_cast<std::uint8_t>(left);
         }
         for (int i = kMapTexels - kMapSize; i < kMapTexels; ++i) smoothWrapped(h, i);
     }
