@@ -1,0 +1,45 @@
+#pragma once
+// The texture sources: three built-in patterns and raw 512 x 512 RGB files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "shading/maps.h"
+
+namespace ostrevan {
+
+// A raw texture file holds at least this many bytes: 512 x 512 pixels of 3 bytes.
+inline constexpr std::size_t kRawTextureBytes = std::size_t{kMapTexels} * 3;
+
+// Shown in a message box when loadRawTextureFile fails.
+inline constexpr char kRawTextureError[] = "Not an RAW 512X512 file or read error.";
+
+// The raw texture dialog's filters, the first selected.
+inline const std::vector<FileFilter> kRawTextureFilters = {
+    {"raw file 512X512 (*.raw)", {"*.raw"}},
+    {"All files (*.*)", {"*.*"}},
+};
+
+// Every row: 16 times 16 white texels (0xFFFFFFFF) then 16 red ones (0x00FF0000).
+void fillStripeTexture(TextureMap& texture);
+
+// Texel (row r, column c) = grey (r XOR c) mod 256 in blue, green and red, top byte 0.
+void fillXorTexture(TextureMap& texture);
+
+// Every texel 0xFFFFFFFF.
+void fillWhiteTexture(TextureMap& texture);
+
+// Converts the first kRawTextureBytes of `bytes` (3 bytes per texel, row 0 first: blue, green,
+// red; top byte 0) into `texture`. False, and the texture untouched, when size is smaller.
+bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap& texture);
+
+// Reads the file at `path` whole and converts it. On success `fileBuffer` holds the file as
+// read. False when the file is missing, not a regular file, unreadable or shorter than
+// kRawTextureBytes; then the texture and `fileBuffer` are untouched and the caller shows
+// kRawTextureError.
+bool loadRawTextureFile(const std::string& path, TextureMap& texture,
+                        std::vector<std::uint8_t>& fileBuffer);
+
+}  // namespace ostrevan
