@@ -29,7 +29,17 @@ inline constexpr std::uint16_t Escape = 0x1b;
 inline constexpr std::uint16_t Space = 0x20;
 inline constexpr std::uint16_t Add = 0x6b;       // numeric keypad +
 inline constexpr std::uint16_t Subtract = 0x6d;  // numeric keypad -
-inline constexpr std::uint16_t F1 = 0x70;        // F1..F12 are 0x70..0x7b
+inline constexpr std::uint16_t F1 = 0x70;  // F1..F12 are 0x70..0x7b
+inline constexpr std::uint16_t F2 = 0x71;
+inline constexpr std::uint16_t F3 = 0x72;
+inline constexpr std::uint16_t F4 = 0x73;
+inline constexpr std::uint16_t F5 = 0x74;
+inline constexpr std::uint16_t F6 = 0x75;
+inline constexpr std::uint16_t F7 = 0x76;
+inline constexpr std::uint16_t F8 = 0x77;
+inline constexpr std::uint16_t F9 = 0x78;
+inline constexpr std::uint16_t F10 = 0x79;
+inline constexpr std::uint16_t F11 = 0x7a;
 inline constexpr std::uint16_t F12 = 0x7b;
 }  // namespace vk
 

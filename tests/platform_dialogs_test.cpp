@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace ostrevan {
+namespace {
+
+// A fresh folder that stands in for PATH while a test runs; PATH is restored afterwards.
+class FakePath {
+public:
+    FakePath() {
+        std::string pattern = testing::TempDir() + "ostrevan-path-XXXXXX";
+        folder_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        const char* old = std::getenv("PATH");
+        hadPath_ = old != nullptr;
+        if (hadPath_) oldPath_ = old;
+        setenv("PATH", folder_.c_str(), 1);
+    }
+    ~FakePath() {
+        if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
+        else unsetenv("PATH");
+    }
+    const std::string& folder() const { return folder_; }
+
+    // A chooser that records its arguments, one a line, in `name`.args, then runs `tail`.
+    void addChooser(const std::string& name, const std::string& tail) const {
+        const std::string path = folder_ + "/" + name;
+        std::ofstream script(path);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << folder_
+               << "/" << name << ".args'\n"
+               << tail << "\n";
+        script.close();
+        chmod(path.c_str(), 0755);
+    }
+
+    std::vector<std::string> argumentsOf(const std::string& name) const {
+        std::ifstream file(folder_ + "/" + name + ".args");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    std::string folder_, oldPath_;
+    bool hadPath_ = false;
+};
+
+const std::string kTitle = "Pick \"one\" it's  here";
+const std::vector<FileFilter> kFilters{{"3ds objects (*.3ds)", {"*.3ds"}},
+                                       {"All files (*.*)", {"*.*", "*"}}};
+
+TEST(PlatformDialogs, QueuedAnswersComeFirstThenNonInteractiveCancels) {
+    FakePath path;
+    ASSERT_FALSE(path.folder().empty());
+    path.addChooser("zenity", "echo /should/not/run");
+    DialogAnswers answers;
+    answers.queued = {std::string("first.3ds"), std::nullopt, std::string("third.asc")};
+    answers.interactive = false;
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::optional<std::string>("first.3ds"));
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::nullopt);
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::optional<std::string>("third.asc"));
+    EXPECT_TRUE(answers.queued.empty());
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::nullopt);
+    EXPECT_TRUE(path.argumentsOf("zenity").empty()) << "the chooser ran while not interactive";
+}
+
+TEST(PlatformDialogs, ZenityGetsAnArgumentVectorAndItsAnswerComesBack) {
+    FakePath path;
+    path.addChooser("zenity", "printf '%s\\n' '/tmp/a folder/it'\\''s \"x\".3ds'");
+    path.addChooser("kdialog", "echo /wrong/chooser");
+    DialogAnswers answers;
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters),
+              std::optional<std::string>("/tmp/a folder/it's \"x\".3ds"));
+    const std::vector<std::string> expected{"--file-selection",
+                                            "--title",
+                                            kTitle,
+                                            "--file-filter",
+                                            "3ds objects (*.3ds) | *.3ds",
+                                            "--file-filter",
+                                            "All files (*.*) | *.* *"};
+    EXPECT_EQ(path.argumentsOf("zenity"), expected);
+    EXPECT_TRUE(path.argumentsOf("kdialog").empty());
+}
+
+TEST(PlatformDialogs, KdialogIsTheFallbackWithItsFilterSyntax) {
+    FakePath path;
+    path.addChooser("kdialog", "echo /objects/teapot.asc");
+    DialogAnswers answers;
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters),
+              std::optional<std::string>("/objects/teapot.asc"));
+    const std::vector<std::string> expected{
+        "--title", kTitle, "--getopenfilename", ".", "*.3ds|3ds objects (*.3ds)",
+        "*.* *|All files (*.*)"};  // one argument holding two lines
+    EXPECT_EQ(path.argumentsOf("kdialog"), expected);
+}
+
+TEST(PlatformDialogs, ChooserFailureOrEmptyAnswerIsACancel) {
+    const char* tails[] = {
+        "echo /picked/but/cancelled.3ds; exit 1",
+        "exit 0",
+        "echo",
+        "echo /killed.3ds; kill -9 $$",
+    };
+    for (const char* tail : tails) {
+        FakePath path;
+        path.addChooser("zenity", tail);
+        DialogAnswers answers;
+        EXPECT_EQ(openFileDialog(answers, "", kFilters), std::nullopt) << tail;
+        // An empty title leaves the chooser's own.
+        const std::vector<std::string> arguments = path.argumentsOf("zenity");
+        ASSERT_FALSE(arguments.empty()) << tail;
+        EXPECT_EQ(arguments[1], "--file-filter") << tail;
+    }
+}
+
+TEST(PlatformDialogs, WithoutAChooserTheUserIsToldToUseTheCommandLine) {
+    FakePath path;
+    DialogAnswers answers;
+    answers.headless = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::nullopt);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("command line"), std::string::npos) << told;
+}
+
+TEST(PlatformDialogs, HeadlessMessageBoxPrintsToStandardError) {
+    DialogAnswers answers;
+    answers.headless = true;
+    testing::internal::CaptureStderr();
+    messageBox(answers, "Startup failed.", true);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Startup failed.\n");
+}
+
+}  // namespace
+}  // namespace ostrevan
