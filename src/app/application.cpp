@@ -1,8 +1,8 @@
 #include "app/application.h"
 
-#include <cstdio>
+#include <algorithm>
 
-#include "app/object_loading.h"
+#include "app/file_commands.h"
 #include "app/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
@@ -105,8 +105,8 @@ int startUp(App& app) {
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
-    buildBumpMap(app.shading.bumpMap, buttonState(app.panel, ButtonId::Bumps), app.shading.textureMap,
-                 app.random);
+    buildBumpMap(static_cast<BumpSource>(buttonState(app.panel, ButtonId::Bumps)), app.shading.textureMap,
+                 app.random, app.shading.bumpMap);
     fillStripeTexture(app.shading.textureMap);
 
     drawControlPanel(app.panel, app.drawTarget);
@@ -181,6 +181,7 @@ bool mainLoopIteration(App& app) {
 
 int runApplication(App& app) {
     initControlPanel(app.panel);
+    std::ranges::copy(defaultLights(), app.shading.lights);
     const int status = startUp(app);
     if (status < 0) {
         while (mainLoopIteration(app)) {

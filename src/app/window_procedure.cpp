@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 
 #include "app/application.h"
-#include "app/object_loading.h"
+#include "app/file_commands.h"
 #include "app/toolkit.h"
 #include "scene/preparation.h"
 #include "shading/bump_map.h"
@@ -72,6 +72,11 @@ void multiplyZoom(App& app, std::uint32_t factorBits) {
     app.rotation.zoom *= std::bit_cast<float>(factorBits);
 }
 
+void rebuildBumpMap(App& app) {
+    buildBumpMap(static_cast<BumpSource>(buttonState(app.panel, ButtonId::Bumps)), app.shading.textureMap,
+                 app.random, app.shading.bumpMap);
+}
+
 }  // namespace
 
 void copyControlPanel(App& app) {
@@ -90,16 +95,14 @@ void runCommand(App& app) {
             computeTextureCoords(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
             break;
         case ButtonId::RandomLight:
-            reseedRandom(app.random, timeStampLow16());
-            randomizeLights(shading.lights, app.random);
+            randomizeLights(shading.lights, app.random, timeStampLow16());
             normalizeLights(shading.lights);
             buildShadeMap(shading.lights, shading.shadeMap);
             buildEnvironmentMap(shading.lights, shading.environmentMap);
             break;
         case ButtonId::DrawModel: paintNameStripBlack(app); break;
         case ButtonId::Bumps:
-            buildBumpMap(shading.bumpMap, buttonState(app.panel, ButtonId::Bumps), shading.textureMap,
-                         app.random);
+            rebuildBumpMap(app);
             break;
         case ButtonId::Texture:
             switch (buttonState(app.panel, ButtonId::Texture)) {
@@ -107,8 +110,7 @@ void runCommand(App& app) {
                 case 1: fillXorTexture(shading.textureMap); break;
                 default: fillWhiteTexture(shading.textureMap); break;
             }
-            buildBumpMap(shading.bumpMap, buttonState(app.panel, ButtonId::Bumps), shading.textureMap,
-                         app.random);
+            rebuildBumpMap(app);
             break;
         case ButtonId::SaveObject: saveObjectFiles(app); break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;

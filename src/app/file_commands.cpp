@@ -1,0 +1,51 @@
+#include "app/file_commands.h"
+
+#include "scene/object_file.h"
+#include "scene/preparation.h"
+#include "shading/textures.h"
+
+namespace ostrevan {
+
+namespace {
+
+int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
+
+// Rebuilds the Mesh from the kept ObjectImage. The image was accepted once, so this only fails
+// when memory is refused; the previous mesh is then kept.
+void rebuildFromImage(App& app) {
+    if (buildMeshFromImage(app.image, app.mesh)) refreshObject(app.mesh, textureMapping(app));
+}
+
+}  // namespace
+
+ObjectOpenResult openObjectFile(App& app) {
+    const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
+    if (!path) return ObjectOpenResult::Cancelled;
+    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh)) {
+        messageBox(app.dialogs, kObjectReadError, true);
+        return ObjectOpenResult::Failed;
+    }
+    return ObjectOpenResult::Loaded;
+}
+
+void buildCurrentObject(App& app) {
+    switch (buttonState(app.panel, ButtonId::CurrentObject)) {
+        case 0: rebuildFromImage(app); break;
+        default: break;
+    }
+}
+
+void saveObjectFiles(App& app) {
+    const SaveResult result = saveObjectFiles(app.mesh);
+    if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
+    if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
+}
+
+void loadRawTexture(App& app) {
+    const std::optional<std::string> path = openFileDialog(app.dialogs, "", kRawTextureFilters);
+    if (!path) return;
+    if (!loadRawTextureFile(*path, app.shading.textureMap, app.textureFile))
+        messageBox(app.dialogs, kRawTextureError, false);
+}
+
+}  // namespace ostrevan
