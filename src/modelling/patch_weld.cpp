@@ -12,10 +12,10 @@ namespace {
 inline float axisOf(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
 // q lies in the weld interval of p on one axis.
-inline bool within(float p, float q, float t) { return p - t < q && q <= p + t; }
+inline bool within(float p, float q, float t) { return (p - t < q) & (q <= p + t); }
 
 inline bool matches(const Vec3& p, const Vec3& q, float t) {
-    return within(p.x, q.x, t) && within(p.y, q.y, t) && within(p.z, q.z, t);
+    return within(p.x, q.x, t) & within(p.y, q.y, t) & within(p.z, q.z, t);
 }
 
 // The axis along which the vertices spread most, so that the interval on it holds the fewest
@@ -53,33 +53,36 @@ void weldVertices(Mesh& mesh, float t) {
     //
     // next(j) is searched among the vertices sorted along one axis. On that axis both halves
     // of the test are monotone in p (rounding p + t and p - t preserves order), so the
-    // candidates form one contiguous run found by binary search with the very same float
-    // arithmetic; the run is then checked in full, so the result is that of the plain walk.
+    // candidates form one contiguous run, bounded with the very same float arithmetic; the
+    // run is then checked in full, so the result is that of the plain walk.
     const int axis = widestAxis(v, n);
-    std::vector<std::uint32_t> order;
-    order.reserve(n);
+    struct Entry {
+        float key;  // the coordinate on the search axis
+        std::uint32_t index;
+        Vec3 position;
+    };
+    std::vector<Entry> sorted;
+    sorted.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i)
-        if (!std::isnan(axisOf(v[i], axis))) order.push_back(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return axisOf(v[a], axis) < axisOf(v[b], axis);
-    });
+        if (!std::isnan(axisOf(v[i], axis))) sorted.push_back({axisOf(v[i], axis), i, v[i]});
+    std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
 
+    // Taking the q in ascending order moves both ends of the run forward only.
     std::vector<std::uint32_t> next(n, kNone);
-    for (std::uint32_t j = 0; j < n; ++j) {
-        const float q = axisOf(v[j], axis);
-        if (std::isnan(q)) continue;
-        const auto first = std::partition_point(order.begin(), order.end(), [&](std::uint32_t i) {
-            return !(q <= axisOf(v[i], axis) + t);
-        });
-        const auto last = std::partition_point(first, order.end(), [&](std::uint32_t i) {
-            return axisOf(v[i], axis) - t < q;
-        });
+    std::size_t first = 0, last = 0;
+    for (const Entry& e : sorted) {
+        const float q = e.key;
+        while (first < sorted.size() && !(q <= sorted[first].key + t)) ++first;
+        if (last < first) last = first;
+        while (last < sorted.size() && sorted[last].key - t < q) ++last;
         std::uint32_t best = kNone;
-        for (auto it = first; it != last; ++it) {
-            const std::uint32_t i = *it;
-            if (i > j && i < best && matches(v[i], v[j], t)) best = i;
+        for (std::size_t k = first; k < last; ++k) {
+            const Entry& c = sorted[k];
+            // Evaluated without branches: most candidates fail on some axis, unpredictably.
+            const bool take = (c.index > e.index) & (c.index < best) & matches(c.position, e.position, t);
+            best = take ? c.index : best;
         }
-        next[j] = best;
+        next[e.index] = best;
     }
 
     // Chain ends, from the top down since next(j) > j; then survivors numbered in index order.
