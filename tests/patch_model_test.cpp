@@ -102,6 +102,11 @@ TEST(PatchModelBuild, TeapotRowsOfOneRepeatedPointCollapseToOneVertex) {
         }
     }
     EXPECT_EQ(collapsedPatches, 8);  // the lid top and the bottom, four patches each
+    // The degenerate triangles stay, and the renderer indexes maps with normal components.
+    for (int k = 0; k < m.mesh.triangleCount; ++k)
+        ASSERT_TRUE(std::isfinite(m.mesh.faceNormals[k].x + m.mesh.faceNormals[k].y + m.mesh.faceNormals[k].z));
+    for (int k = 0; k < m.mesh.vertexCount; ++k)
+        ASSERT_TRUE(std::isfinite(m.mesh.vertexNormals[k].x + m.mesh.vertexNormals[k].y + m.mesh.vertexNormals[k].z));
 }
 
 TEST(PatchModelBuild, ControlPointsAreCentredAndScaledInPlaceAndTheMeshStaysInTheirCube) {
