@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "scene/estimates.h"
+#include "scene/object_file.h"
 
 namespace ostrevan {
 namespace {
@@ -139,6 +141,19 @@ TEST(PatchModelCommand, StatesBuildTheirSetAndMainAsksForTheCurrentObject) {
     EXPECT_EQ(runBezierCommand(kBezierMain, 1, 0, m.mesh, *sets), BezierOutcome::RebuildCurrentObject);
     EXPECT_EQ(m.mesh.vertexCount, before);
     EXPECT_EQ(currentPatchModel(*sets), &sets->models[2]);  // stays current until another build
+}
+
+TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapot) {
+    auto sets = zeroBasedSets();
+    MeshOwner built, read;
+    ASSERT_TRUE(buildPatchModel(built.mesh, *sets, 0, weldTolerance(1), 0));
+    ObjectImage image;
+    ASSERT_TRUE(loadObjectImage(OSTREVAN_SOURCE_DIR "/samples/teapot.3ds", image));
+    ASSERT_TRUE(buildMeshFromImage(image, read.mesh));
+    ASSERT_EQ(read.mesh.vertexCount, built.mesh.vertexCount);
+    ASSERT_EQ(read.mesh.triangleCount, 4096);
+    EXPECT_EQ(std::memcmp(read.mesh.vertices, built.mesh.vertices, built.mesh.vertexCount * sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(read.mesh.triangles, built.mesh.triangles, 4096 * sizeof(Triangle)), 0);
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
