@@ -94,6 +94,8 @@ int startUp(App& app) {
         return 1;
     }
 
+    initPatchSets(app.patches);
+    makePatchTablesZeroBased(app.patches);
     app.rotation.zoom = static_cast<float>(app.viewport.VH / 2);
 
     switch (openObjectFile(app)) {
@@ -140,7 +142,7 @@ FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        app.spotLightPosition, &app.drawTarget};
+                        app.spotLightPosition, &app.drawTarget, &app.patches};
 }
 
 }  // namespace
@@ -151,6 +153,9 @@ FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
+    settings.controlNetShown =
+        settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
     return settings;
 }
 
