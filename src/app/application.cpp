@@ -54,8 +54,11 @@ bool measureScreen(App& app, int& width, int& height) {
     return primaryDisplaySize(width, height);
 }
 
-// The start-up steps up to the main loop. Returns -1 to go on, or the exit status to end with.
+}  // namespace
+
 int startUp(App& app) {
+    initControlPanel(app.panel);
+    std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
     if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
@@ -123,6 +126,8 @@ void shutDown(App& app) {
     app.window.reset();
 }
 
+namespace {
+
 void advanceRotation(App& app) {
     const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
     const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == 1 && !editing ? 1 : 0;
@@ -138,14 +143,14 @@ void advanceRotation(App& app) {
     }
 }
 
+}  // namespace
+
 FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
                         app.spotLightPosition, &app.drawTarget, &app.patches};
 }
-
-}  // namespace
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 
@@ -186,8 +191,6 @@ bool mainLoopIteration(App& app) {
 }
 
 int runApplication(App& app) {
-    initControlPanel(app.panel);
-    std::ranges::copy(defaultLights(), app.shading.lights);
     const int status = startUp(app);
     if (status < 0) {
         while (mainLoopIteration(app)) {
