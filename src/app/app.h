@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/panel.h"
 #include "app/script.h"
+#include "modelling/patch_model.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
@@ -62,6 +63,7 @@ struct App {
     DrawTarget drawTarget;
     ControlPanel panel{};
     InputState input;
+    PatchSets patches{};
     RandomGenerator random{};
     std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
     Vec3 spotLightPosition{-500, -500, -900};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/file_commands.h"
+#include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
@@ -53,8 +54,11 @@ bool measureScreen(App& app, int& width, int& height) {
     return primaryDisplaySize(width, height);
 }
 
-// The start-up steps up to the main loop. Returns -1 to go on, or the exit status to end with.
+}  // namespace
+
 int startUp(App& app) {
+    initControlPanel(app.panel);
+    std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
     if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
@@ -93,6 +97,8 @@ int startUp(App& app) {
         return 1;
     }
 
+    initPatchSets(app.patches);
+    makePatchTablesZeroBased(app.patches);
     app.rotation.zoom = static_cast<float>(app.viewport.VH / 2);
 
     switch (openObjectFile(app)) {
@@ -120,6 +126,8 @@ void shutDown(App& app) {
     app.window.reset();
 }
 
+namespace {
+
 void advanceRotation(App& app) {
     const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
     const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == 1 && !editing ? 1 : 0;
@@ -135,14 +143,14 @@ void advanceRotation(App& app) {
     }
 }
 
+}  // namespace
+
 FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        app.spotLightPosition, &app.drawTarget};
+                        app.spotLightPosition, &app.drawTarget, &app.patches};
 }
-
-}  // namespace
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 
@@ -150,6 +158,9 @@ FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
+    settings.controlNetShown =
+        settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
     return settings;
 }
 
@@ -180,8 +191,6 @@ bool mainLoopIteration(App& app) {
 }
 
 int runApplication(App& app) {
-    initControlPanel(app.panel);
-    std::ranges::copy(defaultLights(), app.shading.lights);
     const int status = startUp(app);
     if (status < 0) {
         while (mainLoopIteration(app)) {

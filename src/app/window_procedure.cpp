@@ -114,6 +114,13 @@ void runCommand(App& app) {
             break;
         case ButtonId::SaveObject: saveObjectFiles(app); break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;
+        case ButtonId::BezierSurface:
+            if (runBezierCommand(buttonState(app.panel, ButtonId::BezierSurface),
+                                 buttonState(app.panel, ButtonId::ApproximationTolerance),
+                                 buttonState(app.panel, ButtonId::TextureMapping), app.mesh,
+                                 app.patches) == BezierOutcome::RebuildCurrentObject)
+                buildCurrentObject(app);
+            break;
         case ButtonId::SetTextureColour:
             app.input.skipColour = buttonState(app.panel, ButtonId::SetTextureColour) == 0 ? 0x00ffffffu : 0u;
             break;

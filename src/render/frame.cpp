@@ -2,6 +2,7 @@
 
 
 #include "platform/threads.h"
+#include "modelling/patch_net.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -11,17 +12,38 @@ namespace {
 constexpr std::uint32_t kTransformAffinity = 1;                       // both on processor 0
 constexpr std::uint32_t kBandAffinity[4] = {1, 2, 3, 4};
 
+void addCentre(Vec3* points, int count, const Viewport& viewport) {
+    const float cx = static_cast<float>(viewport.centre[0]);
+    const float cy = static_cast<float>(viewport.centre[1]);
+    for (int i = 0; i < count; ++i) {
+        points[i].x += cx;
+        points[i].y += cy;
+    }
+}
+
+struct TransformJob {
+    FrameContext* context;
+    bool projectControlPoints;
+};
+
 void positionWorker(void* raw) {
-    auto& context = *static_cast<FrameContext*>(raw);
+    auto& job = *static_cast<TransformJob*>(raw);
+    FrameContext& context = *job.context;
     RotationState& rotation = *context.rotation;
     rotation.zoomedMatrix = rotation.rotationMatrix;
     scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
+    const PatchModel* model = currentPatchModel(*context.patches);
+    if (job.projectControlPoints && model) {
+        Vec3* projected = context.patches->projectedControlPoints;
+        transformPoints(model->points, projected, model->pointCount, rotation.zoomedMatrix);
+        addCentre(projected, model->pointCount, *context.viewport);
+    }
     Mesh& mesh = *context.mesh;
     transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, rotation.zoomedMatrix);
 }
 
 void normalWorker(void* raw) {
-    auto& context = *static_cast<FrameContext*>(raw);
+    auto& context = *static_cast<TransformJob*>(raw)->context;
     Mesh& mesh = *context.mesh;
     transformPoints(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount,
                     context.rotation->rotationMatrix);
@@ -44,15 +66,6 @@ void startWorker(WorkerThread& worker, void (*body)(void*), void* argument, std:
     setWorkerTimeCritical(worker);
     setWorkerAffinity(worker, mask);
     resumeWorker(worker);
-}
-
-void addCentre(Vec3* points, int count, const Viewport& viewport) {
-    const float cx = static_cast<float>(viewport.centre[0]);
-    const float cy = static_cast<float>(viewport.centre[1]);
-    for (int i = 0; i < count; ++i) {
-        points[i].x += cx;
-        points[i].y += cy;
-    }
 }
 
 }  // namespace
@@ -79,8 +92,9 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
     rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
 
     WorkerThread workers[4];
-    startWorker(workers[0], positionWorker, &context, kTransformAffinity);
-    startWorker(workers[1], normalWorker, &context, kTransformAffinity);
+    TransformJob transformJob{&context, settings.patchModelShown};
+    startWorker(workers[0], positionWorker, &transformJob, kTransformAffinity);
+    startWorker(workers[1], normalWorker, &transformJob, kTransformAffinity);
     waitAllWorkers(workers, 2);
 
     Mesh& mesh = *context.mesh;
@@ -102,6 +116,9 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
         for (int b = 0; b < bands; ++b) resumeWorker(workers[b]);
         waitAllWorkers(workers, bands);
     }
+
+    if (settings.controlNetShown)
+        drawControlNet(*context.drawTarget, context.target.frame, viewport, *context.patches);
 }
 
 }  // namespace ostrevan

@@ -3,6 +3,7 @@
 // (or on the main thread for the line and point models), then the overlays.
 #include <cstdint>
 
+#include "modelling/patch_model.h"
 #include "raster/draw_target.h"
 #include "render/frame_target.h"
 #include "render/numeric.h"
@@ -27,6 +28,8 @@ struct RotationState {
 struct FrameSettings {
     int shadingModel = 15;
     bool motionBlur = false;
+    bool patchModelShown = false;  // "bezier sr." is not "main"
+    bool controlNetShown = false;  // and "b. derives" is "on"
 };
 
 // Everything one frame reads and writes. The main thread owns all of it; during the frame the
@@ -39,6 +42,7 @@ struct FrameContext {
     const ShadingResources* shading;
     Vec3 spotLightPosition;
     DrawTarget* drawTarget;
+    PatchSets* patches;  // the position worker projects the current model's control points
 };
 
 // The depth clear word for a shading model.
