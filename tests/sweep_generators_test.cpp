@@ -60,8 +60,8 @@ TEST(SweepGenerators, CountsRangesAndConsistentWinding) {
         EXPECT_EQ(f.mesh.vertexCount, c.vertexCount);
         EXPECT_EQ(f.mesh.triangleCount, c.triangleCount);
         EXPECT_EQ(f.scratch->segmentVertexCount, c.segmentVertexCount);
-        const VertexRange r0 = segmentVertexRange(c.object, 0, f.scratch->segmentVertexCount);
-        const VertexRange r1 = segmentVertexRange(c.object, 1, f.scratch->segmentVertexCount);
+        const VertexRange r0 = segmentVertexRange(c.object, 0, f.scratch->segmentVertexCount, f.mesh.vertexCount);
+        const VertexRange r1 = segmentVertexRange(c.object, 1, f.scratch->segmentVertexCount, f.mesh.vertexCount);
         EXPECT_EQ(r0.first, c.segment0.first);
         EXPECT_EQ(r0.count, c.segment0.count);
         EXPECT_EQ(r1.first, c.segment1.first);
@@ -211,6 +211,12 @@ TEST(SweepCommands, TooSmallArraysAreNeverOverrun) {
     EXPECT_FALSE(f.build(SweptObject::pipe));
     EXPECT_EQ(f.mesh.vertexCount, 3);
     EXPECT_EQ(f.mesh.triangleCount, 1);
+    // The segment box of such a mesh stays within its vertices.
+    const VertexRange kept0 = segmentVertexRange(SweptObject::revolution, 0, 0, f.mesh.vertexCount);
+    const VertexRange kept1 = segmentVertexRange(SweptObject::revolution, 1, 0, f.mesh.vertexCount);
+    EXPECT_EQ(kept0.first, 0u);
+    EXPECT_EQ(kept0.count, 3u);
+    EXPECT_EQ(kept1.count, 0u);
     // Choosing "pipe" over them takes the arrays "r.s." would allocate, then builds.
     ASSERT_TRUE(chooseSweptObject(SweptObject::pipe, f.editor, f.panel.data(), *f.scratch, f.mesh, 0));
     EXPECT_EQ(f.mesh.vertexCount, kPipeVertexCount);

@@ -235,16 +235,21 @@ bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mes
     return true;
 }
 
-VertexRange segmentVertexRange(SweptObject object, int segment, std::uint32_t segmentVertexCount) {
+VertexRange segmentVertexRange(SweptObject object, int segment, std::uint32_t segmentVertexCount,
+                               std::uint32_t vertexCount) {
     const std::uint32_t s = segment ? 1u : 0u;
+    VertexRange range{0, 0};
     switch (object) {
-        case SweptObject::revolution: return {kSegmentBlock * s, kSegmentBlock};
-        case SweptObject::pipe: return {segmentVertexCount * s, segmentVertexCount};
+        case SweptObject::revolution: range = {kSegmentBlock * s, kSegmentBlock}; break;
+        case SweptObject::pipe: range = {segmentVertexCount * s, segmentVertexCount}; break;
         case SweptObject::revolutionPipe:
-            return s ? VertexRange{segmentVertexCount, kSegmentBlock} : VertexRange{0, segmentVertexCount};
+            range = s ? VertexRange{segmentVertexCount, kSegmentBlock} : VertexRange{0, segmentVertexCount};
+            break;
         case SweptObject::none: break;
     }
-    return {0, 0};
+    if (range.first >= vertexCount) return {0, 0};
+    if (range.count > vertexCount - range.first) range.count = vertexCount - range.first;
+    return range;
 }
 
 }  // namespace ostrevan

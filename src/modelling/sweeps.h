@@ -61,10 +61,13 @@ bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& m
 bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping);
 bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping);
 
-// The vertices the segment box of a frame outlines for segment 0 or 1 of an object.
+// The vertices the segment box of a frame outlines for segment 0 or 1 of an object, cut to the
+// mesh's vertexCount (a mesh that a refused allocation kept, or a patch model shown meanwhile,
+// may be smaller than the swept object).
 struct VertexRange {
     std::uint32_t first, count;
 };
-VertexRange segmentVertexRange(SweptObject object, int segment, std::uint32_t segmentVertexCount);
+VertexRange segmentVertexRange(SweptObject object, int segment, std::uint32_t segmentVertexCount,
+                               std::uint32_t vertexCount);
 
 }  // namespace ostrevan
