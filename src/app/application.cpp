@@ -7,6 +7,7 @@
 #include "app/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
+#include "modelling/sweeps.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
 #include "shading/bump_map.h"
@@ -71,8 +72,8 @@ int startUp(App& app) {
     const auto viewport = makeViewport(width, height);
     if (!viewport) {
         messageBox(app.dialogs,
-                   "The screen must be wider than 401 and taller than 101 pixels (and at most 65535 "
-                   "by 65505).",
+                   "The screen must be at least 408 by 108 pixels (and at most 65535 by 65505): "
+                   "smaller ones leave no room for the viewport.",
                    true);
         return 1;
     }
@@ -100,6 +101,7 @@ int startUp(App& app) {
     initPatchSets(app.patches);
     makePatchTablesZeroBased(app.patches);
     app.rotation.zoom = static_cast<float>(app.viewport.VH / 2);
+    initProfile(app.profile.curve, app.random, timeStampLow16());
 
     switch (openObjectFile(app)) {
         case ObjectOpenResult::Loaded: break;
@@ -154,6 +156,8 @@ FrameContext frameContext(App& app) {
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 
+int profileTop(const Viewport& viewport) { return viewport.SH - 5 * kBottomStrip; }
+
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
@@ -161,6 +165,14 @@ FrameSettings frameSettings(const App& app) {
     settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
     settings.controlNetShown =
         settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
+    const SweptObject swept = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
+    if (swept != SweptObject::none) {
+        const VertexRange range = segmentVertexRange(swept, app.profile.currentSegment,
+                                                     app.sweep.segmentVertexCount, app.mesh.vertexCount);
+        settings.segmentBoxShown = true;
+        settings.segmentFirst = range.first;
+        settings.segmentCount = range.count;
+    }
     return settings;
 }
 
@@ -173,6 +185,11 @@ bool mainLoopIteration(App& app) {
     Window& window = *app.window;
     window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
     copyControlPanel(app);
+    if (sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none) {
+        drawProfilePanel(app.profile.curve, app.profilePanel);
+        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                          kProfilePanelSize, app.profilePanel);
+    }
     window.drawTextLine(10, 10, shadingModelName(settings.shadingModel), kShadingModelNameLength);
 
     const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;

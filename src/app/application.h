@@ -29,4 +29,7 @@ FrameSettings frameSettings(const App& app);
 // The client x of the control panel and the profile panel: SW - 400.
 int panelLeft(const Viewport& viewport);
 
+// The client y of the profile panel: SH - 500.
+int profileTop(const Viewport& viewport);
+
 }  // namespace ostrevan

@@ -1,8 +1,12 @@
 #include "render/frame.h"
 
+#include <algorithm>
+#include <cmath>
+
 
 #include "platform/threads.h"
 #include "modelling/patch_net.h"
+#include "raster/plain_line.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -68,6 +72,32 @@ void startWorker(WorkerThread& worker, void (*body)(void*), void* argument, std:
     resumeWorker(worker);
 }
 
+// The green outline around the given screen vertices, kept 1 pixel inside the viewport's edge.
+void drawSegmentBox(const FrameSettings& settings, FrameContext& context) {
+    const Viewport& viewport = *context.viewport;
+    const Vec3* points = context.mesh->screenVertices + settings.segmentFirst;
+    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (std::uint32_t i = 1; i < settings.segmentCount; ++i) {
+        minX = std::min(minX, points[i].x);
+        maxX = std::max(maxX, points[i].x);
+        minY = std::min(minY, points[i].y);
+        maxY = std::max(maxY, points[i].y);
+    }
+    // Each end is kept inside 1 .. VW - 3 and 1 .. VH - 3, both of them: a segment lying wholly
+    // off one side would otherwise put the other end outside the frame.
+    const float right = static_cast<float>(viewport.VW - 3), bottom = static_cast<float>(viewport.VH - 3);
+    maxX = std::clamp(maxX, 1.0f, right);
+    maxY = std::clamp(maxY, 1.0f, bottom);
+    minX = std::clamp(minX, 1.0f, right);
+    minY = std::clamp(minY, 1.0f, bottom);
+    DrawTarget& target = *context.drawTarget;
+    target.buffer = context.target.frame;
+    target.pitch = viewport.VW;
+    target.colour = kGreen;
+    auto nearest = [](float v) { return static_cast<std::uint16_t>(std::lrint(v)); };
+    drawRectangle(target, nearest(minX), nearest(minY), nearest(maxX), nearest(maxY));
+}
+
 }  // namespace
 
 std::uint32_t depthClearValue(int shadingModel) {
@@ -119,6 +149,7 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
 
     if (settings.controlNetShown)
         drawControlNet(*context.drawTarget, context.target.frame, viewport, *context.patches);
+    if (settings.segmentBoxShown && settings.segmentCount > 0) drawSegmentBox(settings, context);
 }
 
 }  // namespace ostrevan

@@ -30,6 +30,9 @@ struct FrameSettings {
     bool motionBlur = false;
     bool patchModelShown = false;  // "bezier sr." is not "main"
     bool controlNetShown = false;  // and "b. derives" is "on"
+    // The vertices of the current profile segment, outlined while a swept object is current.
+    bool segmentBoxShown = false;
+    std::uint32_t segmentFirst = 0, segmentCount = 0;
 };
 
 // Everything one frame reads and writes. The main thread owns all of it; during the frame the
