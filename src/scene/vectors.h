@@ -1,5 +1,6 @@
 #pragma once
-// Vector operations on Vec3, in single precision with the additions in the order written.
+// Vector operations on Vec3, in single precision with the additions in the order written (the
+// cross product alone works at double precision and rounds each component once).
 #include "scene/estimates.h"
 #include "scene/vec3.h"
 
@@ -7,8 +8,12 @@ namespace ostrevan {
 
 inline Vec3 vec3Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
+// a x b. The products of two floats are exact in double, so each component is the exact
+// difference rounded to double, then once to float.
 inline Vec3 vec3Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    const double ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z;
+    return {static_cast<float>(ay * bz - az * by), static_cast<float>(az * bx - ax * bz),
+            static_cast<float>(ax * by - ay * bx)};
 }
 
 inline float vec3Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }

@@ -1,0 +1,234 @@
+#include "scene/file_3ds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace ostrevan {
+
+namespace {
+
+constexpr std::uint16_t kMainChunk = 0x4d4d;
+constexpr std::uint16_t kEditorChunk = 0x3d3d;
+constexpr std::uint16_t kNamedObject = 0x4000;
+constexpr std::uint16_t kTriangleMesh = 0x4100;
+constexpr std::uint16_t kVertexList = 0x4110;
+constexpr std::uint16_t kFaceList = 0x4120;
+constexpr std::uint32_t kHeaderSize = 6;
+constexpr std::uint32_t kMaxCount = 65535;
+
+// Positions are 64-bit so that position + length never wraps.
+struct Image {
+    const std::uint8_t* bytes;
+    std::uint64_t size;
+
+    std::uint16_t u16(std::uint64_t at) const {
+        return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+    }
+    std::uint32_t u32(std::uint64_t at) const {
+        return static_cast<std::uint32_t>(u16(at)) | static_cast<std::uint32_t>(u16(at + 2)) << 16;
+    }
+};
+
+struct Chunk {
+    std::uint64_t at, end;
+    std::uint16_t id;
+};
+
+enum class Found { yes, absent, broken };
+
+// Reads the chunk header at `at`, which must lie with the whole chunk inside `limit`.
+bool chunkAt(const Image& image, std::uint64_t at, std::uint64_t limit, Chunk& chunk) {
+    if (at + kHeaderSize > limit) return false;
+    const std::uint32_t length = image.u32(at + 2);
+    if (length < kHeaderSize || at + length > limit) return false;
+    chunk = {at, at + length, image.u16(at)};
+    return true;
+}
+
+// Passes over chunks from `at` until one has the wanted id; the search stays inside `limit`.
+Found findChunk(const Image& image, std::uint64_t at, std::uint64_t limit, std::uint16_t id,
+                Chunk& chunk) {
+    while (at < limit) {
+        if (!chunkAt(image, at, limit, chunk)) return Found::broken;
+        if (chunk.id == id) return Found::yes;
+        at = chunk.end;
+    }
+    return Found::absent;
+}
+
+// Where the walk stores what it reads; null arrays when only counting.
+struct Sink {
+    Vec3* vertices = nullptr;
+    Triangle* triangles = nullptr;
+    std::uint32_t vertexRoom = 0, triangleRoom = 0;
+};
+
+struct Totals {
+    std::uint32_t vertices = 0, triangles = 0;
+};
+
+// The object walk shared by counting and reading. It is flat: after the editor chunk's header it
+// goes from chunk to chunk to the end of the main chunk, so a face list's sub-chunks, the
+// keyframer and anything else are passed over one by one.
+bool walk(const ObjectImage& objectImage, Sink sink, Totals& totals) {
+    const Image image{objectImage.bytes.data(),
+                      std::min<std::uint64_t>(objectImage.size, objectImage.bytes.size())};
+    if (image.size < kHeaderSize || image.u16(0) != kMainChunk) return false;
+    const std::uint64_t end = image.u32(2);
+    if (end != objectImage.size || end > image.size) return false;
+
+    Chunk chunk;
+    if (findChunk(image, kHeaderSize, end, kEditorChunk, chunk) != Found::yes) return false;
+    std::uint64_t at = chunk.at + kHeaderSize;
+    std::uint32_t vertexBase = 0;
+    while (at < end) {
+        Chunk object;
+        if (!chunkAt(image, at, end, object)) return false;
+        if (object.id != kNamedObject) {
+            at = object.end;
+            continue;
+        }
+        // The name runs up to and including a NUL inside the object.
+        std::uint64_t p = object.at + kHeaderSize;
+        while (p < object.end && image.bytes[p] != 0) ++p;
+        if (p == object.end) return false;
+        ++p;
+
+        Chunk mesh, vertexList, faceList;
+        Found found = findChunk(image, p, object.end, kTriangleMesh, mesh);
+        if (found == Found::broken) return false;
+        if (found == Found::absent) {  // a light, a camera: no geometry
+            at = object.end;
+            continue;
+        }
+        found = findChunk(image, mesh.at + kHeaderSize, mesh.end, kVertexList, vertexList);
+        if (found == Found::broken) return false;
+        if (found == Found::absent) {
+            at = object.end;
+            continue;
+        }
+        if (vertexList.end - vertexList.at < 8) return false;
+        const std::uint32_t n = image.u16(vertexList.at + 6);
+        const std::uint64_t vertexRecords = vertexList.at + 8;
+        if (vertexRecords + 12ull * n > vertexList.end) return false;
+        if (totals.vertices + n > kMaxCount) return false;
+        if (sink.vertices && totals.vertices + n > sink.vertexRoom) return false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            Vec3 v;
+            std::memcpy(&v, image.bytes + vertexRecords + 12ull * i, sizeof v);
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
+            if (sink.vertices) sink.vertices[totals.vertices + i] = v;
+        }
+        totals.vertices += n;
+        at = vertexRecords + 12ull * n;
+
+        // Chunks of other ids (mapping coordinates, the local axes) may stand between the lists.
+        found = findChunk(image, at, mesh.end, kFaceList, faceList);
+        if (found == Found::broken) return false;
+        if (found == Found::yes) {
+            if (faceList.end - faceList.at < 8) return false;
+            const std::uint32_t m = image.u16(faceList.at + 6);
+            const std::uint64_t faceRecords = faceList.at + 8;
+            if (faceRecords + 8ull * m > faceList.end) return false;
+            if (totals.triangles + m > kMaxCount) return false;
+            if (sink.triangles && totals.triangles + m > sink.triangleRoom) return false;
+            for (std::uint32_t j = 0; j < m; ++j) {
+                const std::uint64_t record = faceRecords + 8ull * j;
+                Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    const std::uint16_t index = image.u16(record + 2 * k);
+                    if (index >= n) return false;
+                    // Below 65536 in total, so the 16-bit sum never wraps.
+                    t.v[k] = static_cast<std::uint16_t>(index + vertexBase);
+                }
+                if (sink.triangles) sink.triangles[totals.triangles + j] = t;
+            }
+            totals.triangles += m;
+            at = faceRecords + 8ull * m;
+        }
+        vertexBase += n;
+    }
+    return totals.triangles > 0;
+}
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+void putFloat(std::vector<std::uint8_t>& out, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    put32(out, bits);
+}
+
+}  // namespace
+
+bool count3dsImage(const ObjectImage& image, Mesh& mesh) {
+    mesh.vertexCount = 0;
+    mesh.triangleCount = 0;
+    Totals totals;
+    if (!walk(image, Sink{}, totals)) return false;
+    mesh.vertexCount = static_cast<std::uint16_t>(totals.vertices);
+    mesh.triangleCount = static_cast<std::uint16_t>(totals.triangles);
+    return true;
+}
+
+bool read3dsImage(const ObjectImage& image, Mesh& mesh) {
+    if (!mesh.vertices || !mesh.triangles) return false;
+    const Sink sink{mesh.vertices, mesh.triangles, mesh.vertexCount, mesh.triangleCount};
+    mesh.vertexCount = 0;
+    mesh.triangleCount = 0;
+    Totals totals;
+    if (!walk(image, sink, totals)) return false;
+    mesh.vertexCount = static_cast<std::uint16_t>(totals.vertices);
+    mesh.triangleCount = static_cast<std::uint16_t>(totals.triangles);
+    return true;
+}
+
+std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
+    const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
+    const std::uint32_t lists = 12 * nv + 8 * nt;
+    std::vector<std::uint8_t> out;
+    out.reserve(41 + lists);
+    put16(out, kMainChunk);
+    put32(out, 41 + lists);
+    put16(out, kEditorChunk);
+    put32(out, 35 + lists);
+    put16(out, kNamedObject);
+    put32(out, 29 + lists);
+    out.push_back(0);  // the empty object name
+    put16(out, kTriangleMesh);
+    put32(out, 22 + lists);
+    put16(out, kVertexList);
+    put32(out, 8 + 12 * nv);
+    put16(out, nv);
+    for (std::uint32_t i = 0; i < nv; ++i) {
+        putFloat(out, mesh.screenVertices[i].x);
+        putFloat(out, mesh.screenVertices[i].y);
+        putFloat(out, mesh.screenVertices[i].z);
+    }
+    put16(out, kFaceList);
+    put32(out, 8 + 8 * nt);
+    put16(out, nt);
+    for (std::uint32_t j = 0; j < nt; ++j) {
+        for (int k = 0; k < 3; ++k) put16(out, mesh.triangles[j].v[k]);
+        put16(out, 0);  // flags
+    }
+    return out;
+}
+
+bool write3dsFile(const Mesh& mesh, const std::string& path) {
+    const std::vector<std::uint8_t> bytes = build3dsFile(mesh);
+    return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,121 @@
+#include "scene/preparation.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "scene/estimates.h"
+#include "scene/vectors.h"
+
+namespace ostrevan {
+
+namespace {
+
+float& axisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+// vec3Normalize, except that a vector it cannot make finite (zero length, or a length whose
+// square leaves the float range) becomes the zero vector: the renderer turns normal components
+// into map indices, so they must stay finite.
+void normalizeOrZero(Vec3& v) {
+    vec3Normalize(v);
+    if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) v = {0.0f, 0.0f, 0.0f};
+}
+
+// Round to nearest, ties to even (the default rounding mode), then keep the low 16 bits.
+std::int16_t toTexel(double value) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(value)));
+}
+
+}  // namespace
+
+void centreAndScale(Vec3* positions, std::uint16_t count) {
+    if (count == 0) return;
+    float h = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = axisOf(positions[0], axis), high = low;
+        for (std::uint32_t i = 1; i < count; ++i) {
+            const float value = axisOf(positions[i], axis);
+            if (value < low) low = value;
+            if (value > high) high = value;
+        }
+        // Halving each end first equals (high + low) / 2 in the normal range and cannot overflow
+        // for coordinates near the float limit.
+        const float centre = high * 0.5f + low * 0.5f;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            float& value = axisOf(positions[i], axis);
+            value -= centre;
+            if (value > h) h = value;
+        }
+    }
+    float s = rcpEstimate(h);
+    if (!(h > 0.0f) || !std::isfinite(s)) s = 1.0f;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        positions[i].x *= s;
+        positions[i].y *= s;
+        positions[i].z *= s;
+    }
+}
+
+void computeFaceNormals(Mesh& mesh) {
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const Triangle& tri = mesh.triangles[t];
+        const Vec3 a = mesh.vertices[tri.v[0]], b = mesh.vertices[tri.v[1]], c = mesh.vertices[tri.v[2]];
+        Vec3 n = vec3Cross(vec3Sub(b, a), vec3Sub(c, b));
+        normalizeOrZero(n);
+        mesh.faceNormals[t] = n;
+    }
+}
+
+void computeVertexNormals(Mesh& mesh) {
+    std::vector<std::uint32_t> uses(mesh.vertexCount, 0);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
+    // One pass in ascending triangle order adds each face normal to each distinct corner, which
+    // gives every vertex the same sums in the same order as a per-vertex scan.
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const Triangle& tri = mesh.triangles[t];
+        const Vec3 n = mesh.faceNormals[t];
+        for (int corner = 0; corner < 3; ++corner) {
+            const std::uint16_t i = tri.v[corner];
+            if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
+            Vec3& sum = mesh.vertexNormals[i];
+            sum.x += n.x;
+            sum.y += n.y;
+            sum.z += n.z;
+            ++uses[i];
+        }
+    }
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        Vec3& v = mesh.vertexNormals[i];
+        if (uses[i] == 0) continue;  // stays (0, 0, 0)
+        const float k = static_cast<float>(uses[i]);
+        v = {v.x / k, v.y / k, v.z / k};
+        normalizeOrZero(v);
+    }
+}
+
+void computeTextureCoords(Mesh& mesh, int textureMapping) {
+    if (textureMapping < kMappingPlaneXY || textureMapping > kMappingSphere) return;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        const double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
+        double u = 0.0, v = 0.0;
+        switch (textureMapping) {
+            case kMappingPlaneXY: u = x; v = y; break;
+            case kMappingPlaneXZ: u = y; v = z; break;  // u from y, not x: the planes swap u and v
+            case kMappingPlaneYZ: u = z; v = y; break;
+            default:
+                u = std::atan2(x, z) / (2.0 * std::numbers::pi);
+                v = std::atan2(y, std::sqrt(x * x + y * y + z * z)) / std::numbers::pi;
+                break;
+        }
+        mesh.textureCoords[i] = {toTexel(u * 256.0 + 256.0), toTexel(v * 256.0 + 256.0)};
+    }
+}
+
+void refreshObject(Mesh& mesh, int textureMapping) {
+    centreAndScale(mesh.vertices, mesh.vertexCount);
+    computeFaceNormals(mesh);
+    computeVertexNormals(mesh);
+    computeTextureCoords(mesh, textureMapping);
+}
+
+}  // namespace ostrevan

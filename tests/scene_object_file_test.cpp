@@ -1,0 +1,187 @@
+#include "scene/object_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "scene/file_3ds.h"
+#include "scene/preparation.h"
+#include "scene_chunks.h"
+
+namespace ostrevan {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string name = (fs::temp_directory_path() / "ostrevan-scene-XXXXXX").string();
+        path = mkdtemp(name.data());
+    }
+    ~TempFolder() { fs::remove_all(path); }
+};
+
+ObjectImage imageOf(const std::vector<std::uint8_t>& bytes) {
+    ObjectImage image;
+    image.bytes = bytes;
+    image.size = static_cast<std::uint32_t>(bytes.size());
+    image.kind = objectKindOf(bytes);
+    return image;
+}
+
+ObjectImage imageOf(const std::string& text) {
+    return imageOf(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+bool allFinite(const Mesh& mesh) {
+    const auto ok = [](Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        if (!ok(mesh.vertices[i]) || !ok(mesh.vertexNormals[i])) return false;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t)
+        if (!ok(mesh.faceNormals[t])) return false;
+    return true;
+}
+
+TEST(SceneObjectFile, KindComesFromTheFirstWordAndLoadingKeepsTheWholeFile) {
+    TempFolder folder;
+    struct Case {
+        std::string bytes;
+        int kind;
+    } cases[] = {{"MM\x01\x02", kObjectKind3ds}, {"MZ", kObjectKindAsc}, {"M", kObjectKindAsc},
+                 {"", kObjectKindAsc},          {"mm", kObjectKindAsc}};
+    for (const Case& c : cases) {
+        const std::string path = (folder.path / "object.3ds").string();
+        ASSERT_TRUE(writeWholeFile(path, c.bytes.data(), c.bytes.size()));
+        ObjectImage image;
+        ASSERT_TRUE(loadObjectImage(path, image));
+        EXPECT_EQ(image.kind, c.kind) << c.bytes;
+        EXPECT_EQ(image.size, c.bytes.size());
+        EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.end()), c.bytes);
+    }
+    ObjectImage kept;
+    kept.bytes = {1, 2, 3};
+    kept.size = 3;
+    EXPECT_FALSE(loadObjectImage((folder.path / "missing.asc").string(), kept));
+    EXPECT_EQ(kept.size, 3u);
+    EXPECT_EQ(kept.bytes.size(), 3u);
+}
+
+TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {
+    Mesh mesh;
+    ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
+    const Mesh before = mesh;
+    const Vec3 firstVertex = mesh.vertices[0];
+    const std::string shortAsc =
+        "Vertices: 3 Faces: 1\nVertex list:\nVertex 0: X: 1 Y: 2 Z: 3\nFace list:\n";
+    for (const ObjectImage& bad : {imageOf(std::string()), imageOf(std::string("MM\x06\x00\x00\x00", 6)),
+                                   imageOf(shortAsc)}) {
+        EXPECT_FALSE(buildMeshFromImage(bad, mesh));
+        EXPECT_EQ(mesh.vertexCount, before.vertexCount);
+        EXPECT_EQ(mesh.triangleCount, before.triangleCount);
+        EXPECT_EQ(mesh.vertices, before.vertices);
+        EXPECT_EQ(mesh.triangles, before.triangles);
+        EXPECT_EQ(mesh.faceNormals, before.faceNormals);
+        EXPECT_EQ(mesh.vertices[0].x, firstVertex.x);
+    }
+    releaseMeshArrays(mesh, false);
+}
+
+TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
+    Mesh mesh;
+    ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        mesh.screenVertices[i] = {100.0f + i, 200.5f - i, -0.25f * i};
+
+    TempFolder folder;
+    const SaveResult saved = saveObjectFiles(mesh, folder.path.string());
+    EXPECT_TRUE(saved.ascWritten);
+    EXPECT_TRUE(saved.threeDsWritten);
+    for (const char* name : {kAscFileName, k3dsFileName}) {
+        ObjectImage image;
+        ASSERT_TRUE(loadObjectImage((folder.path / name).string(), image));
+        Mesh back;
+        ASSERT_TRUE(buildMeshFromImage(image, back)) << name;
+        EXPECT_EQ(back.vertexCount, mesh.vertexCount);
+        EXPECT_EQ(back.triangles[4].v[0], mesh.triangles[4].v[0]);
+        EXPECT_EQ(back.vertices[8].y, mesh.screenVertices[8].y) << name;
+        releaseMeshArrays(back, false);
+    }
+
+    // "object.asc" cannot be replaced (a folder stands in its way): the 3DS file is still written.
+    TempFolder blocked;
+    fs::create_directory(blocked.path / kAscFileName);
+    const SaveResult half = saveObjectFiles(mesh, blocked.path.string());
+    EXPECT_FALSE(half.ascWritten);
+    EXPECT_TRUE(half.threeDsWritten);
+    EXPECT_TRUE(fs::is_directory(blocked.path / kAscFileName));
+    EXPECT_EQ(fs::file_size(blocked.path / k3dsFileName), 41u + 12 * 9 + 8 * 5);
+
+    const SaveResult none = saveObjectFiles(mesh, (folder.path / "no such folder").string());
+    EXPECT_FALSE(none.ascWritten);
+    EXPECT_FALSE(none.threeDsWritten);
+    releaseMeshArrays(mesh, false);
+}
+
+TEST(SceneObjectFile, TextsAndFilters) {
+    EXPECT_STREQ(kObjectReadError, "Not an 3d object file or read error.");
+    const std::vector<FileFilter> filters = objectFileFilters();
+    ASSERT_EQ(filters.size(), 3u);
+    EXPECT_EQ(filters[0].name, "3ds objects (*.3ds)");
+    EXPECT_EQ(filters[0].patterns, std::vector<std::string>{"*.3ds"});
+    EXPECT_EQ(filters[1].name, "asc objects (*.asc)");
+    EXPECT_EQ(filters[2].patterns, std::vector<std::string>{"*.*"});
+}
+
+// Every seed of the fuzz corpora and every sample goes through the program's load path; an
+// accepted one must prepare into finite positions and normals.
+TEST(SceneObjectFile, SeedsAndSamplesLoadWithoutFault) {
+    int files = 0, accepted = 0;
+    for (const char* folder : {"/fuzz/corpus/object_3ds_fuzz", "/fuzz/corpus/object_asc_fuzz", "/samples"}) {
+        for (const auto& entry : fs::directory_iterator(std::string(OSTREVAN_SOURCE_DIR) + folder)) {
+            ObjectImage image;
+            ASSERT_TRUE(loadObjectImage(entry.path().string(), image)) << entry.path();
+            ++files;
+            Mesh mesh;
+            if (!buildMeshFromImage(image, mesh)) continue;
+            ++accepted;
+            refreshObject(mesh, kMappingSphere);
+            EXPECT_TRUE(allFinite(mesh)) << entry.path();
+            releaseMeshArrays(mesh, false);
+        }
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GT(accepted, 0);
+}
+
+TEST(SceneObjectFile, SamplesHoldTheirSolids) {
+    struct Case {
+        const char* name;
+        int vertices, triangles;
+    } cases[] = {{"cube.3ds", 8, 12}, {"icosahedron.3ds", 12, 20}, {"cube.asc", 8, 12}};
+    for (const Case& c : cases) {
+        ObjectImage image;
+        ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR "/samples/") + c.name, image));
+        Mesh mesh;
+        ASSERT_TRUE(buildMeshFromImage(image, mesh)) << c.name;
+        EXPECT_EQ(mesh.vertexCount, c.vertices) << c.name;
+        EXPECT_EQ(mesh.triangleCount, c.triangles) << c.name;
+        refreshObject(mesh, kMappingPlaneXY);
+        // Closed solids wound outwards: every face normal points away from the centre.
+        for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+            const Vec3 a = mesh.vertices[mesh.triangles[t].v[0]];
+            const Vec3 n = mesh.faceNormals[t];
+            EXPECT_GT(a.x * n.x + a.y * n.y + a.z * n.z, 0.0f) << c.name << " face " << t;
+        }
+        releaseMeshArrays(mesh, false);
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan

@@ -1,0 +1,120 @@
+#include "scene/preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace ostrevan {
+namespace {
+
+constexpr float kEstimateError = 1.5f / 4096.0f;  // relative error of the fast estimates
+
+struct TestMesh {
+    Mesh mesh;
+    TestMesh(const std::vector<Vec3>& vertices, const std::vector<Triangle>& triangles) {
+        mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
+        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
+        EXPECT_TRUE(allocateMeshArrays(mesh, false));
+        for (std::size_t i = 0; i < vertices.size(); ++i) mesh.vertices[i] = vertices[i];
+        for (std::size_t t = 0; t < triangles.size(); ++t) mesh.triangles[t] = triangles[t];
+    }
+    ~TestMesh() { releaseMeshArrays(mesh, false); }
+};
+
+void expectNear(Vec3 got, Vec3 want, float tolerance, const char* what) {
+    EXPECT_NEAR(got.x, want.x, tolerance) << what;
+    EXPECT_NEAR(got.y, want.y, tolerance) << what;
+    EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
+bool finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+std::vector<Vec3> boxCorners(Vec3 low, Vec3 high) {
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({i & 1 ? high.x : low.x, i & 2 ? high.y : low.y, i & 4 ? high.z : low.z});
+    return corners;
+}
+
+TEST(ScenePreparation, CentreAndScaleFitsTheBoxIntoTheUnitCube) {
+    std::vector<Vec3> box = boxCorners({4, 4, 4}, {8, 6, 5});
+    centreAndScale(box.data(), 8);
+    expectNear(box[0], {-1, -0.5f, -0.25f}, kEstimateError, "low corner");
+    expectNear(box[7], {1, 0.5f, 0.25f}, kEstimateError, "high corner");
+    EXPECT_EQ(box[0].x, -box[7].x);  // proportions and centring are exact; only the scale is estimated
+
+    std::vector<Vec3> unit = boxCorners({-1, -0.5f, -1}, {1, 0.5f, 1});
+    centreAndScale(unit.data(), 8);
+    expectNear(unit[7], {1, 0.5f, 1}, kEstimateError, "already prepared");
+
+    // All positions equal, and a single position: left at the origin, finite.
+    std::vector<Vec3> same(5, Vec3{3, -2, 7});
+    centreAndScale(same.data(), 5);
+    for (const Vec3& v : same) expectNear(v, {0, 0, 0}, 0.0f, "coinciding");
+    Vec3 one{1e30f, -1e30f, 5};
+    centreAndScale(&one, 1);
+    expectNear(one, {0, 0, 0}, 0.0f, "single");
+    // Coordinates near the float limit do not overflow while centring.
+    std::vector<Vec3> huge = {{3.0e38f, 0, 0}, {3.4e38f, 0, 0}};
+    centreAndScale(huge.data(), 2);
+    EXPECT_TRUE(finite(huge[0]) && finite(huge[1]));
+}
+
+TEST(ScenePreparation, FaceAndVertexNormals) {
+    // Triangles 0 and 1 wind opposite ways; 2..4 meet at vertex 3 with normals x, y and z; vertex
+    // 7 is used by nobody; triangle 5 has zero area.
+    TestMesh t({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {9, 9, 9},
+                {2, 2, 2}},
+               {{{0, 1, 2}}, {{0, 2, 1}}, {{3, 4, 5}}, {{3, 5, 6}}, {{3, 6, 4}}, {{8, 8, 8}}});
+    Mesh& m = t.mesh;
+    computeFaceNormals(m);
+    expectNear(m.faceNormals[0], {0, 0, 1}, kEstimateError, "counter-clockwise");
+    expectNear(m.faceNormals[1], {0, 0, -1}, kEstimateError, "clockwise");
+    expectNear(m.faceNormals[2], {1, 0, 0}, kEstimateError, "x");
+    expectNear(m.faceNormals[3], {0, 1, 0}, kEstimateError, "y");
+    expectNear(m.faceNormals[4], {0, 0, 1}, kEstimateError, "z");
+    expectNear(m.faceNormals[5], {0, 0, 0}, 0.0f, "zero area");
+
+    computeVertexNormals(m);
+    const float third = 1.0f / std::sqrt(3.0f);
+    expectNear(m.vertexNormals[3], {third, third, third}, 2 * kEstimateError, "three faces");
+    expectNear(m.vertexNormals[0], {0, 0, 0}, 0.0f, "cancelling faces");
+    expectNear(m.vertexNormals[7], {0, 0, 0}, 0.0f, "unused");
+    expectNear(m.vertexNormals[8], {0, 0, 0}, 0.0f, "only a zero-area face");
+    expectNear(m.vertexNormals[4], {0.7071068f, 0, 0.7071068f}, 2 * kEstimateError, "two faces");
+}
+
+TEST(ScenePreparation, TextureCoordinatesPerMapping) {
+    TestMesh t({{1, -1, 0.5f}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-511.0f / 512, 511.0f / 512, 0}},
+               {{{0, 1, 2}}});
+    Mesh& m = t.mesh;
+    struct Case {
+        int mapping;
+        std::uint32_t vertex;
+        int u, v;
+    } cases[] = {
+        {kMappingPlaneXY, 0, 512, 0},   {kMappingPlaneXZ, 0, 0, 384},   {kMappingPlaneYZ, 0, 384, 0},
+        {kMappingSphere, 1, 256, 256},  {kMappingSphere, 2, 320, 256},  {kMappingSphere, 3, 256, 320},
+        {kMappingPlaneXY, 4, 0, 512},   // 0.5 and 511.5 round to the even neighbour
+    };
+    for (const Case& c : cases) {
+        computeTextureCoords(m, c.mapping);
+        EXPECT_EQ(m.textureCoords[c.vertex].u, c.u) << c.mapping << " vertex " << c.vertex;
+        EXPECT_EQ(m.textureCoords[c.vertex].v, c.v) << c.mapping << " vertex " << c.vertex;
+    }
+}
+
+TEST(ScenePreparation, RefreshCentresBeforeNormalsAndTexels) {
+    TestMesh t(boxCorners({4, 4, 4}, {8, 6, 5}), {{{0, 1, 3}}, {{0, 3, 2}}});
+    refreshObject(t.mesh, kMappingPlaneXY);
+    expectNear(t.mesh.vertices[7], {1, 0.5f, 0.25f}, kEstimateError, "centred");
+    EXPECT_EQ(t.mesh.textureCoords[7].u, 512);
+    EXPECT_EQ(t.mesh.textureCoords[7].v, 384);
+    expectNear(t.mesh.faceNormals[0], {0, 0, 1}, kEstimateError, "face");
+    expectNear(t.mesh.vertexNormals[0], {0, 0, 1}, 2 * kEstimateError, "vertex");
+    expectNear(t.mesh.vertexNormals[5], {0, 0, 0}, 0.0f, "unused corner");
+}
+
+}  // namespace
+}  // namespace ostrevan

@@ -1,0 +1,125 @@
+// Writes the sample objects in samples/ and the seed corpora in fuzz/corpus/ with the project's
+// own writers. Run from the repository root after building the library:
+//   g++ -std=c++20 -O2 -msse3 -ffp-contract=off -Isrc -Itests tools/make_samples.cpp \
+//       build/release/libostrevan_lib.a -o build/make_samples && build/make_samples
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "scene/file_3ds.h"
+#include "scene/file_asc.h"
+#include "scene/vectors.h"
+#include "scene_chunks.h"
+
+namespace {
+
+using namespace ostrevan;
+
+struct Solid {
+    std::vector<Vec3> vertices;
+    std::vector<Triangle> triangles;
+};
+
+// Adds the triangle wound so that its normal points away from the origin (the solids are
+// centred there and convex).
+void addOutward(Solid& solid, std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+    const Vec3 pa = solid.vertices[a], pb = solid.vertices[b], pc = solid.vertices[c];
+    const Vec3 n = vec3Cross(vec3Sub(pb, pa), vec3Sub(pc, pb));
+    if (vec3Dot(n, pa) < 0.0f) std::swap(b, c);
+    solid.triangles.push_back({{a, b, c}});
+}
+
+Solid cube() {
+    Solid s;
+    for (int i = 0; i < 8; ++i)
+        s.vertices.push_back({i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f});
+    // Each side is the four corners with one coordinate bit fixed, in cyclic order.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int side = 0; side < 2; ++side) {
+            const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
+            const int base = side ? bit : 0;
+            const std::uint16_t q[4] = {static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base | u),
+                                        static_cast<std::uint16_t>(base | u | v), static_cast<std::uint16_t>(base | v)};
+            addOutward(s, q[0], q[1], q[2]);
+            addOutward(s, q[0], q[2], q[3]);
+        }
+    }
+    return s;
+}
+
+// The twelve points (0, ±1, ±phi) and their cyclic permutations; the faces are the triples whose
+// three edges all have length 2.
+Solid icosahedron() {
+    Solid s;
+    const float phi = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    for (int i = 0; i < 4; ++i) {
+        const float a = i & 1 ? 1.0f : -1.0f, b = i & 2 ? phi : -phi;
+        s.vertices.push_back({0, a, b});
+        s.vertices.push_back({a, b, 0});
+        s.vertices.push_back({b, 0, a});
+    }
+    const auto edge = [&](int i, int j) {
+        const Vec3 d = vec3Sub(s.vertices[i], s.vertices[j]);
+        return std::fabs(vec3Dot(d, d) - 4.0f) < 1e-3f;
+    };
+    for (int i = 0; i < 12; ++i)
+        for (int j = i + 1; j < 12; ++j)
+            for (int k = j + 1; k < 12; ++k)
+                if (edge(i, j) && edge(j, k) && edge(i, k))
+                    addOutward(s, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(j),
+                               static_cast<std::uint16_t>(k));
+    return s;
+}
+
+// The writers take the last frame's positions, so the solid goes into screenVertices.
+struct SolidMesh {
+    Mesh mesh;
+    explicit SolidMesh(const Solid& solid) {
+        mesh.vertexCount = static_cast<std::uint16_t>(solid.vertices.size());
+        mesh.triangleCount = static_cast<std::uint16_t>(solid.triangles.size());
+        if (!allocateMeshArrays(mesh, false)) std::abort();
+        for (std::size_t i = 0; i < solid.vertices.size(); ++i) mesh.screenVertices[i] = solid.vertices[i];
+        for (std::size_t t = 0; t < solid.triangles.size(); ++t) mesh.triangles[t] = solid.triangles[t];
+    }
+    ~SolidMesh() { releaseMeshArrays(mesh, false); }
+};
+
+bool put(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    return writeWholeFile(path, bytes.data(), bytes.size());
+}
+
+bool put(const std::string& path, const std::string& text) {
+    return writeWholeFile(path, text.data(), text.size());
+}
+
+}  // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    using namespace ostrevan::chunks;
+    const std::string seeds3ds = "fuzz/corpus/object_3ds_fuzz/", seedsAsc = "fuzz/corpus/object_asc_fuzz/";
+    fs::create_directories("samples");
+    fs::create_directories(seeds3ds);
+    fs::create_directories(seedsAsc);
+    const SolidMesh cubeMesh(cube()), icoMesh(icosahedron());
+    bool ok = write3dsFile(cubeMesh.mesh, "samples/cube.3ds") &&
+              write3dsFile(icoMesh.mesh, "samples/icosahedron.3ds") &&
+              writeAscFile(cubeMesh.mesh, "samples/cube.asc") &&
+              writeAscFile(icoMesh.mesh, seedsAsc + "icosahedron.asc") &&
+              write3dsFile(cubeMesh.mesh, seeds3ds + "cube.3ds") &&
+              writeAscFile(cubeMesh.mesh, seedsAsc + "cube.asc");
+    const Bytes triangle = triangleMesh(join({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), faceList({{{0, 1, 2}}})}));
+    ok = ok && put(seeds3ds + "features.3ds", featureFile()) &&
+         put(seeds3ds + "triangle.3ds", mainChunk(editor(namedObject("t", triangle)))) &&
+         put(seeds3ds + "length_off.3ds", mainChunk(editor(namedObject("t", triangle)), 1)) &&
+         put(seeds3ds + "light_only.3ds", mainChunk(editor(namedObject("l", chunk(0x4600, Bytes(12, 0))))));
+    ok = ok && put(seedsAsc + "triangle.asc",
+                   std::string("Tri-mesh, Vertices: 3 Faces: 1\nVertex list:\nVertex 0: X: 0 Y: 0 Z: 0\n"
+                               "Vertex 1: X: -1.5 Y: 0 Z: 0\nVertex 2: X: 0 Y: .25 Z: 0\nFace list:\n"
+                               "Face 0: A:0 B:1 C:2 AB:1 BC:1 CA:1\nSmoothing: 1\n"));
+    std::fputs(ok ? "samples and seeds written\n" : "a write failed\n", stderr);
+    return ok ? 0 : 1;
+}
