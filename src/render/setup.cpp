@@ -1,7 +1,210 @@
 #include "render/setup.h"
 
-namespace ostrevan {
+#include <xmmintrin.h>
 
-void drawTriangles(const TriangleSource&, int, FrameTarget&, DrawTarget&) {}
+#include <cmath>
+
+#include "raster/flat.h"
+#include "raster/gouraud.h"
+#include "raster/phong.h"
+#include "scene/vectors.h"
+
+namespace ostrevan {
+namespace {
+
+constexpr const char* kModelNames[kShadingModelCount] = {
+    "Shadow + spot light                 ",
+    "Flat Shading                        ",
+    "Gouraud Shading                     ",
+    "Spherical Environment Mapping       ",
+    "Bump Mapping                        ",
+    "Texture Maping                      ",
+    "Gouraud Shading and Texture Mapping ",
+    "Double Texture Mapping              ",
+    "Bump and Texture Mapping Pararell   ",
+    "Gouraud Shaded Line                 ",
+    "Flat Shading with Float zBuffer     ",
+    "Textured Line - Env. Mapping        ",
+    "Textured Line                       ",
+    "Simple line without z coord. interp.",
+    "Nodes of object                     ",
+    "Real Phongs Shading                 ",
+};
+
+constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kFlatFloatDepth = 10, kPhong = 15;
+
+inline std::int16_t round16(double v) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(v)));
+}
+
+inline ScreenPoint screenPoint(const Vec3& s) { return {screenCoordinate(s.x), screenCoordinate(s.y)}; }
+
+inline ShadeVertex shadeMapVertex(const ShadeMap& map, const Vec3& n, const Vec3& s) {
+    const std::uint32_t t = shadeMapTexel(map, sphereCoord(n));
+    return {static_cast<std::int16_t>(t & 0xff), static_cast<std::int16_t>((t >> 8) & 0xff),
+            static_cast<std::int16_t>((t >> 16) & 0xff), screenCoordinate(s.z)};
+}
+
+// The integer-depth and float-depth models that go through the triangle rasterizers. Each loop
+// converts the three corners afresh: there is no per-vertex cache, so band threads share nothing.
+void drawGouraudModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const ShadingResources& shading = *source.shading;
+    const bool spot = source.shadingModel == kSpotLight;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        GouraudVertex v[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint16_t index = mesh.triangles[t].v[i];
+            const Vec3& s = mesh.screenVertices[index];
+            const Vec3& n = mesh.rotatedNormals[index];
+            v[i].point = screenPoint(s);
+            v[i].shade = spot ? spotLightColour(shading.lights[0], source.spotLightPosition, s, n)
+                              : shadeMapVertex(shading.shadeMap, n, s);
+        }
+        fillGouraudTriangle(v, band.top, band.bottom, target);
+    }
+}
+
+void drawFlatModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const ShadeMap& map = source.shading->shadeMap;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const Triangle& tri = mesh.triangles[t];
+        FlatVertex v[3];
+        for (int i = 0; i < 3; ++i) {
+            const Vec3& s = mesh.screenVertices[tri.v[i]];
+            v[i] = {screenPoint(s), screenCoordinate(s.z)};
+        }
+        const std::uint32_t colour = flatColour(map, mesh.rotatedNormals[tri.v[0]],
+                                                mesh.rotatedNormals[tri.v[1]], mesh.rotatedNormals[tri.v[2]]);
+        fillFlatTriangle(v, colour, band.top, band.bottom, target);
+    }
+}
+
+void drawFlatFloatDepthModel(const TriangleSource& source, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const ShadeMap& map = source.shading->shadeMap;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const Triangle& tri = mesh.triangles[t];
+        FloatDepthVertex v[3];
+        for (int i = 0; i < 3; ++i) {
+            const Vec3& s = mesh.screenVertices[tri.v[i]];
+            v[i] = {screenPoint(s), s.z};
+        }
+        const std::uint32_t colour = flatColour(map, mesh.rotatedNormals[tri.v[0]],
+                                                mesh.rotatedNormals[tri.v[1]], mesh.rotatedNormals[tri.v[2]]);
+        fillFlatTriangleFloatDepth(v, colour, target);
+    }
+}
+
+void drawPhongModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const PhongLights lights = makePhongLights(source.shading->lights);
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        PhongVertex v[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint16_t index = mesh.triangles[t].v[i];
+            const Vec3& s = mesh.screenVertices[index];
+            const Vec3& n = mesh.rotatedNormals[index];
+            v[i] = {screenPoint(s), s.z, _mm_setr_ps(n.x, n.y, n.z, 0.0f)};
+        }
+        fillPhongTriangle(v, band, lights, target);
+    }
+}
+
+}  // namespace
+
+const char* shadingModelName(int model) {
+    return model >= 0 && model < kShadingModelCount ? kModelNames[model] : nullptr;
+}
+
+bool shadingModelDrawn(int model) {
+    return model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
+           model == kPhong;
+}
+
+Band shadingBand(int model, int bandIndex, int width, int height) {
+    const auto w = static_cast<std::int16_t>(width), h = static_cast<std::int16_t>(height);
+    const auto halfW = static_cast<std::int16_t>(width / 2), halfH = static_cast<std::int16_t>(height / 2);
+    if (model >= 0 && model <= 8) {
+        if (bandIndex < 0 || bandIndex > 1) return {0, 0, 0, 0};
+        const auto top = static_cast<std::int16_t>(bandIndex * halfH);
+        return {top, static_cast<std::int16_t>(top + halfH), 0, w};
+    }
+    if (model == kPhong) {
+        if (bandIndex < 0 || bandIndex > 3) return {0, 0, 0, 0};
+        const bool lower = bandIndex >= 2, right = (bandIndex & 1) != 0;
+        return {lower ? halfH : std::int16_t{0}, lower ? h : halfH, right ? halfW : std::int16_t{0},
+                right ? w : halfW};
+    }
+    if (model >= 9 && model <= 14) return {0, h, 0, w};
+    return {0, 0, 0, 0};
+}
+
+std::int16_t screenCoordinate(float v) {
+    // The 64-bit conversion rounds to nearest even and turns NaN and huge values into INT64_MIN,
+    // so one range test covers every input.
+    const long long r = _mm_cvtss_si64(_mm_set_ss(v));
+    return r >= -32768 && r <= 32767 ? static_cast<std::int16_t>(r) : std::int16_t{-32768};
+}
+
+TexCoord sphereCoord(double nx, double ny) {
+    return {round16(255.0 * nx + 255.0), round16(255.0 * ny + 255.0)};
+}
+
+std::uint32_t shadeMapTexel(const ShadeMap& map, TexCoord uv) {
+    const std::uint32_t index = (static_cast<std::uint32_t>(uv.v) * kMapSize + static_cast<std::uint32_t>(uv.u)) &
+                                (kMapTexels - 1);
+    return map.texels[index];
+}
+
+std::uint32_t flatColour(const ShadeMap& map, Vec3 n0, Vec3 n1, Vec3 n2) {
+    const double mx = (static_cast<double>(n0.x) + n1.x + n2.x) / 3.0;
+    const double my = (static_cast<double>(n0.y) + n1.y + n2.y) / 3.0;
+    return shadeMapTexel(map, sphereCoord(mx, my)) | 0xff000000u;
+}
+
+ShadeVertex spotLightColour(const Light& light, Vec3 lightPosition, Vec3 s, Vec3 n) {
+    Vec3 l = vec3Sub(lightPosition, s);
+    vec3Normalize(l);
+    float d = vec3Dot(l, n);
+    if (d < 0.0f) d = 0.0f;
+    float p = d;
+    for (int i = 0; i < 5; ++i) p = p * p;  // d^32
+    const auto lane = [&](std::int16_t specular, std::int16_t diffuse, std::int16_t ambient) {
+        float value = (static_cast<float>(specular) * p + static_cast<float>(diffuse)) +
+                      static_cast<float>(ambient) * d;
+        if (value > 255.0f) value = 255.0f;
+        return static_cast<std::int16_t>(std::lrint(value));
+    };
+    const std::int16_t blueLane = lane(light.specular.blue, light.diffuse.blue, light.ambient.blue);
+    const std::int16_t greenLane = lane(light.specular.green, light.diffuse.green, light.ambient.green);
+    const std::int16_t redLane = lane(light.specular.red, light.diffuse.red, light.ambient.red);
+    // The lanes land rotated in the pixel: blue takes the red lane, green the blue, red the green.
+    return {redLane, blueLane, greenLane, screenCoordinate(s.z)};
+}
+
+void drawTriangles(const TriangleSource& source, int band, FrameTarget& target, DrawTarget&) {
+    const int model = source.shadingModel;
+    if (!shadingModelDrawn(model)) return;
+    const Band rect = shadingBand(model, band, target.width, target.height);
+    switch (model) {
+        case kSpotLight:
+        case kGouraud:
+            drawGouraudModel(source, rect, target);
+            break;
+        case kFlat:
+            drawFlatModel(source, rect, target);
+            break;
+        case kFlatFloatDepth:
+            drawFlatFloatDepthModel(source, target);
+            break;
+        case kPhong:
+            drawPhongModel(source, rect, target);
+            break;
+        default:
+            break;
+    }
+}
 
 }  // namespace ostrevan

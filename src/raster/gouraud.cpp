@@ -1,0 +1,70 @@
+#include "raster/gouraud.h"
+
+#include <emmintrin.h>
+
+#include "raster/skeleton.h"
+
+// Fixed point here is 24.8 (value * 256) for x, depth and the running colours.
+namespace ostrevan {
+namespace {
+
+// Corner attributes in this order: depth16, blue, green, red.
+using GouraudAttributes = FixedAttributes<4>;
+
+}  // namespace
+
+void gouraudSpan(int y, GouraudSpanEnd a, GouraudSpanEnd b, int top, int bottom, FrameTarget& target) {
+    SpanRange range;
+    if (!prepareSpan(y, a, b, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const int n = range.length, k = range.clipped;
+    const std::int32_t depthStep = (b.depth - a.depth) / n;
+    const std::int32_t blueStep = toFixed<8>(b.blue - a.blue) / n;
+    const std::int32_t greenStep = toFixed<8>(b.green - a.green) / n;
+    const std::int32_t redStep = toFixed<8>(b.red - a.red) / n;
+    // Clipping advances each colour by a whole number of units, so the first drawn pixel starts
+    // from an integer colour, as an unclipped span does.
+    std::int32_t z = a.depth + depthStep * k;
+    const int blue = a.blue + fixedFloor<8>(blueStep * k);
+    const int green = a.green + fixedFloor<8>(greenStep * k);
+    const int red = a.red + fixedFloor<8>(redStep * k);
+
+    // The three channels run together in lanes 0-2 (blue, green, red); lane 3 stays 0 and ends up
+    // in bits 24-31.
+    __m128i colour = _mm_setr_epi32(toFixed<8>(blue), toFixed<8>(green), toFixed<8>(red), 0);
+    const __m128i colourStep = _mm_setr_epi32(blueStep, greenStep, redStep, 0);
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
+    std::int32_t* depth = target.depth + row;
+    std::uint32_t* frame = target.frame + row;
+    for (int x = range.left; x < range.right; ++x) {
+        if (z < depth[x]) {
+            depth[x] = z;
+            // Whole units by arithmetic shift, then two saturating packs clamp each channel to 0..255.
+            __m128i c = _mm_srai_epi32(colour, 8);
+            c = _mm_packs_epi32(c, c);
+            c = _mm_packus_epi16(c, c);
+            frame[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(c));
+        }
+        z += depthStep;
+        colour = _mm_add_epi32(colour, colourStep);
+    }
+}
+
+void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, FrameTarget& target) {
+    SkeletonVertex<GouraudAttributes::Vertex> v[3];
+    for (int i = 0; i < 3; ++i) {
+        const ShadeVertex& s = vertices[i].shade;
+        v[i] = {vertices[i].point.x, vertices[i].point.y, {{s.depth16, s.blue, s.green, s.red}}};
+    }
+    sortByRow(v);
+    if (vertexRowsMissBand(v, top, bottom)) return;
+    walkTriangle<8, GouraudAttributes>(
+        v, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
+            const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
+                                      fixedFloor<8>(sA.a[3])};
+            const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),
+                                      fixedFloor<8>(sB.a[3])};
+            gouraudSpan(y, endA, endB, top, bottom, target);
+        });
+}
+
+}  // namespace ostrevan

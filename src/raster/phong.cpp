@@ -1,0 +1,143 @@
+#include "raster/phong.h"
+
+#include <emmintrin.h>
+#include <pmmintrin.h>
+
+#include <cstdint>
+
+#include "raster/skeleton.h"
+#include "scene/estimates.h"
+
+// Fixed point here is 22.10 (value * 1024) for the edge x positions; depths and normals are floats.
+namespace ostrevan {
+namespace {
+
+constexpr int kXFrac = 10;
+
+struct PhongSide {
+    float depth;
+    __m128 normal;
+};
+
+struct PhongAttributes {
+    using Vertex = PhongSide;
+    using Side = PhongSide;
+    static Side start(const Vertex& v) { return v; }
+    static Side step(const Vertex& from, const Vertex& to, int dy) {
+        const float rows = static_cast<float>(dy);
+        return {(to.depth - from.depth) / rows,
+                _mm_div_ps(_mm_sub_ps(to.normal, from.normal), _mm_set1_ps(rows))};
+    }
+    static Side zero() { return {0.0f, _mm_setzero_ps()}; }
+    static void advance(Side& side, const Side& step) {
+        side.depth += step.depth;
+        side.normal = _mm_add_ps(side.normal, step.normal);
+    }
+};
+
+template <int Lane>
+inline __m128 broadcast(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+template <int Index>
+inline __m128 lightTerm(__m128 d, __m128 d8, const PhongLights& lights, __m128 accumulator) {
+    const __m128 value = _mm_add_ps(_mm_mul_ps(broadcast<Index>(d), lights.diffuse[Index]),
+                                    _mm_mul_ps(broadcast<Index>(d8), lights.specular[Index]));
+    // Operand order makes a NaN lane (from a zero normal) add nothing instead of white:
+    // min passes the NaN on, max then keeps the accumulator.
+    const __m128 c = _mm_min_ps(_mm_set1_ps(255.0f), value);
+    return _mm_max_ps(c, accumulator);
+}
+
+// The lit colour of one pixel with the interpolated normal n (fourth lane 0).
+inline std::uint32_t shadePixel(__m128 n, const PhongLights& lights) {
+    // n . n summed as (x*x + y*y) + z*z, as vec3Normalize does; the fourth lane adds 0.
+    const __m128 squares = _mm_mul_ps(n, n);
+    __m128 sum = _mm_hadd_ps(squares, squares);
+    sum = _mm_hadd_ps(sum, sum);
+    const __m128 m = _mm_mul_ps(n, rsqrtEstimate4(sum));
+    // The three cosines at once, lane i for light i + 1.
+    const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(lights.directionX, broadcast<0>(m)),
+                                           _mm_mul_ps(lights.directionY, broadcast<1>(m))),
+                                _mm_mul_ps(lights.directionZ, broadcast<2>(m)));
+    const __m128 d2 = _mm_mul_ps(d, d);
+    const __m128 d4 = _mm_mul_ps(d2, d2);
+    const __m128 d8 = _mm_mul_ps(d4, d4);
+    __m128 accumulator = _mm_setzero_ps();
+    accumulator = lightTerm<0>(d, d8, lights, accumulator);
+    accumulator = lightTerm<1>(d, d8, lights, accumulator);
+    accumulator = lightTerm<2>(d, d8, lights, accumulator);
+    // Round to nearest even, then the saturating packs clamp each lane to 0..255.
+    __m128i c = _mm_cvtps_epi32(accumulator);
+    c = _mm_packs_epi32(c, c);
+    c = _mm_packus_epi16(c, c);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(c));
+}
+
+inline __m128 channels(const LightChannels& c) {
+    return _mm_setr_ps(static_cast<std::uint16_t>(c.blue), static_cast<std::uint16_t>(c.green),
+                       static_cast<std::uint16_t>(c.red), static_cast<std::uint16_t>(c.fourth));
+}
+
+}  // namespace
+
+PhongLights makePhongLights(const Light lights[kLightCount]) {
+    PhongLights out;
+    out.directionX = _mm_setr_ps(lights[0].x, lights[1].x, lights[2].x, 0.0f);
+    out.directionY = _mm_setr_ps(lights[0].y, lights[1].y, lights[2].y, 0.0f);
+    out.directionZ = _mm_setr_ps(lights[0].z, lights[1].z, lights[2].z, 0.0f);
+    for (int i = 0; i < kLightCount; ++i) {
+        out.diffuse[i] = channels(lights[i].diffuse);
+        out.specular[i] = channels(lights[i].specular);
+    }
+    return out;
+}
+
+void phongSpan(int y, PhongSpanEnd a, PhongSpanEnd b, const Band& band, const PhongLights& lights,
+               FrameTarget& target) {
+    SpanRange range;
+    if (!prepareSpan(y, a, b, SpanWindow{band.top, band.bottom, band.left, band.right}, range)) return;
+    const float n = static_cast<float>(range.length);
+    const __m128 normalStep = _mm_div_ps(_mm_sub_ps(b.normal, a.normal), _mm_set1_ps(n));
+    const float depthStep = (b.depth - a.depth) / n;
+    float z = a.depth;
+    __m128 normal = a.normal;
+    if (range.clipped > 0) {
+        const float k = static_cast<float>(range.clipped);
+        z = depthStep * k + z;
+        normal = _mm_add_ps(_mm_mul_ps(normalStep, _mm_set1_ps(k)), normal);
+    }
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
+    float* depth = target.depthFloat + row;
+    std::uint32_t* frame = target.frame + row;
+    for (int x = range.left; x < range.right; ++x) {
+        if (z < depth[x]) {
+            depth[x] = z;
+            frame[x] = shadePixel(normal, lights);
+        }
+        z += depthStep;
+        normal = _mm_add_ps(normal, normalStep);
+    }
+}
+
+void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const PhongLights& lights,
+                       FrameTarget& target) {
+    SkeletonVertex<PhongSide> v[3];
+    for (int i = 0; i < 3; ++i)
+        v[i] = {vertices[i].point.x, vertices[i].point.y, {vertices[i].depth, vertices[i].normal}};
+    sortByRow(v);
+    bool reaches = false;
+    for (int i = 0; i < 3; ++i) {
+        reaches = reaches || (band.top < v[i].y && v[i].y <= band.bottom) ||
+                  (band.left < v[i].x && v[i].x <= band.right);
+    }
+    if (!reaches) return;
+    walkTriangle<kXFrac, PhongAttributes>(
+        v, [&](int y, int xA, const PhongSide& sA, int xB, const PhongSide& sB) {
+            phongSpan(y, PhongSpanEnd{xA, sA.depth, sA.normal}, PhongSpanEnd{xB, sB.depth, sB.normal},
+                      band, lights, target);
+        });
+}
+
+}  // namespace ostrevan
