@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/file_commands.h"
+#include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
