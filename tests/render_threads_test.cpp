@@ -44,6 +44,9 @@ struct Scene {
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
     std::unique_ptr<PatchSets> patches = std::make_unique<PatchSets>();
     DrawTarget drawTarget;
+    EditDrag editDrag;
+    TextureArea textureArea = initialTextureArea(viewport);
+    std::vector<std::uint8_t> pick = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH * 6);
 
     Scene() {
         const std::size_t pixels = std::size_t{viewport.VW} * viewport.VH;
@@ -66,7 +69,8 @@ struct Scene {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
                            viewport.VW, viewport.VH};
         return {&viewport, target, &mesh, &rotation, shading.get(), Vec3{-500, -500, -900},
-                &drawTarget, patches.get()};
+                &drawTarget, patches.get(), &editDrag, &textureArea,
+                PickBuffer{pick.data(), viewport.VW, viewport.VH}};
     }
 };
 

@@ -8,7 +8,11 @@
 #include "app/command_line.h"
 #include "app/panel.h"
 #include "app/script.h"
+#include "modelling/displacement.h"
+#include "modelling/editing.h"
 #include "modelling/patch_model.h"
+#include "modelling/pick_buffer.h"
+#include "modelling/texture_area.h"
 #include "modelling/profile.h"
 #include "modelling/sweeps.h"
 #include "platform/dialogs.h"
@@ -48,7 +52,7 @@ struct InputState {
     int textureAreaDrag = 0;  // 0 none, 1 the second corner, 2 the first
     bool rightDrag = false;
     std::int16_t rightLastX = 0, rightLastY = 0;
-    std::int32_t displacementDivisor = 5800;
+    std::int32_t displacementDivisor = kInitialDisplacementDivisor;
     std::uint32_t skipColour = 0x00ffffff;
 };
 
@@ -65,6 +69,9 @@ struct App {
     DrawTarget drawTarget;
     ControlPanel panel{};
     InputState input;
+    PickBuffer pick{};       // over buffers.pick
+    EditDrag editDrag;
+    TextureArea textureArea{};
     PatchSets patches{};
     ProfileEditor profile{};
     SweepScratch sweep{};

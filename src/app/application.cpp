@@ -82,6 +82,8 @@ int startUp(App& app) {
         messageBox(app.dialogs, "Startup failed.", true);
         return 1;
     }
+    app.pick = PickBuffer{app.buffers.pick, app.viewport.VW, app.viewport.VH};
+    app.textureArea = initialTextureArea(app.viewport);
     const int clientWidth = app.viewport.SW, clientHeight = app.viewport.SH + kNameStripHeight;
     if (app.options.headless) {
         app.window = createHeadlessWindow(clientWidth, clientHeight);
@@ -151,7 +153,8 @@ FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        app.spotLightPosition, &app.drawTarget, &app.patches};
+                        app.spotLightPosition, &app.drawTarget, &app.patches, &app.editDrag,
+                        &app.textureArea, app.pick};
 }
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
@@ -162,6 +165,7 @@ FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.textureAreaShown = buttonState(app.panel, ButtonId::SetTextureArea) == 0;
     settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
     settings.controlNetShown =
         settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
@@ -180,6 +184,8 @@ bool mainLoopIteration(App& app) {
     const FrameSettings settings = frameSettings(app);
     FrameContext context = frameContext(app);
     renderFrame(settings, context);
+    const int editMode = buttonState(app.panel, ButtonId::EditMesh);
+    if (editMode != kEditOff) drawEditMarkers(app.mesh, editMode, app.buffers.frame, app.pick);
     advanceRotation(app);
 
     Window& window = *app.window;
@@ -192,8 +198,7 @@ bool mainLoopIteration(App& app) {
     }
     window.drawTextLine(10, 10, shadingModelName(settings.shadingModel), kShadingModelNameLength);
 
-    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
-    if (!editing && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
+    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();

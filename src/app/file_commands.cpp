@@ -1,5 +1,6 @@
 #include "app/file_commands.h"
 
+#include "modelling/solids.h"
 #include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
@@ -38,7 +39,12 @@ void buildCurrentObject(App& app) {
     }
     switch (state) {
         case 0: rebuildFromImage(app); break;
-        default: break;
+        case 1:
+            if (loadHeartSolid(app.mesh)) refreshObject(app.mesh, textureMapping(app));
+            break;
+        case 2:
+            if (loadTetraSolid(app.mesh)) refreshObject(app.mesh, textureMapping(app));
+            break;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/file_commands.h"
+#include "modelling/subdivision.h"
 #include "modelling/sweep_commands.h"
 #include "app/toolkit.h"
 #include "scene/preparation.h"
@@ -23,6 +24,11 @@ constexpr std::uint32_t kZoomOut = 0x3f4ccccdu;  // 0.800000012f
 
 bool inControlPanel(const Viewport& v, int x, int y) {
     return x >= panelLeft(v) && y <= kControlPanelHeight;
+}
+
+// Client x 1 .. VW and y 30 .. VH + 29 stand for the viewport pixel (x - 1, y - 30).
+bool inViewport(const Viewport& v, int x, int y) {
+    return x >= 1 && x <= v.VW && y >= kNameStripHeight && y <= v.VH + kNameStripHeight - 1;
 }
 
 SweptObject currentSweptObject(const App& app) {
@@ -45,6 +51,12 @@ void leftButtonDown(App& app, int x, int y) {
         app.input.rotationAnchorX = static_cast<std::int16_t>(x);
         app.input.rotationAnchorY = static_cast<std::int16_t>(y);
     }
+    if (inViewport(app.viewport, x, y)) {
+        const int px = x - 1, py = y - kNameStripHeight;
+        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
+            if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
+        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py);
+    }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
                          static_cast<std::int16_t>(y)))
@@ -59,10 +71,16 @@ void mouseMove(App& app, int x, int y) {
         in.customRotation[0] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2);
         in.customRotation[1] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2);
     }
+    // The viewport tools take the pointer as a viewport pixel, as the press does.
+    const int px = x - 1, py = y - kNameStripHeight;
+    if (in.textureAreaDrag != 0) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
     if (in.rightDrag) {
+        scrollTexture(app.shading.textureMap, static_cast<std::int16_t>(in.rightLastX - x),
+                      static_cast<std::int16_t>(in.rightLastY - y));
         in.rightLastX = static_cast<std::int16_t>(x);
         in.rightLastY = static_cast<std::int16_t>(y);
     }
+    moveEditDrag(app.editDrag, app.viewport, px, py);
     if (currentSweptObject(app) != SweptObject::none) {
         if (dragSegmentAngle(app.profile, x, y)) rebuildSwept(app);
         const int left = panelLeft(app.viewport), top = profileTop(app.viewport);
@@ -73,6 +91,11 @@ void mouseMove(App& app, int x, int y) {
 void leftButtonUp(App& app, int x, int y) {
     app.input.rotationAnchorX = 0;
     app.input.textureAreaDrag = 0;
+    if (editDragActive(app.editDrag)) {
+        dropElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), x - 1,
+                    y - kNameStripHeight, app.mesh, app.rotation, app.viewport);
+        endEditDrag(app.editDrag);
+    }
     releaseProfileDrags(app.profile);
     if (inControlPanel(app.viewport, x, y))
         releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
@@ -143,14 +166,23 @@ void runCommand(App& app) {
                                  app.patches) == BezierOutcome::RebuildCurrentObject)
                 buildCurrentObject(app);
             break;
+        case ButtonId::DoDisplacement:
+            displaceMesh(app.mesh, shading.textureMap, app.input.skipColour, app.input.displacementDivisor,
+                         buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing);
+            refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
+        case ButtonId::DoTriangulation:
+            if (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
+                              buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing) ==
+                SubdivisionResult::Subdivided)
+                refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
         case ButtonId::SetTextureColour:
-            app.input.skipColour = buttonState(app.panel, ButtonId::SetTextureColour) == 0 ? 0x00ffffffu : 0u;
+            app.input.skipColour = skipColourFor(buttonState(app.panel, ButtonId::SetTextureColour));
             break;
-        case ButtonId::DisplacementFactor: {
-            static constexpr std::int32_t kDivisors[4] = {6800, 13000, 30000, 60000};
-            app.input.displacementDivisor = kDivisors[buttonState(app.panel, ButtonId::DisplacementFactor) % 4];
+        case ButtonId::DisplacementFactor:
+            app.input.displacementDivisor = displacementDivisorFor(buttonState(app.panel, ButtonId::DisplacementFactor));
             break;
-        }
         default: break;
     }
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "modelling/pick_buffer.h"
-#include "render/frame.h"
+#include "render/rotation.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/toolkit.h"
+#include "raster/plain_line.h"
 #include "modelling/editing.h"
 
 namespace ostrevan {

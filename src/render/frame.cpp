@@ -128,6 +128,7 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
     waitAllWorkers(workers, 2);
 
     Mesh& mesh = *context.mesh;
+    applyDragOffsets(*context.editDrag, mesh);
     addCentre(mesh.screenVertices, mesh.vertexCount, viewport);
 
     const TriangleSource source{&mesh, context.shading, context.spotLightPosition, model};
@@ -149,6 +150,8 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
 
     if (settings.controlNetShown)
         drawControlNet(*context.drawTarget, context.target.frame, viewport, *context.patches);
+    if (settings.textureAreaShown)
+        drawTextureArea(*context.textureArea, *context.drawTarget, context.target.frame, context.pick);
     if (settings.segmentBoxShown && settings.segmentCount > 0) drawSegmentBox(settings, context);
 }
 
