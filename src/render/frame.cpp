@@ -84,6 +84,9 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
     waitAllWorkers(workers, 2);
 
     Mesh& mesh = *context.mesh;
+    if (model == 0 && context.shadow != nullptr && context.shadowMask != nullptr)
+        drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
+                       context.shadowMask);
     addCentre(mesh.screenVertices, mesh.vertexCount, viewport);
 
     const TriangleSource source{&mesh, context.shading, context.spotLightPosition, model};

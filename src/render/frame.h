@@ -6,6 +6,7 @@
 #include "raster/draw_target.h"
 #include "render/frame_target.h"
 #include "render/numeric.h"
+#include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
 #include "shading/resources.h"
@@ -39,6 +40,9 @@ struct FrameContext {
     const ShadingResources* shading;
     Vec3 spotLightPosition;
     DrawTarget* drawTarget;
+    // The floor and shadow pass of model 0 runs only when both are handed in.
+    const ShadowState* shadow = nullptr;
+    std::uint8_t* shadowMask = nullptr;  // VW x VH bytes
 };
 
 // The depth clear word for a shading model.
