@@ -1,91 +1,116 @@
-// Frame benchmark: renders a turning object under each of the sixteen shading models in a
-// viewport of a 1280 x 1024 screen and prints the time per frame.
-//   ostrevan-bench [object file] [frames per model]
-// The object defaults to samples/teapot.3ds (run from the source folder), 60 frames.
+// ostrevan-bench: renders frames headless with "speed" on "full" for each shading model and
+// prints one line per model: model M "NAME" triangles T median_ms X fps Y.
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "platform/pages.h"
-#include "render/frame.h"
+#include "app/application.h"
 #include "render/setup.h"
-#include "render/shadow.h"
-#include "scene/object_file.h"
-#include "scene/preparation.h"
-#include "shading/bump_map.h"
-#include "shading/light_maps.h"
-#include "shading/lights.h"
-#include "shading/textures.h"
+
+namespace {
 
 using namespace ostrevan;
 
-int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : "samples/teapot.3ds";
-    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+struct BenchOptions {
+    std::string screen = "1280x1024";
+    int frames = 60;
+    int warmup = 5;
+    std::vector<int> models;
+    std::string object;
+};
 
-    const std::optional<Viewport> maybeViewport = makeViewport(1280, 1024);
-    if (!maybeViewport) return 1;
-    const Viewport viewport = *maybeViewport;
-    const std::size_t pixels = static_cast<std::size_t>(viewport.VW) * viewport.VH;
-
-    ObjectImage image;
-    Mesh mesh;
-    if (!loadObjectImage(path, image) || !buildMeshFromImage(image, mesh)) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        return 1;
+bool parseCount(const std::string& text, int& value) {
+    try {
+        std::size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == text.size() && value >= 0;
+    } catch (...) {
+        return false;
     }
-    refreshObject(mesh, 0);
+}
 
-    auto shading = std::make_unique<ShadingResources>();
-    const std::array<Light, kLightCount> lights = defaultLights();
-    std::copy(lights.begin(), lights.end(), shading->lights);
-    normalizeLights(shading->lights);
-    buildEnvironmentMap(shading->lights, shading->environmentMap);
-    buildShadeMap(shading->lights, shading->shadeMap);
-    fillStripeTexture(shading->textureMap);
-    RandomGenerator random;
-    buildBumpMap(BumpSource::Random, shading->textureMap, random, shading->bumpMap);
+bool parseModels(const std::string& text, std::vector<int>& models) {
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        int model = 0;
+        if (!parseCount(item, model) || model >= kShadingModelCount) return false;
+        models.push_back(model);
+    }
+    return !models.empty();
+}
 
-    auto* frame = static_cast<std::uint32_t*>(allocatePages(pixels * 4));
-    auto* depth = static_cast<std::int32_t*>(allocatePages(pixels * 4));
-    auto* mask = static_cast<std::uint8_t*>(allocatePages(pixels));
-    if (!frame || !depth || !mask) return 1;
+bool parseArguments(int argc, char** argv, BenchOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--screen" && hasValue) {
+            options.screen = argv[++i];
+        } else if (argument == "--frames" && hasValue) {
+            if (!parseCount(argv[++i], options.frames) || options.frames == 0) return false;
+        } else if (argument == "--warmup" && hasValue) {
+            if (!parseCount(argv[++i], options.warmup)) return false;
+        } else if (argument == "--models" && hasValue) {
+            if (!parseModels(argv[++i], options.models)) return false;
+        } else if (argument.starts_with("-") || !options.object.empty()) {
+            return false;
+        } else {
+            options.object = argument;
+        }
+    }
+    if (options.models.empty())
+        for (int m = 0; m < kShadingModelCount; ++m) options.models.push_back(m);
+    return !options.object.empty();
+}
 
-    ShadowState shadow;
-    normalizeShadowPlane(shadow.shadowPlane);
-    RotationState rotation;
-    rotation.zoom = static_cast<float>(viewport.VH / 2);
-    DrawTarget drawTarget;
-    FrameContext context{&viewport, {frame, depth, reinterpret_cast<float*>(depth), viewport.VW, viewport.VH},
-                         &mesh, &rotation, shading.get(), shadow.spotLightPosition, &drawTarget,
-                         &shadow, mask};
+}  // namespace
 
-    std::printf("%s: %u vertices, %u triangles, viewport %u x %u, %d frames per model\n", path.c_str(),
-                mesh.vertexCount, mesh.triangleCount, viewport.VW, viewport.VH, frames);
-    std::printf("model  mean ms  best ms  name\n");
-    for (int model = 0; model < kShadingModelCount; ++model) {
-        FrameSettings settings;
-        settings.shadingModel = model;
-        double total = 0, best = 1e30;
-        for (int f = 0; f < frames; ++f) {
-            rotation.angleY = static_cast<std::uint32_t>(f) % 256;
+int main(int argc, char** argv) {
+    BenchOptions options;
+    if (!parseArguments(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: ostrevan-bench [--screen WxH] [--frames N] [--warmup N] [--models LIST] "
+                     "OBJECT-FILE\n");
+        return 2;
+    }
+    auto app = std::make_unique<App>();
+    std::string error;
+    if (!parseCommandLine({"--headless", "--screen", options.screen, options.object}, app->options, error)) {
+        std::fprintf(stderr, "ostrevan-bench: %s\n", error.c_str());
+        return 2;
+    }
+    if (const int status = startUp(*app); status >= 0) return status == 0 ? 1 : status;
+    panelButton(app->panel, ButtonId::Speed).state = 1;  // "full"
+
+    std::printf("screen %s viewport %dx%d object %s\n", options.screen.c_str(), app->viewport.VW,
+                app->viewport.VH, options.object.c_str());
+    for (const int model : options.models) {
+        std::string name = shadingModelName(model);
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!shadingModelDrawn(model)) {
+            std::printf("model %d \"%s\" not built yet\n", model, name.c_str());
+            continue;
+        }
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        const FrameSettings settings = frameSettings(*app);
+        FrameContext context = frameContext(*app);
+        std::vector<double> times;
+        for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
             renderFrame(settings, context);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            total += ms;
-            best = std::min(best, ms);
+            const auto end = std::chrono::steady_clock::now();
+            app->rotation.angleY = (app->rotation.angleY + 1) % 256;
+            if (frame >= options.warmup)
+                times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
-        std::printf("%5d  %7.3f  %7.3f  %s%s\n", model, total / frames, best, shadingModelName(model),
-                    shadingModelDrawn(model) ? "" : " (not drawn yet)");
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        const double median = times[times.size() / 2];
+        std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f\n", model, name.c_str(),
+                    app->mesh.triangleCount, median, 1000.0 / median);
     }
-    releasePages(frame, pixels * 4);
-    releasePages(depth, pixels * 4);
-    releasePages(mask, pixels);
-    releaseMeshArrays(mesh, false);
+    shutDown(*app);
     return 0;
 }

@@ -8,6 +8,9 @@
 #include "app/command_line.h"
 #include "app/panel.h"
 #include "app/script.h"
+#include "modelling/patch_model.h"
+#include "modelling/profile.h"
+#include "modelling/sweeps.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
@@ -62,6 +65,10 @@ struct App {
     DrawTarget drawTarget;
     ControlPanel panel{};
     InputState input;
+    PatchSets patches{};
+    ProfileEditor profile{};
+    SweepScratch sweep{};
+    std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
     RandomGenerator random{};
     std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
     Vec3 spotLightPosition{-500, -500, -900};

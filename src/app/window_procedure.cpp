@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/file_commands.h"
+#include "modelling/sweep_commands.h"
 #include "app/toolkit.h"
 #include "scene/preparation.h"
 #include "shading/bump_map.h"
@@ -24,6 +25,15 @@ bool inControlPanel(const Viewport& v, int x, int y) {
     return x >= panelLeft(v) && y <= kControlPanelHeight;
 }
 
+SweptObject currentSweptObject(const App& app) {
+    return sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
+}
+
+void rebuildSwept(App& app) {
+    rebuildSweptObject(currentSweptObject(app), app.profile, app.profilePanel, app.sweep, app.mesh,
+                       buttonState(app.panel, ButtonId::TextureMapping));
+}
+
 void keyDown(App& app, std::uint16_t key) {
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
     if (key == 'X') loadRawTexture(app);
@@ -39,6 +49,8 @@ void leftButtonDown(App& app, int x, int y) {
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
                          static_cast<std::int16_t>(y)))
         copyControlPanel(app);
+    if (currentSweptObject(app) != SweptObject::none)
+        pressProfilePanel(app.profile, app.profilePanel, x - panelLeft(app.viewport), y - profileTop(app.viewport));
 }
 
 void mouseMove(App& app, int x, int y) {
@@ -51,11 +63,17 @@ void mouseMove(App& app, int x, int y) {
         in.rightLastX = static_cast<std::int16_t>(x);
         in.rightLastY = static_cast<std::int16_t>(y);
     }
+    if (currentSweptObject(app) != SweptObject::none) {
+        if (dragSegmentAngle(app.profile, x, y)) rebuildSwept(app);
+        const int left = panelLeft(app.viewport), top = profileTop(app.viewport);
+        if (x >= left && y >= top && dragProfilePoint(app.profile, x - left, y - top)) rebuildSwept(app);
+    }
 }
 
 void leftButtonUp(App& app, int x, int y) {
     app.input.rotationAnchorX = 0;
     app.input.textureAreaDrag = 0;
+    releaseProfileDrags(app.profile);
     if (inControlPanel(app.viewport, x, y))
         releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
                            static_cast<std::int16_t>(y));
@@ -113,7 +131,18 @@ void runCommand(App& app) {
             rebuildBumpMap(app);
             break;
         case ButtonId::SaveObject: saveObjectFiles(app); break;
+        case ButtonId::CurrentSegment:
+            switchCurrentSegment(buttonState(app.panel, ButtonId::CurrentObject), app.profile, app.profilePanel,
+                                 app.sweep, app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;
+        case ButtonId::BezierSurface:
+            if (runBezierCommand(buttonState(app.panel, ButtonId::BezierSurface),
+                                 buttonState(app.panel, ButtonId::ApproximationTolerance),
+                                 buttonState(app.panel, ButtonId::TextureMapping), app.mesh,
+                                 app.patches) == BezierOutcome::RebuildCurrentObject)
+                buildCurrentObject(app);
+            break;
         case ButtonId::SetTextureColour:
             app.input.skipColour = buttonState(app.panel, ButtonId::SetTextureColour) == 0 ? 0x00ffffffu : 0u;
             break;

@@ -3,6 +3,7 @@
 // (or on the main thread for the line and point models), then the overlays.
 #include <cstdint>
 
+#include "modelling/patch_model.h"
 #include "raster/draw_target.h"
 #include "render/frame_target.h"
 #include "render/numeric.h"
@@ -28,6 +29,11 @@ struct RotationState {
 struct FrameSettings {
     int shadingModel = 15;
     bool motionBlur = false;
+    bool patchModelShown = false;  // "bezier sr." is not "main"
+    bool controlNetShown = false;  // and "b. derives" is "on"
+    // The vertices of the current profile segment, outlined while a swept object is current.
+    bool segmentBoxShown = false;
+    std::uint32_t segmentFirst = 0, segmentCount = 0;
 };
 
 // Everything one frame reads and writes. The main thread owns all of it; during the frame the
@@ -40,6 +46,7 @@ struct FrameContext {
     const ShadingResources* shading;
     Vec3 spotLightPosition;
     DrawTarget* drawTarget;
+    PatchSets* patches;  // the position worker projects the current model's control points
     // The floor and shadow pass of model 0 runs only when both are handed in.
     const ShadowState* shadow = nullptr;
     std::uint8_t* shadowMask = nullptr;  // VW x VH bytes

@@ -23,13 +23,16 @@ struct FloorSpanEnd {
     std::int32_t depth, u, v;  // 24.8
 };
 
-void floorSpan(int y, FloorSpanEnd a, FloorSpanEnd b, const TextureMap& map, FrameTarget& target) {
+void floorSpan(int y, const FloorSpanEnd& endA, const FloorSpanEnd& endB, const TextureMap& map,
+               FrameTarget& target) {
+    const FloorSpanEnd* a = &endA;
+    const FloorSpanEnd* b = &endB;
     SpanRange range;
     if (!prepareSpan(y, a, b, SpanWindow{0, target.height, 0, target.width}, range)) return;
     const int n = range.length, k = range.clipped;
-    const std::int32_t depthStep = (b.depth - a.depth) / n;
-    const std::int32_t uStep = (b.u - a.u) / n, vStep = (b.v - a.v) / n;
-    std::int32_t z = a.depth + depthStep * k, u = a.u + uStep * k, v = a.v + vStep * k;
+    const std::int32_t depthStep = (b->depth - a->depth) / n;
+    const std::int32_t uStep = (b->u - a->u) / n, vStep = (b->v - a->v) / n;
+    std::int32_t z = a->depth + depthStep * k, u = a->u + uStep * k, v = a->v + vStep * k;
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
     std::int32_t* depth = target.depth + row;
     std::uint32_t* frame = target.frame + row;
