@@ -139,7 +139,7 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     EXPECT_EQ(buttonState(app->panel, ButtonId::DrawModel), 0);
     for (int y = 0; y < kControlPanelHeight; ++y)
         for (int x = 0; x < kControlPanelWidth; ++x)
-            ASSERT_EQ(pixels[std::size_t{y} * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
                 << "panel pixel " << x << "," << y;
     auto reference = createHeadlessWindow(400, 30);
     reference->drawTextLine(10, 10, shadingModelName(0), kShadingModelNameLength);
@@ -147,7 +147,7 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     const std::vector<std::uint32_t> name = reference->clientPixels(refWidth, refHeight);
     for (int y = 10; y < 26; ++y)
         for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
-            ASSERT_EQ(pixels[std::size_t{y} * width + x], name[std::size_t{y} * refWidth + x]) << x << "," << y;
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
     shutDown(*app);
     fs::remove_all(folder);
 }

@@ -47,6 +47,8 @@ struct Scene {
     EditDrag editDrag;
     TextureArea textureArea = initialTextureArea(viewport);
     std::vector<std::uint8_t> pick = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH * 6);
+    std::vector<std::uint8_t> shadowMask = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH);
+    ShadowState shadow;
 
     Scene() {
         const std::size_t pixels = std::size_t{viewport.VW} * viewport.VH;
@@ -68,9 +70,9 @@ struct Scene {
     FrameContext context() {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
                            viewport.VW, viewport.VH};
-        return {&viewport, target, &mesh, &rotation, shading.get(), Vec3{-500, -500, -900},
-                &drawTarget, patches.get(), &editDrag, &textureArea,
-                PickBuffer{pick.data(), viewport.VW, viewport.VH}};
+        return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, patches.get(),
+                &editDrag, &textureArea, PickBuffer{pick.data(), viewport.VW, viewport.VH}, &shadow,
+                shadowMask.data()};
     }
 };
 
@@ -87,13 +89,25 @@ TEST(RenderFrameThreads, BandWorkersDrawWhatOneThreadDrawsForEveryModel) {
         // The same frame with every band drawn in turn on this thread.
         std::fill(scene.frame.begin(), scene.frame.end(), 0u);
         std::fill(scene.depth.begin(), scene.depth.end(), static_cast<std::int32_t>(depthClearValue(model)));
-        const TriangleSource source{&scene.mesh, scene.shading.get(), context.spotLightPosition, model};
+        if (model == 0) {
+            // The floor and shadow pass works on the positions before centring.
+            Mesh& mesh = scene.mesh;
+            transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
+            drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
+                           scene.shadowMask.data());
+            for (int i = 0; i < mesh.vertexCount; ++i) {
+                mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
+                mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);
+            }
+        }
+        const TriangleSource source{&scene.mesh, scene.shading.get(), scene.shadow.spotLightPosition, model};
         const int bands = model >= 9 && model <= 14 ? 1 : model == 15 ? 4 : 2;
         for (int band = 0; band < bands; ++band) drawTriangles(source, band, context.target, scene.drawTarget);
         EXPECT_EQ(threaded, scene.frame) << "model " << model;
-        if (shadingModelDrawn(model) && model != 14)
+        if (shadingModelDrawn(model) && model != 14) {
             EXPECT_NE(std::count(threaded.begin(), threaded.end(), 0u), static_cast<long>(threaded.size()))
                 << "model " << model << " drew nothing";
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "raster/draw_target.h"
 #include "render/frame.h"
+#include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
 #include "shading/random.h"
@@ -78,7 +79,7 @@ struct App {
     std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
     RandomGenerator random{};
     std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
-    Vec3 spotLightPosition{-500, -500, -900};
+    ShadowState shadow;
     ScriptState script;
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1

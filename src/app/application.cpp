@@ -103,6 +103,7 @@ int startUp(App& app) {
     initPatchSets(app.patches);
     makePatchTablesZeroBased(app.patches);
     app.rotation.zoom = static_cast<float>(app.viewport.VH / 2);
+    normalizeShadowPlane(app.shadow.shadowPlane);
     initProfile(app.profile.curve, app.random, timeStampLow16());
 
     switch (openObjectFile(app)) {
@@ -153,8 +154,8 @@ FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        app.spotLightPosition, &app.drawTarget, &app.patches, &app.editDrag,
-                        &app.textureArea, app.pick};
+                        &app.drawTarget, &app.patches, &app.editDrag, &app.textureArea, app.pick,
+                        &app.shadow, app.buffers.shadowMask};
 }
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }

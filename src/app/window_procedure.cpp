@@ -177,6 +177,10 @@ void runCommand(App& app) {
                 SubdivisionResult::Subdivided)
                 refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
             break;
+        case ButtonId::RandomShadow:
+            randomizeShadow(app.shadow, app.random, timeStampLow16());
+            normalizeShadowPlane(app.shadow.shadowPlane);
+            break;
         case ButtonId::SetTextureColour:
             app.input.skipColour = skipColourFor(buttonState(app.panel, ButtonId::SetTextureColour));
             break;

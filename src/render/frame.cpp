@@ -128,10 +128,13 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
     waitAllWorkers(workers, 2);
 
     Mesh& mesh = *context.mesh;
+    if (model == 0)
+        drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
+                       context.shadowMask);
     applyDragOffsets(*context.editDrag, mesh);
     addCentre(mesh.screenVertices, mesh.vertexCount, viewport);
 
-    const TriangleSource source{&mesh, context.shading, context.spotLightPosition, model};
+    const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     if (model >= 9 && model <= 14) {
         drawTriangles(source, 0, context.target, *context.drawTarget);
     } else {

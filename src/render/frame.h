@@ -11,6 +11,7 @@
 #include "render/frame_target.h"
 #include "render/numeric.h"
 #include "render/rotation.h"
+#include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
 #include "shading/resources.h"
@@ -41,12 +42,13 @@ struct FrameContext {
     Mesh* mesh;
     RotationState* rotation;
     const ShadingResources* shading;
-    Vec3 spotLightPosition;
     DrawTarget* drawTarget;
     PatchSets* patches;  // the position worker projects the current model's control points
     const EditDrag* editDrag;
     const TextureArea* textureArea;
     PickBuffer pick;
+    const ShadowState* shadow;  // the spot light and the shadow plane
+    std::uint8_t* shadowMask;   // VW x VH bytes
 };
 
 // The depth clear word for a shading model.
