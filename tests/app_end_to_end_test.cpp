@@ -3,11 +3,18 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "render/numeric.h"
+#include "scene/object_file.h"
+#include "scene/preparation.h"
+
+namespace ostrevan {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,4 +110,57 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
         << unreadable.output;
 }
 
+
+// A vertex dragged in "edit mesh." "vert" on a stopped view, then "save obj.": the saved file
+// holds the frame's positions with exactly that vertex moved by the drag.
+TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
+    ObjectImage image;
+    Mesh mesh;
+    ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds", image));
+    ASSERT_TRUE(buildMeshFromImage(image, mesh));
+    refreshObject(mesh, 0);
+    // The first frame turns the view by one step about y before "run / stop" stops it; two "zoom
+    // out" on a 1280 x 1024 screen.
+    const SinCos none = angleSinCos(0), one = angleSinCos(1);
+    Matrix3 view = buildRotation(none.sin, none.cos, one.sin, one.cos, none.sin, none.cos);
+    scaleMatrix(view, 462.0f * 0.8f * 0.8f);
+    std::vector<Vec3> expected(mesh.vertexCount);
+    transformPoints(mesh.vertices, expected.data(), mesh.vertexCount, view);
+    for (Vec3& e : expected) {
+        e.x += 440.0f;
+        e.y += 462.0f;
+    }
+    releaseMeshArrays(mesh, false);
+    // The press lands on vertex 0's marker: client = viewport pixel + (1, 30).
+    const int x = static_cast<int>(std::lrint(expected[0].x)) + 1;
+    const int y = static_cast<int>(std::lrint(expected[0].y)) + 30;
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    const std::string to = std::to_string(x + 20) + " " + std::to_string(y + 10);
+    const ProgramRun run = runProgram(
+        "--headless --script - " + sample("cube.3ds"),
+        "key F11\nkey F4 2\nkey V\nframes 2\npress " + at + "\nmove " + to + "\nframes 1\nrelease " +
+            to + "\nframes 2\nkey F8\nframes 1\n",
+        folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    ObjectImage saved;
+    Mesh reloaded;
+    ASSERT_TRUE(loadObjectImage((folder / "object.3ds").string(), saved));
+    ASSERT_TRUE(buildMeshFromImage(saved, reloaded));
+    ASSERT_EQ(reloaded.vertexCount, expected.size());
+    int moved = 0;
+    for (int i = 0; i < reloaded.vertexCount; ++i) {
+        const Vec3 p = reloaded.vertices[i], e = expected[i];
+        if (p.x == e.x && p.y == e.y && p.z == e.z) continue;
+        ++moved;
+        EXPECT_NEAR(p.x - e.x, 20.0f, 0.01f) << i;
+        EXPECT_NEAR(p.y - e.y, 10.0f, 0.01f) << i;
+        EXPECT_NEAR(p.z, e.z, 0.01f) << i;
+    }
+    EXPECT_EQ(moved, 1);
+    releaseMeshArrays(reloaded, false);
+    EXPECT_TRUE(fs::exists(folder / "object.asc"));
+}
+
 }  // namespace
+}  // namespace ostrevan
