@@ -1,1 +1,116 @@
-int main() { return 0; }
+// ostrevan-bench: renders frames headless with "speed" on "full" for each shading model and
+// prints one line per model: model M "NAME" triangles T median_ms X fps Y.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "render/setup.h"
+
+namespace {
+
+using namespace ostrevan;
+
+struct BenchOptions {
+    std::string screen = "1280x1024";
+    int frames = 60;
+    int warmup = 5;
+    std::vector<int> models;
+    std::string object;
+};
+
+bool parseCount(const std::string& text, int& value) {
+    try {
+        std::size_t used = 0;
+        value = std::stoi(text, &used);
+        return used == text.size() && value >= 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool parseModels(const std::string& text, std::vector<int>& models) {
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) {
+        int model = 0;
+        if (!parseCount(item, model) || model >= kShadingModelCount) return false;
+        models.push_back(model);
+    }
+    return !models.empty();
+}
+
+bool parseArguments(int argc, char** argv, BenchOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--screen" && hasValue) {
+            options.screen = argv[++i];
+        } else if (argument == "--frames" && hasValue) {
+            if (!parseCount(argv[++i], options.frames) || options.frames == 0) return false;
+        } else if (argument == "--warmup" && hasValue) {
+            if (!parseCount(argv[++i], options.warmup)) return false;
+        } else if (argument == "--models" && hasValue) {
+            if (!parseModels(argv[++i], options.models)) return false;
+        } else if (argument.starts_with("-") || !options.object.empty()) {
+            return false;
+        } else {
+            options.object = argument;
+        }
+    }
+    if (options.models.empty())
+        for (int m = 0; m < kShadingModelCount; ++m) options.models.push_back(m);
+    return !options.object.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchOptions options;
+    if (!parseArguments(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: ostrevan-bench [--screen WxH] [--frames N] [--warmup N] [--models LIST] "
+                     "OBJECT-FILE\n");
+        return 2;
+    }
+    auto app = std::make_unique<App>();
+    std::string error;
+    if (!parseCommandLine({"--headless", "--screen", options.screen, options.object}, app->options, error)) {
+        std::fprintf(stderr, "ostrevan-bench: %s\n", error.c_str());
+        return 2;
+    }
+    if (const int status = startUp(*app); status >= 0) return status == 0 ? 1 : status;
+    panelButton(app->panel, ButtonId::Speed).state = 1;  // "full"
+
+    std::printf("screen %s viewport %dx%d object %s\n", options.screen.c_str(), app->viewport.VW,
+                app->viewport.VH, options.object.c_str());
+    for (const int model : options.models) {
+        std::string name = shadingModelName(model);
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!shadingModelDrawn(model)) {
+            std::printf("model %d \"%s\" not built yet\n", model, name.c_str());
+            continue;
+        }
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        const FrameSettings settings = frameSettings(*app);
+        FrameContext context = frameContext(*app);
+        std::vector<double> times;
+        for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
+            const auto start = std::chrono::steady_clock::now();
+            renderFrame(settings, context);
+            const auto end = std::chrono::steady_clock::now();
+            app->rotation.angleY = (app->rotation.angleY + 1) % 256;
+            if (frame >= options.warmup)
+                times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        const double median = times[times.size() / 2];
+        std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f\n", model, name.c_str(),
+                    app->mesh.triangleCount, median, 1000.0 / median);
+    }
+    shutDown(*app);
+    return 0;
+}

@@ -6,5 +6,5 @@ source scripts/packages.sh
 scripts/ensure-packages.sh "${BUILD_PACKAGES[@]}"
 cmake --preset release -DOSTREVAN_TESTS=OFF -DOSTREVAN_BENCH=OFF >/dev/null
 cmake --build build/release --target ostrevan
-if [ $# -eq 0 ]; then set -- samples/icosahedron.3ds; fi
+if [ $# -eq 0 ]; then set -- samples/teapot.3ds; fi
 exec build/release/ostrevan "$@"

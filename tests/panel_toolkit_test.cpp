@@ -5,6 +5,7 @@
 
 #include "app/text.h"
 #include "app/toolkit.h"
+#include "raster/plain_line.h"
 
 namespace ostrevan {
 namespace {

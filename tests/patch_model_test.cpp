@@ -143,7 +143,10 @@ TEST(PatchModelCommand, StatesBuildTheirSetAndMainAsksForTheCurrentObject) {
     EXPECT_EQ(currentPatchModel(*sets), &sets->models[2]);  // stays current until another build
 }
 
-TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapot) {
+// samples/teapot.3ds is what "save obj." wrote for the teapot ("bezier sr." "pot", tolerance
+// "2") in an unturned frame of a 1280 x 1024 screen (rotation stopped, "rotary" on "cust"):
+// every position zoomed by 462 and moved to the viewport centre (440, 462).
+TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapotAsSavedFromAFrame) {
     auto sets = zeroBasedSets();
     MeshOwner built, read;
     ASSERT_TRUE(buildPatchModel(built.mesh, *sets, 0, weldTolerance(1), 0));
@@ -152,7 +155,13 @@ TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapot) {
     ASSERT_TRUE(buildMeshFromImage(image, read.mesh));
     ASSERT_EQ(read.mesh.vertexCount, built.mesh.vertexCount);
     ASSERT_EQ(read.mesh.triangleCount, 4096);
-    EXPECT_EQ(std::memcmp(read.mesh.vertices, built.mesh.vertices, built.mesh.vertexCount * sizeof(Vec3)), 0);
+    for (int i = 0; i < built.mesh.vertexCount; ++i) {
+        const Vec3 p = built.mesh.vertices[i];
+        const Vec3 q = read.mesh.vertices[i];
+        ASSERT_EQ(q.x, p.x * 462.0f + 440.0f) << i;
+        ASSERT_EQ(q.y, p.y * 462.0f + 462.0f) << i;
+        ASSERT_EQ(q.z, p.z * 462.0f) << i;
+    }
     EXPECT_EQ(std::memcmp(read.mesh.triangles, built.mesh.triangles, 4096 * sizeof(Triangle)), 0);
 }
 

@@ -15,6 +15,12 @@
 
 #include "platform/window.h"
 
+// SDL's X11 backend loads libdbus, which keeps one buffer for the life of the process; that is
+// the library's own bookkeeping, not a leak of ours, so the leak checker is told to skip it.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
 namespace ostrevan {
 namespace {
 

@@ -29,9 +29,11 @@ TEST(ViewportArithmetic, ScreensGiveTheirViewports) {
     EXPECT_EQ(odd->VW, 964);
     EXPECT_EQ(odd->VH, 924);
 
-    for (auto [w, h] : {std::pair{400, 800}, {401, 800}, {800, 100}, {800, 101}, {0, 0}})
+    for (auto [w, h] : {std::pair{400, 800}, {401, 800}, {800, 100}, {800, 101}, {0, 0}, {407, 800},
+                        {800, 107}, {65536, 800}, {800, 65506}})
         EXPECT_FALSE(makeViewport(w, h)) << w << "x" << h;
-    EXPECT_TRUE(makeViewport(402, 102));
+    EXPECT_TRUE(makeViewport(408, 108));
+    EXPECT_TRUE(makeViewport(409, 109));
 }
 
 TEST(FrameNumerics, AngleStepAndQuarterTurnAboutY) {

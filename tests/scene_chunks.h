@@ -38,7 +38,11 @@ inline Bytes chunk(std::uint16_t id, const Bytes& body, int lengthError = 0) {
 
 inline Bytes vertexList(const std::vector<Vec3>& vertices) {
     Bytes body = u16(static_cast<std::uint32_t>(vertices.size()));
-    for (const Vec3& v : vertices) body = join({body, f32(v.x), f32(v.y), f32(v.z)});
+    for (const Vec3& v : vertices)
+        for (float f : {v.x, v.y, v.z}) {
+            const Bytes b = f32(f);
+            body.insert(body.end(), b.begin(), b.end());
+        }
     return chunk(0x4110, body);
 }
 

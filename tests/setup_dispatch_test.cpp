@@ -99,17 +99,20 @@ TEST(TriangleSetup, SpotLightColoursOfTheFirstDefaultLight) {
 // One mesh, its shading resources and a viewport, for driving drawTriangles.
 struct Scene {
     std::vector<Vec3> screen, normals;
+    std::vector<TexCoord> coords;
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
     Mesh mesh;
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
 
     Scene(std::vector<Vec3> s, std::vector<Vec3> n, std::vector<Triangle> t)
-        : screen(std::move(s)), normals(std::move(n)), triangles(std::move(t)) {
+        : screen(std::move(s)), normals(std::move(n)), coords(screen.size(), TexCoord{100, 200}),
+          triangles(std::move(t)) {
         mesh.vertexCount = static_cast<std::uint16_t>(screen.size());
         mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
         mesh.screenVertices = screen.data();
         mesh.rotatedNormals = normals.data();
+        mesh.textureCoords = coords.data();
         mesh.triangles = triangles.data();
         // Spread over the texture, all inside 0..511.
         for (size_t i = 0; i < screen.size(); ++i)

@@ -8,10 +8,18 @@
 #include "app/command_line.h"
 #include "app/panel.h"
 #include "app/script.h"
+#include "modelling/displacement.h"
+#include "modelling/editing.h"
+#include "modelling/patch_model.h"
+#include "modelling/pick_buffer.h"
+#include "modelling/texture_area.h"
+#include "modelling/profile.h"
+#include "modelling/sweeps.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
 #include "render/frame.h"
+#include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
 #include "shading/random.h"
@@ -45,7 +53,7 @@ struct InputState {
     int textureAreaDrag = 0;  // 0 none, 1 the second corner, 2 the first
     bool rightDrag = false;
     std::int16_t rightLastX = 0, rightLastY = 0;
-    std::int32_t displacementDivisor = 5800;
+    std::int32_t displacementDivisor = kInitialDisplacementDivisor;
     std::uint32_t skipColour = 0x00ffffff;
 };
 
@@ -62,9 +70,16 @@ struct App {
     DrawTarget drawTarget;
     ControlPanel panel{};
     InputState input;
+    PickBuffer pick{};       // over buffers.pick
+    EditDrag editDrag;
+    TextureArea textureArea{};
+    PatchSets patches{};
+    ProfileEditor profile{};
+    SweepScratch sweep{};
+    std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
     RandomGenerator random{};
     std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
-    Vec3 spotLightPosition{-500, -500, -900};
+    ShadowState shadow;
     ScriptState script;
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1

@@ -7,6 +7,7 @@
 #include "app/window_procedure.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
+#include "modelling/sweeps.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
 #include "shading/bump_map.h"
@@ -54,8 +55,11 @@ bool measureScreen(App& app, int& width, int& height) {
     return primaryDisplaySize(width, height);
 }
 
-// The start-up steps up to the main loop. Returns -1 to go on, or the exit status to end with.
+}  // namespace
+
 int startUp(App& app) {
+    initControlPanel(app.panel);
+    std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
     if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
@@ -68,8 +72,8 @@ int startUp(App& app) {
     const auto viewport = makeViewport(width, height);
     if (!viewport) {
         messageBox(app.dialogs,
-                   "The screen must be wider than 401 and taller than 101 pixels (and at most 65535 "
-                   "by 65505).",
+                   "The screen must be at least 408 by 108 pixels (and at most 65535 by 65505): "
+                   "smaller ones leave no room for the viewport.",
                    true);
         return 1;
     }
@@ -78,6 +82,8 @@ int startUp(App& app) {
         messageBox(app.dialogs, "Startup failed.", true);
         return 1;
     }
+    app.pick = PickBuffer{app.buffers.pick, app.viewport.VW, app.viewport.VH};
+    app.textureArea = initialTextureArea(app.viewport);
     const int clientWidth = app.viewport.SW, clientHeight = app.viewport.SH + kNameStripHeight;
     if (app.options.headless) {
         app.window = createHeadlessWindow(clientWidth, clientHeight);
@@ -94,7 +100,11 @@ int startUp(App& app) {
         return 1;
     }
 
+    initPatchSets(app.patches);
+    makePatchTablesZeroBased(app.patches);
     app.rotation.zoom = static_cast<float>(app.viewport.VH / 2);
+    normalizeShadowPlane(app.shadow.shadowPlane);
+    initProfile(app.profile.curve, app.random, timeStampLow16());
 
     switch (openObjectFile(app)) {
         case ObjectOpenResult::Loaded: break;
@@ -121,6 +131,8 @@ void shutDown(App& app) {
     app.window.reset();
 }
 
+namespace {
+
 void advanceRotation(App& app) {
     const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
     const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == 1 && !editing ? 1 : 0;
@@ -136,21 +148,36 @@ void advanceRotation(App& app) {
     }
 }
 
+}  // namespace
+
 FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        app.spotLightPosition, &app.drawTarget};
+                        &app.drawTarget, &app.patches, &app.editDrag, &app.textureArea, app.pick,
+                        &app.shadow, app.buffers.shadowMask};
 }
 
-}  // namespace
-
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
+
+int profileTop(const Viewport& viewport) { return viewport.SH - 5 * kBottomStrip; }
 
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.textureAreaShown = buttonState(app.panel, ButtonId::SetTextureArea) == 0;
+    settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
+    settings.controlNetShown =
+        settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
+    const SweptObject swept = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
+    if (swept != SweptObject::none) {
+        const VertexRange range = segmentVertexRange(swept, app.profile.currentSegment,
+                                                     app.sweep.segmentVertexCount, app.mesh.vertexCount);
+        settings.segmentBoxShown = true;
+        settings.segmentFirst = range.first;
+        settings.segmentCount = range.count;
+    }
     return settings;
 }
 
@@ -158,15 +185,21 @@ bool mainLoopIteration(App& app) {
     const FrameSettings settings = frameSettings(app);
     FrameContext context = frameContext(app);
     renderFrame(settings, context);
+    const int editMode = buttonState(app.panel, ButtonId::EditMesh);
+    if (editMode != kEditOff) drawEditMarkers(app.mesh, editMode, app.buffers.frame, app.pick);
     advanceRotation(app);
 
     Window& window = *app.window;
     window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
     copyControlPanel(app);
+    if (sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none) {
+        drawProfilePanel(app.profile.curve, app.profilePanel);
+        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                          kProfilePanelSize, app.profilePanel);
+    }
     window.drawTextLine(10, 10, shadingModelName(settings.shadingModel), kShadingModelNameLength);
 
-    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
-    if (!editing && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
+    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();
@@ -181,8 +214,6 @@ bool mainLoopIteration(App& app) {
 }
 
 int runApplication(App& app) {
-    initControlPanel(app.panel);
-    std::ranges::copy(defaultLights(), app.shading.lights);
     const int status = startUp(app);
     if (status < 0) {
         while (mainLoopIteration(app)) {

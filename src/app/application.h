@@ -10,6 +10,16 @@ namespace ostrevan {
 // cancelled object dialog, 1 when start-up failed or the object file could not be read.
 int runApplication(App& app);
 
+// The start-up steps up to the main loop: the screen, the buffers, the window, the object, the
+// shading resources and the panel. Returns -1 to go on, or the exit status to end with.
+int startUp(App& app);
+
+// Releases the buffers, the mesh and the window.
+void shutDown(App& app);
+
+// The records one frame works on, taken from the App.
+FrameContext frameContext(App& app);
+
 // One iteration of the main loop. False once the quit message has been fetched.
 bool mainLoopIteration(App& app);
 
@@ -18,5 +28,8 @@ FrameSettings frameSettings(const App& app);
 
 // The client x of the control panel and the profile panel: SW - 400.
 int panelLeft(const Viewport& viewport);
+
+// The client y of the profile panel: SH - 500.
+int profileTop(const Viewport& viewport);
 
 }  // namespace ostrevan

@@ -1,5 +1,7 @@
 #include "app/file_commands.h"
 
+#include "modelling/solids.h"
+#include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 #include "shading/textures.h"
@@ -29,9 +31,20 @@ ObjectOpenResult openObjectFile(App& app) {
 }
 
 void buildCurrentObject(App& app) {
-    switch (buttonState(app.panel, ButtonId::CurrentObject)) {
+    const int state = buttonState(app.panel, ButtonId::CurrentObject);
+    const SweptObject swept = sweptObjectOf(state);
+    if (swept != SweptObject::none) {
+        chooseSweptObject(swept, app.profile, app.profilePanel, app.sweep, app.mesh, textureMapping(app));
+        return;
+    }
+    switch (state) {
         case 0: rebuildFromImage(app); break;
-        default: break;
+        case 1:
+            if (loadHeartSolid(app.mesh)) refreshObject(app.mesh, textureMapping(app));
+            break;
+        case 2:
+            if (loadTetraSolid(app.mesh)) refreshObject(app.mesh, textureMapping(app));
+            break;
     }
 }
 

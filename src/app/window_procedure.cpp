@@ -6,6 +6,8 @@
 
 #include "app/application.h"
 #include "app/file_commands.h"
+#include "modelling/subdivision.h"
+#include "modelling/sweep_commands.h"
 #include "app/toolkit.h"
 #include "scene/preparation.h"
 #include "shading/bump_map.h"
@@ -24,6 +26,20 @@ bool inControlPanel(const Viewport& v, int x, int y) {
     return x >= panelLeft(v) && y <= kControlPanelHeight;
 }
 
+// Client x 1 .. VW and y 30 .. VH + 29 stand for the viewport pixel (x - 1, y - 30).
+bool inViewport(const Viewport& v, int x, int y) {
+    return x >= 1 && x <= v.VW && y >= kNameStripHeight && y <= v.VH + kNameStripHeight - 1;
+}
+
+SweptObject currentSweptObject(const App& app) {
+    return sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
+}
+
+void rebuildSwept(App& app) {
+    rebuildSweptObject(currentSweptObject(app), app.profile, app.profilePanel, app.sweep, app.mesh,
+                       buttonState(app.panel, ButtonId::TextureMapping));
+}
+
 void keyDown(App& app, std::uint16_t key) {
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
     if (key == 'X') loadRawTexture(app);
@@ -35,10 +51,18 @@ void leftButtonDown(App& app, int x, int y) {
         app.input.rotationAnchorX = static_cast<std::int16_t>(x);
         app.input.rotationAnchorY = static_cast<std::int16_t>(y);
     }
+    if (inViewport(app.viewport, x, y)) {
+        const int px = x - 1, py = y - kNameStripHeight;
+        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
+            if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
+        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py);
+    }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
                          static_cast<std::int16_t>(y)))
         copyControlPanel(app);
+    if (currentSweptObject(app) != SweptObject::none)
+        pressProfilePanel(app.profile, app.profilePanel, x - panelLeft(app.viewport), y - profileTop(app.viewport));
 }
 
 void mouseMove(App& app, int x, int y) {
@@ -47,15 +71,32 @@ void mouseMove(App& app, int x, int y) {
         in.customRotation[0] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2);
         in.customRotation[1] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2);
     }
+    // The viewport tools take the pointer as a viewport pixel, as the press does.
+    const int px = x - 1, py = y - kNameStripHeight;
+    if (in.textureAreaDrag != 0) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
     if (in.rightDrag) {
+        scrollTexture(app.shading.textureMap, static_cast<std::int16_t>(in.rightLastX - x),
+                      static_cast<std::int16_t>(in.rightLastY - y));
         in.rightLastX = static_cast<std::int16_t>(x);
         in.rightLastY = static_cast<std::int16_t>(y);
+    }
+    moveEditDrag(app.editDrag, app.viewport, px, py);
+    if (currentSweptObject(app) != SweptObject::none) {
+        if (dragSegmentAngle(app.profile, x, y)) rebuildSwept(app);
+        const int left = panelLeft(app.viewport), top = profileTop(app.viewport);
+        if (x >= left && y >= top && dragProfilePoint(app.profile, x - left, y - top)) rebuildSwept(app);
     }
 }
 
 void leftButtonUp(App& app, int x, int y) {
     app.input.rotationAnchorX = 0;
     app.input.textureAreaDrag = 0;
+    if (editDragActive(app.editDrag)) {
+        dropElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), x - 1,
+                    y - kNameStripHeight, app.mesh, app.rotation, app.viewport);
+        endEditDrag(app.editDrag);
+    }
+    releaseProfileDrags(app.profile);
     if (inControlPanel(app.viewport, x, y))
         releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
                            static_cast<std::int16_t>(y));
@@ -113,15 +154,39 @@ void runCommand(App& app) {
             rebuildBumpMap(app);
             break;
         case ButtonId::SaveObject: saveObjectFiles(app); break;
+        case ButtonId::CurrentSegment:
+            switchCurrentSegment(buttonState(app.panel, ButtonId::CurrentObject), app.profile, app.profilePanel,
+                                 app.sweep, app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;
+        case ButtonId::BezierSurface:
+            if (runBezierCommand(buttonState(app.panel, ButtonId::BezierSurface),
+                                 buttonState(app.panel, ButtonId::ApproximationTolerance),
+                                 buttonState(app.panel, ButtonId::TextureMapping), app.mesh,
+                                 app.patches) == BezierOutcome::RebuildCurrentObject)
+                buildCurrentObject(app);
+            break;
+        case ButtonId::DoDisplacement:
+            displaceMesh(app.mesh, shading.textureMap, app.input.skipColour, app.input.displacementDivisor,
+                         buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing);
+            refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
+        case ButtonId::DoTriangulation:
+            if (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
+                              buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing) ==
+                SubdivisionResult::Subdivided)
+                refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            break;
+        case ButtonId::RandomShadow:
+            randomizeShadow(app.shadow, app.random, timeStampLow16());
+            normalizeShadowPlane(app.shadow.shadowPlane);
+            break;
         case ButtonId::SetTextureColour:
-            app.input.skipColour = buttonState(app.panel, ButtonId::SetTextureColour) == 0 ? 0x00ffffffu : 0u;
+            app.input.skipColour = skipColourFor(buttonState(app.panel, ButtonId::SetTextureColour));
             break;
-        case ButtonId::DisplacementFactor: {
-            static constexpr std::int32_t kDivisors[4] = {6800, 13000, 30000, 60000};
-            app.input.displacementDivisor = kDivisors[buttonState(app.panel, ButtonId::DisplacementFactor) % 4];
+        case ButtonId::DisplacementFactor:
+            app.input.displacementDivisor = displacementDivisorFor(buttonState(app.panel, ButtonId::DisplacementFactor));
             break;
-        }
         default: break;
     }
 }

@@ -8,6 +8,13 @@
 namespace ostrevan {
 namespace {
 
+// Leaves the video subsystem; when nothing else of SDL is in use, also releases what SDL keeps
+// beyond its subsystems (the libraries it loaded).
+void leaveVideo() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 // Our virtual-key code for an SDL key, or 0 for a key the application never looks at.
 std::uint16_t virtualKeyFor(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<std::uint16_t>('A' + (key - SDLK_a));
@@ -30,7 +37,7 @@ public:
 
     ~SdlWindow() override {
         closeWindow();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        leaveVideo();
     }
 
     void copyBitmap(int x, int y, int width, int height, const std::uint32_t* pixels) override {
@@ -159,6 +166,9 @@ std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWi
     }
     // The close button is reported as a window event; SDL_QUIT then only stands for a signal.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The frame is drawn in software; the system's own framebuffer (shared-memory images on X11)
+    // presents it without loading an OpenGL driver just to upload one texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -167,7 +177,7 @@ std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWi
         SDL_CreateWindow(caption.c_str(), 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
     if (window == nullptr) {
         error = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        leaveVideo();
         return nullptr;
     }
     return std::make_unique<SdlWindow>(window, clientWidth, clientHeight);
@@ -181,7 +191,7 @@ bool primaryDisplaySize(int& width, int& height) {
         width = mode.w;
         height = mode.h;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    leaveVideo();
     return ok;
 }
 

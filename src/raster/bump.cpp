@@ -92,9 +92,13 @@ struct Maps {
 // One span of any of the three models. End is BumpSpanEnd, or BumpTexturedSpanEnd for the bump
 // textured model.
 template <Model M, class End>
-void familySpan(int y, End a, End b, const Band& band, FrameTarget& target, const Maps& maps) {
+void familySpan(int y, const End& endA, const End& endB, const Band& band, FrameTarget& target, const Maps& maps) {
+    const End* left = &endA;
+    const End* right = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{band.top, band.bottom, 0, target.width}, range)) return;
+    if (!prepareSpan(y, left, right, SpanWindow{band.top, band.bottom, 0, target.width}, range)) return;
+    const End& a = *left;
+    const End& b = *right;
     const int n = range.length, k = range.clipped;
     const float width = static_cast<float>(n);
     const auto coordStep = [width](std::int32_t left, std::int32_t right) {
@@ -184,18 +188,18 @@ void fillFamily(const BumpVertex vertices[3], const Band& band, FrameTarget& tar
 
 }  // namespace
 
-void bumpSpan(int y, BumpSpanEnd a, BumpSpanEnd b, const Band& band, FrameTarget& target,
+void bumpSpan(int y, const BumpSpanEnd& a, const BumpSpanEnd& b, const Band& band, FrameTarget& target,
               const EnvironmentMap& environment, const BumpMap& bump) {
     familySpan<Model::bump>(y, a, b, band, target, Maps{&environment, &bump, nullptr});
 }
 
-void doubleTexturedSpan(int y, BumpSpanEnd a, BumpSpanEnd b, const Band& band, FrameTarget& target,
+void doubleTexturedSpan(int y, const BumpSpanEnd& a, const BumpSpanEnd& b, const Band& band, FrameTarget& target,
                         const EnvironmentMap& environment, const TextureMap& texture) {
     familySpan<Model::doubleTextured>(y, a, b, band, target, Maps{&environment, nullptr, &texture});
 }
 
-void bumpTexturedSpan(int y, BumpTexturedSpanEnd a, BumpTexturedSpanEnd b, const Band& band, FrameTarget& target,
-                      const EnvironmentMap& environment, const BumpMap& bump, const TextureMap& texture) {
+void bumpTexturedSpan(int y, const BumpTexturedSpanEnd& a, const BumpTexturedSpanEnd& b, const Band& band,
+                      FrameTarget& target, const EnvironmentMap& environment, const BumpMap& bump, const TextureMap& texture) {
     familySpan<Model::bumpTextured>(y, a, b, band, target, Maps{&environment, &bump, &texture});
 }
 

@@ -68,11 +68,11 @@ void fillBumpTexturedTriangle(const BumpVertex vertices[3], const Band& band, Fr
 
 // One row of each triangle above: pixels min(a.x, b.x) .. max(a.x, b.x) - 1 of row y clipped to
 // columns 0 .. width - 1; nothing when y lies outside band.top <= y < band.bottom.
-void bumpSpan(int y, BumpSpanEnd a, BumpSpanEnd b, const Band& band, FrameTarget& target,
+void bumpSpan(int y, const BumpSpanEnd& a, const BumpSpanEnd& b, const Band& band, FrameTarget& target,
               const EnvironmentMap& environment, const BumpMap& bump);
-void doubleTexturedSpan(int y, BumpSpanEnd a, BumpSpanEnd b, const Band& band, FrameTarget& target,
+void doubleTexturedSpan(int y, const BumpSpanEnd& a, const BumpSpanEnd& b, const Band& band, FrameTarget& target,
                         const EnvironmentMap& environment, const TextureMap& texture);
-void bumpTexturedSpan(int y, BumpTexturedSpanEnd a, BumpTexturedSpanEnd b, const Band& band, FrameTarget& target,
-                      const EnvironmentMap& environment, const BumpMap& bump, const TextureMap& texture);
+void bumpTexturedSpan(int y, const BumpTexturedSpanEnd& a, const BumpTexturedSpanEnd& b, const Band& band,
+                      FrameTarget& target, const EnvironmentMap& environment, const BumpMap& bump, const TextureMap& texture);
 
 }  // namespace ostrevan

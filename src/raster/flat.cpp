@@ -32,10 +32,14 @@ inline __m128i select(__m128i mask, __m128i fresh, __m128i old) {
 
 }  // namespace
 
-void flatSpan(int y, FlatSpanEnd a, FlatSpanEnd b, std::uint32_t colour, int top, int bottom,
-              FrameTarget& target) {
+void flatSpan(int y, const FlatSpanEnd& endA, const FlatSpanEnd& endB, std::uint32_t colour, int top,
+              int bottom, FrameTarget& target) {
+    const FlatSpanEnd* left = &endA;
+    const FlatSpanEnd* right = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const FlatSpanEnd& a = *left;
+    const FlatSpanEnd& b = *right;
     const std::int32_t step = (b.depth - a.depth) / range.length;
     std::int32_t z = a.depth + step * range.clipped;
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
@@ -81,10 +85,14 @@ void fillFlatTriangle(const FlatVertex vertices[3], std::uint32_t colour, int to
         });
 }
 
-void flatSpanFloatDepth(int y, FloatDepthSpanEnd a, FloatDepthSpanEnd b, std::uint32_t colour,
-                        FrameTarget& target) {
+void flatSpanFloatDepth(int y, const FloatDepthSpanEnd& endA, const FloatDepthSpanEnd& endB,
+                        std::uint32_t colour, FrameTarget& target) {
+    const FloatDepthSpanEnd* leftEnd = &endA;
+    const FloatDepthSpanEnd* rightEnd = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{0, target.height, 0, target.width}, range)) return;
+    if (!prepareSpan(y, leftEnd, rightEnd, SpanWindow{0, target.height, 0, target.width}, range)) return;
+    const FloatDepthSpanEnd& a = *leftEnd;
+    const FloatDepthSpanEnd& b = *rightEnd;
     const float step = static_cast<float>(
         (static_cast<double>(b.depth) - static_cast<double>(a.depth)) / range.length);
     float left = a.depth;

@@ -37,8 +37,8 @@ void fillFlatTriangle(const FlatVertex vertices[3], std::uint32_t colour, int to
 
 // Pixels min(a.x, b.x) .. max(a.x, b.x) - 1 of row y clipped to columns 0 .. width - 1, four at
 // a time and then the last count mod 4 singly; same result as a pixel-by-pixel loop.
-void flatSpan(int y, FlatSpanEnd a, FlatSpanEnd b, std::uint32_t colour, int top, int bottom,
-              FrameTarget& target);
+void flatSpan(int y, const FlatSpanEnd& a, const FlatSpanEnd& b, std::uint32_t colour, int top,
+              int bottom, FrameTarget& target);
 
 // Fills the triangle over the whole viewport with the float depth buffer. Skipped at once when all
 // three x or all three y are negative.
@@ -46,7 +46,7 @@ void fillFlatTriangleFloatDepth(const FloatDepthVertex vertices[3], std::uint32_
                                 FrameTarget& target);
 
 // One row of the float-depth triangle, clipped to the viewport.
-void flatSpanFloatDepth(int y, FloatDepthSpanEnd a, FloatDepthSpanEnd b, std::uint32_t colour,
-                        FrameTarget& target);
+void flatSpanFloatDepth(int y, const FloatDepthSpanEnd& a, const FloatDepthSpanEnd& b,
+                        std::uint32_t colour, FrameTarget& target);
 
 }  // namespace ostrevan

@@ -13,9 +13,14 @@ using GouraudAttributes = FixedAttributes<4>;
 
 }  // namespace
 
-void gouraudSpan(int y, GouraudSpanEnd a, GouraudSpanEnd b, int top, int bottom, FrameTarget& target) {
+void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
+                 FrameTarget& target) {
+    const GouraudSpanEnd* left = &endA;
+    const GouraudSpanEnd* right = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const GouraudSpanEnd& a = *left;
+    const GouraudSpanEnd& b = *right;
     const int n = range.length, k = range.clipped;
     const std::int32_t depthStep = (b.depth - a.depth) / n;
     const std::int32_t blueStep = toFixed<8>(b.blue - a.blue) / n;

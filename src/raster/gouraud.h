@@ -26,6 +26,7 @@ void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, F
 
 // Draws pixels min(a.x, b.x) .. max(a.x, b.x) - 1 of row y, clipped to columns 0 .. width - 1;
 // nothing when y lies outside top <= y < bottom.
-void gouraudSpan(int y, GouraudSpanEnd a, GouraudSpanEnd b, int top, int bottom, FrameTarget& target);
+void gouraudSpan(int y, const GouraudSpanEnd& a, const GouraudSpanEnd& b, int top, int bottom,
+                 FrameTarget& target);
 
 }  // namespace ostrevan

@@ -19,10 +19,14 @@ GouraudTexturedSpanEnd spanEnd(int x, const GouraudTexturedAttributes::Side& s) 
 
 }  // namespace
 
-void gouraudTexturedSpan(int y, GouraudTexturedSpanEnd a, GouraudTexturedSpanEnd b, const TextureMap& texture,
-                         int top, int bottom, FrameTarget& target) {
+void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const GouraudTexturedSpanEnd& endB,
+                         const TextureMap& texture, int top, int bottom, FrameTarget& target) {
+    const GouraudTexturedSpanEnd* left = &endA;
+    const GouraudTexturedSpanEnd* right = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const GouraudTexturedSpanEnd& a = *left;
+    const GouraudTexturedSpanEnd& b = *right;
     const int n = range.length, k = range.clipped;
     const std::int32_t depthStep = (b.depth - a.depth) / n;
     const std::int32_t blueStep = (b.blue - a.blue) / n;

@@ -30,7 +30,7 @@ void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const 
 
 // Pixels min(a.x, b.x) .. max(a.x, b.x) - 1 of row y, clipped to columns 0 .. width - 1; nothing
 // when y lies outside top <= y < bottom. The texture is read only for pixels that pass the depth test.
-void gouraudTexturedSpan(int y, GouraudTexturedSpanEnd a, GouraudTexturedSpanEnd b, const TextureMap& texture,
-                         int top, int bottom, FrameTarget& target);
+void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& a, const GouraudTexturedSpanEnd& b,
+                         const TextureMap& texture, int top, int bottom, FrameTarget& target);
 
 }  // namespace ostrevan

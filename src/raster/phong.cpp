@@ -94,10 +94,14 @@ PhongLights makePhongLights(const Light lights[kLightCount]) {
     return out;
 }
 
-void phongSpan(int y, PhongSpanEnd a, PhongSpanEnd b, const Band& band, const PhongLights& lights,
-               FrameTarget& target) {
+void phongSpan(int y, const PhongSpanEnd& endA, const PhongSpanEnd& endB, const Band& band,
+               const PhongLights& lights, FrameTarget& target) {
+    const PhongSpanEnd* left = &endA;
+    const PhongSpanEnd* right = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{band.top, band.bottom, band.left, band.right}, range)) return;
+    if (!prepareSpan(y, left, right, SpanWindow{band.top, band.bottom, band.left, band.right}, range)) return;
+    const PhongSpanEnd& a = *left;
+    const PhongSpanEnd& b = *right;
     const float n = static_cast<float>(range.length);
     const __m128 normalStep = _mm_div_ps(_mm_sub_ps(b.normal, a.normal), _mm_set1_ps(n));
     const float depthStep = (b.depth - a.depth) / n;

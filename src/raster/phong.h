@@ -40,7 +40,7 @@ void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const Ph
 
 // One row of a Phong triangle clipped to the band. Pixels whose depth is not below the stored
 // depth are skipped without lighting.
-void phongSpan(int y, PhongSpanEnd a, PhongSpanEnd b, const Band& band, const PhongLights& lights,
-               FrameTarget& target);
+void phongSpan(int y, const PhongSpanEnd& a, const PhongSpanEnd& b, const Band& band,
+               const PhongLights& lights, FrameTarget& target);
 
 }  // namespace ostrevan

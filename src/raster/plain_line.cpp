@@ -43,4 +43,14 @@ void drawPlainLine(DrawTarget& target, int x0, int y0, int x1, int y1) {
     }
 }
 
+void drawRectangle(DrawTarget& target, std::uint16_t x0, std::uint16_t y0, std::uint16_t x1,
+                   std::uint16_t y1) {
+    // The horizontal lines stop one pixel short of their far end; the two vertical ones cover
+    // every row, so together they close the outline.
+    drawPlainLine(target, x1, y1, x0, y1);
+    drawPlainLine(target, x1, y1, x1, y0);
+    drawPlainLine(target, x1, y0, x0, y0);
+    drawPlainLine(target, x0, y1, x0, y0);
+}
+
 }  // namespace ostrevan

@@ -151,18 +151,18 @@ struct SpanRange {
 };
 
 // The common first part of every span routine. Returns false when nothing is drawn (row outside
-// the window, equal ends, span wholly left or right of the window). Otherwise orders the ends so
-// that a is the left one (exchanging every value with them) and fills range.
+// the window, equal ends, span wholly left or right of the window). Otherwise points a at the left
+// end and b at the right one (the ends themselves are not copied) and fills range.
 template <class End>
-inline bool prepareSpan(int y, End& a, End& b, const SpanWindow& window, SpanRange& range) {
+inline bool prepareSpan(int y, const End*& a, const End*& b, const SpanWindow& window, SpanRange& range) {
     if (y < window.top || y >= window.bottom) return false;
-    if (a.x == b.x) return false;
-    if (a.x > b.x) std::swap(a, b);
-    if (a.x >= window.right || b.x <= window.left) return false;
-    range.length = b.x - a.x;
-    range.clipped = a.x < window.left ? window.left - a.x : 0;
-    range.left = a.x + range.clipped;
-    range.right = b.x < window.right ? b.x : window.right;
+    if (a->x == b->x) return false;
+    if (a->x > b->x) std::swap(a, b);
+    if (a->x >= window.right || b->x <= window.left) return false;
+    range.length = b->x - a->x;
+    range.clipped = a->x < window.left ? window.left - a->x : 0;
+    range.left = a->x + range.clipped;
+    range.right = b->x < window.right ? b->x : window.right;
     return true;
 }
 

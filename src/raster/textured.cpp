@@ -14,10 +14,14 @@ bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv
 
 }  // namespace
 
-void texturedSpan(int y, TexturedSpanEnd a, TexturedSpanEnd b, const std::uint32_t* map, int top,
-                  int bottom, FrameTarget& target) {
+void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
+                  int top, int bottom, FrameTarget& target) {
+    const TexturedSpanEnd* left = &endA;
+    const TexturedSpanEnd* right = &endB;
     SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const TexturedSpanEnd& a = *left;
+    const TexturedSpanEnd& b = *right;
     const int n = range.length, k = range.clipped;
     const std::int32_t uStep = (b.u - a.u) / n;
     const std::int32_t vStep = (b.v - a.v) / n;

@@ -30,7 +30,7 @@ void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t*
 
 // Pixels min(a.x, b.x) .. max(a.x, b.x) - 1 of row y, clipped to columns 0 .. width - 1; nothing
 // when y lies outside top <= y < bottom.
-void texturedSpan(int y, TexturedSpanEnd a, TexturedSpanEnd b, const std::uint32_t* map, int top,
+void texturedSpan(int y, const TexturedSpanEnd& a, const TexturedSpanEnd& b, const std::uint32_t* map, int top,
                   int bottom, FrameTarget& target);
 
 }  // namespace ostrevan

@@ -8,7 +8,9 @@
 #include "raster/flat.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
+#include "raster/lines.h"
 #include "raster/phong.h"
+#include "raster/plain_line.h"
 #include "raster/textured.h"
 #include "scene/vectors.h"
 
@@ -37,6 +39,7 @@ constexpr const char* kModelNames[kShadingModelCount] = {
 constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kFlatFloatDepth = 10, kPhong = 15;
 constexpr int kEnvironmentMapping = 3, kBump = 4, kTextureMapping = 5, kGouraudTextured = 6,
               kDoubleTextured = 7, kBumpTextured = 8;
+constexpr int kGouraudLine = 9, kEnvironmentLine = 11, kTexturedLine = 12, kPlainLine = 13, kNodes = 14;
 
 inline std::int16_t round16(double v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(v)));
@@ -176,6 +179,46 @@ void drawPhongModel(const TriangleSource& source, const Band& band, FrameTarget&
     }
 }
 
+
+// The line and point models, on the main thread over the whole viewport. The line models draw
+// only the edge from vertex 0 to vertex 1 of each triangle.
+void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget& drawTarget) {
+    const Mesh& mesh = *source.mesh;
+    const ShadingResources& shading = *source.shading;
+    const int model = source.shadingModel;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const Triangle& tri = mesh.triangles[t];
+        const Vec3& s0 = mesh.screenVertices[tri.v[0]];
+        const Vec3& s1 = mesh.screenVertices[tri.v[1]];
+        if (model == kGouraudLine) {
+            const GouraudVertex p{screenPoint(s0), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[0]], s0)};
+            const GouraudVertex q{screenPoint(s1), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[1]], s1)};
+            drawGouraudLine(p, q, target);
+        } else if (model == kEnvironmentLine) {
+            const TexturedLineEnd p{screenPoint(s0), sphereCoord(mesh.rotatedNormals[tri.v[0]]), screenCoordinate(s0.z)};
+            const TexturedLineEnd q{screenPoint(s1), sphereCoord(mesh.rotatedNormals[tri.v[1]]), screenCoordinate(s1.z)};
+            drawTexturedLine(p, q, shading.environmentMap.texels, target);
+        } else if (model == kTexturedLine) {
+            const TexturedLineEnd p{screenPoint(s0), mesh.textureCoords[tri.v[0]], screenCoordinate(s0.z)};
+            const TexturedLineEnd q{screenPoint(s1), mesh.textureCoords[tri.v[1]], screenCoordinate(s1.z)};
+            drawTexturedLine(p, q, shading.textureMap.texels, target);
+        } else if (model == kPlainLine) {
+            // drawPlainLine does not clip, so a line with an end outside the viewport is dropped.
+            const ScreenPoint a = screenPoint(s0), b = screenPoint(s1);
+            const auto inside = [&](ScreenPoint p) {
+                return p.x >= 0 && p.x <= target.width - 1 && p.y >= 0 && p.y <= target.height - 1;
+            };
+            if (!inside(a) || !inside(b)) continue;
+            drawTarget.buffer = target.frame;
+            drawTarget.pitch = static_cast<std::uint32_t>(target.width);
+            drawPlainLine(drawTarget, a.x, a.y, b.x, b.y);
+        } else if (model == kNodes) {
+            const ScreenPoint points[3] = {screenPoint(s0), screenPoint(s1), screenPoint(mesh.screenVertices[tri.v[2]])};
+            plotNodes(points, target);
+        }
+    }
+}
+
 }  // namespace
 
 const char* shadingModelName(int model) {
@@ -184,7 +227,8 @@ const char* shadingModelName(int model) {
 
 bool shadingModelDrawn(int model) {
     return model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
-           model == kPhong || (model >= kEnvironmentMapping && model <= kBumpTextured);
+           model == kPhong || (model >= kEnvironmentMapping && model <= kBumpTextured) ||
+           (model >= kGouraudLine && model <= kNodes && model != kFlatFloatDepth);
 }
 
 Band shadingBand(int model, int bandIndex, int width, int height) {
@@ -248,7 +292,7 @@ ShadeVertex spotLightColour(const Light& light, Vec3 lightPosition, Vec3 s, Vec3
     return {redLane, blueLane, greenLane, screenCoordinate(s.z)};
 }
 
-void drawTriangles(const TriangleSource& source, int band, FrameTarget& target, DrawTarget&) {
+void drawTriangles(const TriangleSource& source, int band, FrameTarget& target, DrawTarget& drawTarget) {
     const int model = source.shadingModel;
     if (!shadingModelDrawn(model)) return;
     const Band rect = shadingBand(model, band, target.width, target.height);
@@ -277,6 +321,13 @@ void drawTriangles(const TriangleSource& source, int band, FrameTarget& target, 
         case kDoubleTextured:
         case kBumpTextured:
             drawBumpModel(source, rect, target);
+            break;
+        case kGouraudLine:
+        case kEnvironmentLine:
+        case kTexturedLine:
+        case kPlainLine:
+        case kNodes:
+            drawLineModel(source, target, drawTarget);
             break;
         default:
             break;

@@ -4,8 +4,10 @@ namespace ostrevan {
 
 std::optional<Viewport> makeViewport(int screenWidth, int screenHeight) {
     const int sw = screenWidth & ~1, sh = screenHeight & ~1;
-    // The viewport must be at least 2 x 2 so both bands and all four quadrants hold pixels.
-    if (sw <= kPanelWidth + 1 || sh <= kBottomStrip + 1 || sw > 0xffff || sh > 0xffff - kNameStripHeight)
+    // The viewport must be at least 8 x 8: both bands and all four quadrants hold pixels, and
+    // the overlays that keep 3 pixels from the edge still have room.
+    if (sw < kPanelWidth + kMinViewport || sh < kBottomStrip + kMinViewport || sw > 0xffff ||
+        sh > 0xffff - kNameStripHeight)
         return std::nullopt;
     Viewport v{};
     v.SW = static_cast<std::uint16_t>(sw);

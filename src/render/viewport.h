@@ -8,6 +8,7 @@ namespace ostrevan {
 inline constexpr int kPanelWidth = 400;     // the column on the right
 inline constexpr int kBottomStrip = 100;    // the strip below the viewport
 inline constexpr int kNameStripHeight = 30; // the model-name line above the viewport
+inline constexpr int kMinViewport = 8;      // the smallest viewport width and height
 
 struct Viewport {
     std::uint16_t SW, SH;  // screen size, even
@@ -15,8 +16,8 @@ struct Viewport {
     std::int32_t centre[4];  // VW / 2, VH / 2, 0, 0
 };
 
-// The viewport for a measured screen: both sizes rounded down to even. Empty when the screen is
-// not wider than 400 or not taller than 100 (no viewport would remain), or larger than 16 bits.
+// The viewport for a measured screen: both sizes rounded down to even. Empty when less than an
+// 8 x 8 viewport would remain, or when the client area would not fit 16 bits.
 std::optional<Viewport> makeViewport(int screenWidth, int screenHeight);
 
 }  // namespace ostrevan

@@ -1,0 +1,134 @@
+#include "modelling/editing.h"
+
+#include <algorithm>
+
+#include "modelling/matrix_inverse.h"
+
+namespace ostrevan {
+
+namespace {
+
+// The vertices of the dragged element, in the order vertex, face, edge.
+struct DraggedVertices {
+    std::uint16_t v[6];
+    int count;
+};
+
+DraggedVertices draggedVertices(const EditDrag& drag) {
+    DraggedVertices d{{}, 0};
+    if (drag.hasVertex) d.v[d.count++] = drag.vertex;
+    if (drag.hasFace)
+        for (std::uint16_t v : drag.face) d.v[d.count++] = v;
+    if (drag.hasEdge)
+        for (std::uint16_t v : drag.edge) d.v[d.count++] = v;
+    return d;
+}
+
+int recordSize(int mode) { return mode == kEditVertex ? 2 : mode == kEditFace ? 6 : 4; }
+
+bool recordEmpty(const PickRecord& r, int mode) {
+    switch (mode) {
+        case kEditVertex: return recordHalf(r, 0) == 0;
+        case kEditFace: return recordHalf(r, 0) == 0 && recordHalf(r, 1) == 0;
+        case kEditEdge: return recordWord(r) == 0;
+        default: return true;
+    }
+}
+
+}  // namespace
+
+bool editDragActive(const EditDrag& drag) { return drag.hasVertex || drag.hasFace || drag.hasEdge; }
+
+void endEditDrag(EditDrag& drag) { drag = EditDrag{}; }
+
+ViewportPoint limitDragPosition(const Viewport& viewport, int x, int y) {
+    return {std::clamp(x, 6, viewport.VW - 6), std::clamp(y, 6, viewport.VH - 6)};
+}
+
+void moveEditDrag(EditDrag& drag, const Viewport& viewport, int x, int y) {
+    if (!editDragActive(drag)) return;
+    const ViewportPoint p = limitDragPosition(viewport, x, y);
+    drag.currentX = static_cast<std::uint16_t>(p.x);
+    drag.currentY = static_cast<std::uint16_t>(p.y);
+}
+
+void drawEditMarkers(const Mesh& mesh, int mode, std::uint32_t* frameBuffer, const PickBuffer& pick) {
+    if (mode != kEditVertex && mode != kEditFace && mode != kEditEdge) return;
+    clearPickBuffer(pick);
+    const Vec3* p = mesh.screenVertices;
+    if (mode == kEditVertex) {
+        for (std::uint16_t i = 0; i < mesh.vertexCount; ++i)
+            drawPickMarker(frameBuffer, pick, p[i].x, p[i].y, vertexRecord(i));
+        return;
+    }
+    for (std::uint16_t t = 0; t < mesh.triangleCount; ++t) {
+        const std::uint16_t a = mesh.triangles[t].v[0], b = mesh.triangles[t].v[1], c = mesh.triangles[t].v[2];
+        if (mode == kEditFace) {
+            drawPickMarker(frameBuffer, pick, ((p[a].x + p[b].x) + p[c].x) / 3.0f,
+                           ((p[a].y + p[b].y) + p[c].y) / 3.0f, faceRecord(a, b, c));
+        } else {
+            drawPickMarker(frameBuffer, pick, (p[a].x + p[b].x) / 2.0f, (p[a].y + p[b].y) / 2.0f, edgeRecord(a, b));
+            drawPickMarker(frameBuffer, pick, (p[b].x + p[c].x) / 2.0f, (p[b].y + p[c].y) / 2.0f, edgeRecord(b, c));
+            drawPickMarker(frameBuffer, pick, (p[c].x + p[a].x) / 2.0f, (p[c].y + p[a].y) / 2.0f, edgeRecord(c, a));
+        }
+    }
+}
+
+void pickElement(EditDrag& drag, const PickBuffer& pick, int mode, int x, int y) {
+    if (mode != kEditVertex && mode != kEditFace && mode != kEditEdge) return;
+    const PickRecord r = readPickRecord(pick, x, y, recordSize(mode));
+    if (recordEmpty(r, mode)) return;
+    if (mode == kEditVertex) {
+        drag.hasVertex = true;
+        drag.vertex = static_cast<std::uint16_t>(recordHalf(r, 0) - 1);
+    } else if (mode == kEditFace) {
+        drag.hasFace = true;
+        for (int k = 0; k < 3; ++k) drag.face[k] = recordHalf(r, k);
+    } else {
+        drag.hasEdge = true;
+        drag.edge[0] = recordHalf(r, 0);
+        drag.edge[1] = recordHalf(r, 1);
+    }
+    drag.anchorX = drag.currentX = static_cast<std::uint16_t>(x);
+    drag.anchorY = drag.currentY = static_cast<std::uint16_t>(y);
+}
+
+void applyDragOffsets(const EditDrag& drag, Mesh& mesh) {
+    const float dx = static_cast<float>(static_cast<std::int32_t>(drag.currentX) - static_cast<std::int32_t>(drag.anchorX));
+    const float dy = static_cast<float>(static_cast<std::int32_t>(drag.currentY) - static_cast<std::int32_t>(drag.anchorY));
+    // Each element separately, in the order vertex, face, edge; within one element every
+    // position is read before any is written.
+    const auto move = [&](const std::uint16_t* v, int count) {
+        Vec3 moved[3];
+        for (int k = 0; k < count; ++k)
+            if (v[k] < mesh.vertexCount) moved[k] = mesh.screenVertices[v[k]];
+        for (int k = 0; k < count; ++k) {
+            if (v[k] >= mesh.vertexCount) continue;
+            moved[k].x += dx;
+            moved[k].y += dy;
+            mesh.screenVertices[v[k]] = moved[k];
+        }
+    };
+    if (drag.hasVertex) move(&drag.vertex, 1);
+    if (drag.hasFace) move(drag.face, 3);
+    if (drag.hasEdge) move(drag.edge, 2);
+}
+
+void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, Mesh& mesh,
+                 const RotationState& rotation, const Viewport& viewport) {
+    if (!editDragActive(drag) || mode == kEditOff) return;
+    if (recordEmpty(readPickRecord(pick, x, y, recordSize(mode)), mode)) return;
+    const Matrix3 inverse = invertMatrix(rotation.zoomedMatrix);
+    const float cx = static_cast<float>(viewport.VW / 2), cy = static_cast<float>(viewport.VH / 2);
+    const DraggedVertices d = draggedVertices(drag);
+    Vec3 model[6];
+    for (int k = 0; k < d.count; ++k) {
+        if (d.v[k] >= mesh.vertexCount) continue;
+        const Vec3 s = mesh.screenVertices[d.v[k]];
+        model[k] = transformPoint({s.x - cx, s.y - cy, s.z}, inverse);
+    }
+    for (int k = 0; k < d.count; ++k)
+        if (d.v[k] < mesh.vertexCount) mesh.vertices[d.v[k]] = model[k];
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,144 @@
+#include "modelling/subdivision.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "modelling/matrix_inverse.h"
+#include "platform/pages.h"
+
+namespace ostrevan {
+
+namespace {
+
+// The edge list, looked up by unordered vertex pair. A linear search from the newest record
+// would give the same answers, since an edge is recorded only when it is not yet there: each
+// pair has at most one record. A hash table finds it in constant time instead.
+struct EdgeTable {
+    struct Slot {
+        std::uint32_t key;       // smaller vertex in the high half, larger in the low half
+        std::uint32_t midpoint;  // midpoint vertex + 1; 0 marks an empty slot
+    };
+    Slot* slots = nullptr;
+    std::uint32_t mask = 0;
+    std::size_t bytes = 0;
+
+    static std::uint32_t keyOf(std::uint16_t a, std::uint16_t b) {
+        return a < b ? (std::uint32_t{a} << 16) | b : (std::uint32_t{b} << 16) | a;
+    }
+    // The slot holding the pair, or the empty slot where it belongs.
+    Slot& find(std::uint32_t key) {
+        std::uint32_t i = (key * 0x9e3779b1u) & mask;
+        while (slots[i].midpoint != 0 && slots[i].key != key) i = (i + 1) & mask;
+        return slots[i];
+    }
+};
+
+// Page memory for the work of one run, released at the end whatever happens.
+struct WorkStorage {
+    Vec3* positions = nullptr;
+    std::size_t positionsBytes = 0;
+    Triangle* triangles = nullptr;
+    std::size_t trianglesBytes = 0;
+    EdgeTable edges;
+
+    ~WorkStorage() {
+        releasePages(positions, positionsBytes);
+        releasePages(triangles, trianglesBytes);
+        releasePages(edges.slots, edges.bytes);
+    }
+    bool take(std::uint32_t vertexRoom, std::uint32_t triangleRoom, std::uint32_t edgeRoom) {
+        positionsBytes = std::size_t{vertexRoom} * sizeof(Vec3) + kVectorSpare;
+        positions = static_cast<Vec3*>(allocatePages(positionsBytes));
+        trianglesBytes = std::size_t{triangleRoom} * sizeof(Triangle);
+        triangles = static_cast<Triangle*>(allocatePages(trianglesBytes));
+        // At most half full, so probes stay short.
+        std::uint32_t size = 16;
+        while (size < 2 * edgeRoom) size *= 2;
+        edges.mask = size - 1;
+        edges.bytes = std::size_t{size} * sizeof(EdgeTable::Slot);
+        edges.slots = static_cast<EdgeTable::Slot*>(allocatePages(edges.bytes));
+        return positions && triangles && edges.slots;
+    }
+};
+
+}  // namespace
+
+bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool facingOnly) {
+    // +0 and positive z face away from the viewer: smaller depth is nearer.
+    if (facingOnly && !std::signbit(normal.z)) return false;
+    const float xmin = std::min(area.x0, area.x1), xmax = std::max(area.x0, area.x1);
+    const float ymin = std::min(area.y0, area.y1), ymax = std::max(area.y0, area.y1);
+    return xmin <= screen.x && screen.x < xmax && ymin <= screen.y && screen.y < ymax;
+}
+
+SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
+                                bool facingOnly) {
+    const std::uint32_t oldVertices = mesh.vertexCount, oldTriangles = mesh.triangleCount;
+    if (oldVertices > kSubdivisionLimit || oldTriangles > kSubdivisionLimit) return SubdivisionResult::OverLimit;
+
+    WorkStorage work;
+    if (!work.take(oldVertices + 3 * oldTriangles, 4 * oldTriangles, 3 * oldTriangles))
+        return SubdivisionResult::Refused;
+    Vec3* w = work.positions;
+    std::copy(mesh.screenVertices, mesh.screenVertices + oldVertices, w);
+
+    std::uint32_t n = oldVertices, m = 0;
+    const auto selected = [&](std::uint16_t v) {
+        return cornerSelected(mesh.screenVertices[v], mesh.rotatedNormals[v], area, facingOnly);
+    };
+    // The midpoint of the edge (first, second), made from base + (other - base) / 2 when new.
+    const auto midpoint = [&](std::uint16_t first, std::uint16_t second, std::uint16_t base,
+                              std::uint16_t other) -> std::uint16_t {
+        EdgeTable::Slot& slot = work.edges.find(EdgeTable::keyOf(first, second));
+        if (slot.midpoint != 0) return static_cast<std::uint16_t>(slot.midpoint - 1);
+        const Vec3 p = w[base], q = w[other];
+        w[n] = {p.x + (q.x - p.x) / 2.0f, p.y + (q.y - p.y) / 2.0f, p.z + (q.z - p.z) / 2.0f};
+        slot.key = EdgeTable::keyOf(first, second);
+        slot.midpoint = n + 1;
+        return static_cast<std::uint16_t>(n++);
+    };
+    for (std::uint32_t t = 0; t < oldTriangles; ++t) {
+        const Triangle tri = mesh.triangles[t];
+        const std::uint16_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
+        if (!(selected(a) || selected(b) || selected(c))) {
+            work.triangles[m++] = tri;
+            continue;
+        }
+        const std::uint16_t ab = midpoint(a, b, a, b);
+        const std::uint16_t bc = midpoint(b, c, c, b);
+        const std::uint16_t ca = midpoint(c, a, c, a);
+        work.triangles[m++] = {{ca, a, ab}};
+        work.triangles[m++] = {{bc, ab, b}};
+        work.triangles[m++] = {{ca, ab, bc}};
+        work.triangles[m++] = {{bc, c, ca}};
+    }
+
+    // The new geometry goes into a separate mesh first, so that a refusal of any array leaves
+    // the current one whole.
+    Mesh fresh;
+    fresh.vertexCount = static_cast<std::uint16_t>(n);
+    fresh.triangleCount = static_cast<std::uint16_t>(m);
+    const std::uint32_t verticesBytes = n * sizeof(Vec3) + kVectorSpare;
+    const std::uint32_t trianglesBytes = m * sizeof(Triangle);
+    Vec3* vertices = static_cast<Vec3*>(allocatePages(verticesBytes));
+    Triangle* triangles = static_cast<Triangle*>(allocatePages(trianglesBytes));
+    if (!vertices || !triangles) {
+        releasePages(vertices, verticesBytes);
+        releasePages(triangles, trianglesBytes);
+        return SubdivisionResult::Refused;
+    }
+    replaceMeshGeometry(fresh, vertices, verticesBytes, triangles, trianglesBytes);
+    if (!allocateMeshArrays(fresh, true)) {
+        releaseMeshArrays(fresh, false);
+        return SubdivisionResult::Refused;
+    }
+    const Matrix3 inverse = invertMatrix(rotationMatrix);
+    for (std::uint32_t i = 0; i < n; ++i) vertices[i] = transformPoint(w[i], inverse);
+    std::copy(work.triangles, work.triangles + m, triangles);
+
+    releaseMeshArrays(mesh, false);
+    mesh = fresh;
+    return SubdivisionResult::Subdivided;
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,156 @@
+// The window procedure on a headless App: keys and clicks step buttons and run their commands.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/window_procedure.h"
+#include "render/setup.h"
+
+namespace ostrevan {
+namespace {
+
+std::unique_ptr<App> startedApp(const char* screen = "1000x700") {
+    auto app = std::make_unique<App>();
+    std::string error;
+    EXPECT_TRUE(parseCommandLine({"--headless", "--screen", screen,
+                                  std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"},
+                                 app->options, error));
+    EXPECT_EQ(startUp(*app), -1);
+    return app;
+}
+
+void key(App& app, std::uint16_t code, int times = 1) {
+    for (int i = 0; i < times; ++i) windowProcedure(app, Message{MessageKind::KeyDown, code});
+}
+
+void click(App& app, MessageKind kind, int x, int y) {
+    Message message{kind};
+    message.x = x;
+    message.y = y;
+    windowProcedure(app, message);
+}
+
+TEST(WindowProcedure, ZoomKeysMultiplyInSinglePrecision) {
+    auto app = startedApp();
+    const float start = app->rotation.zoom;
+    EXPECT_EQ(start, 300.0f);  // VH / 2 for a 700-pixel screen
+    key(*app, vk::F1 + 2, 4);  // F3
+    key(*app, vk::Add);
+    float expected = start;
+    for (int i = 0; i < 5; ++i) expected *= 1.2f;
+    EXPECT_EQ(app->rotation.zoom, expected);
+    key(*app, vk::F1 + 3);  // F4
+    EXPECT_EQ(app->rotation.zoom, expected * 0.8f);
+    shutDown(*app);
+}
+
+TEST(WindowProcedure, ClickActivatesOnReleaseOverTheSameButtonOnly) {
+    auto app = startedApp();
+    const int left = panelLeft(app->viewport);
+    // "rotary" is panel (2, 2)-(85, 20); "mot. blur" (2, 22)-(85, 40).
+    click(*app, MessageKind::LeftButtonDown, left + 10, 10);
+    click(*app, MessageKind::LeftButtonUp, left + 10, 30);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 0);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::MotionBlur), 1);
+    click(*app, MessageKind::LeftButtonUp, left + 10, 10);  // "rotary" kept its pressed flag
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    // A release on a state label, right of every rectangle, does nothing.
+    click(*app, MessageKind::LeftButtonDown, left + 100, 10);
+    click(*app, MessageKind::LeftButtonUp, left + 100, 10);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    shutDown(*app);
+}
+
+TEST(WindowProcedure, CustomRotationFollowsTheDragFromItsAnchor) {
+    auto app = startedApp();
+    key(*app, vk::F12, 3);  // "cust"
+    click(*app, MessageKind::LeftButtonDown, 100, 200);
+    click(*app, MessageKind::MouseMove, 141, 190);
+    EXPECT_EQ(app->input.customRotation[0], 10);               // (141 - 100) >> 2
+    EXPECT_EQ(app->input.customRotation[1], (65536 - 10) >> 2);  // (190 - 200) mod 65536 >> 2
+    click(*app, MessageKind::LeftButtonUp, 141, 190);
+    mainLoopIteration(*app);
+    EXPECT_EQ(app->rotation.angleX, 10u);
+    EXPECT_EQ(app->rotation.angleY, ((65536u - 10) >> 2) % 256);
+    // A press at client x = 0 starts no drag: moves change nothing.
+    click(*app, MessageKind::LeftButtonDown, 0, 200);
+    click(*app, MessageKind::MouseMove, 80, 260);
+    EXPECT_EQ(app->input.customRotation[0], 10);
+    shutDown(*app);
+}
+
+TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
+    for (const Message message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
+        auto app = startedApp();
+        windowProcedure(*app, message);
+        ASSERT_TRUE(app->window->peekMessage());
+        EXPECT_EQ(app->window->getMessage().kind, MessageKind::Quit);
+        EXPECT_FALSE(mainLoopIteration(*app) && app->window->peekMessage());
+        shutDown(*app);
+    }
+}
+
+std::vector<std::uint32_t> readPng(const std::string& path, unsigned& width, unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_BGRA;
+    width = image.width;
+    height = image.height;
+    pixels.resize(std::size_t{width} * height);
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    for (auto& p : pixels) p &= 0x00ffffffu;
+    return pixels;
+}
+
+TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "ostrevan-panel-e2e";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string script = (folder / "script.txt").string();
+    const std::string shot = (folder / "panel.png").string();
+    // Click "rotary" (panel x 10, y 10 at the panel's left 600), then the space bar.
+    std::FILE* file = std::fopen(script.c_str(), "w");
+    std::fprintf(file, "press 610 10\nrelease 610 10\nkey SPACE\nframes 1\nshot %s\n", shot.c_str());
+    std::fclose(file);
+    const std::string command = std::string("'") + OSTREVAN_BINARY + "' --headless --screen 1000x700 --script '" +
+                                script + "' '" + OSTREVAN_SOURCE_DIR + "/samples/cube.3ds'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = readPng(shot, width, height);
+    ASSERT_EQ(width, 1000u);
+    ASSERT_EQ(height, 730u);
+
+    // The same steps in-process give the panel bitmap and the name line the user must see.
+    auto app = startedApp();
+    click(*app, MessageKind::LeftButtonDown, 610, 10);
+    click(*app, MessageKind::LeftButtonUp, 610, 10);
+    key(*app, vk::Space);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::DrawModel), 0);
+    for (int y = 0; y < kControlPanelHeight; ++y)
+        for (int x = 0; x < kControlPanelWidth; ++x)
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
+                << "panel pixel " << x << "," << y;
+    auto reference = createHeadlessWindow(400, 30);
+    reference->drawTextLine(10, 10, shadingModelName(0), kShadingModelNameLength);
+    int refWidth = 0, refHeight = 0;
+    const std::vector<std::uint32_t> name = reference->clientPixels(refWidth, refHeight);
+    for (int y = 10; y < 26; ++y)
+        for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
+    shutDown(*app);
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace ostrevan

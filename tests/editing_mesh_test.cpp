@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "editing_fixture.h"
+#include "modelling/editing.h"
+#include "raster/draw_target.h"
+#include "render/numeric.h"
+
+namespace ostrevan {
+namespace {
+
+// The frame driver's projection: positions times zoomedMatrix plus the viewport centre.
+void project(Mesh& mesh, RotationState& rotation, const Viewport& viewport) {
+    const SinCos x = angleSinCos(rotation.angleX), y = angleSinCos(rotation.angleY), z = angleSinCos(rotation.angleZ);
+    rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
+    rotation.zoomedMatrix = rotation.rotationMatrix;
+    scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
+    transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, rotation.zoomedMatrix);
+    for (int i = 0; i < mesh.vertexCount; ++i) {
+        mesh.screenVertices[i].x += static_cast<float>(viewport.VW / 2);
+        mesh.screenVertices[i].y += static_cast<float>(viewport.VH / 2);
+    }
+}
+
+int nearest(float v) { return static_cast<int>(std::lrint(v)); }
+
+TEST(EditingMarkers, VertexMarkersArePickedByTheirRecordAndNotBetween) {
+    TestScreen s;
+    TestMesh m({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{0, 1, 2}}});
+    m.mesh.screenVertices[0] = {10.0f, 10.0f, 0};
+    m.mesh.screenVertices[1] = {30.4f, 20.6f, 0};  // rounds to (30, 21)
+    m.mesh.screenVertices[2] = {4.0f, 20.0f, 0};   // x = 4 is too close to the border
+    drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
+
+    // The block covers x - 3 .. x + 2 and y - 3 .. y + 2.
+    EXPECT_EQ(s.pixel(7, 7), kYellow);
+    EXPECT_EQ(s.pixel(12, 12), kYellow);
+    EXPECT_EQ(s.pixel(13, 12), 0u);
+    EXPECT_EQ(s.pixel(12, 13), 0u);
+    EXPECT_EQ(s.pixel(27, 18), kYellow);
+    EXPECT_EQ(s.pixel(4, 20), 0u);
+
+    EditDrag drag;
+    pickElement(drag, s.pick, kEditVertex, 20, 15);  // between the markers
+    EXPECT_FALSE(editDragActive(drag));
+    pickElement(drag, s.pick, kEditVertex, 4, 20);  // the undrawn marker
+    EXPECT_FALSE(editDragActive(drag));
+    pickElement(drag, s.pick, kEditVertex, 12, 7);
+    ASSERT_TRUE(drag.hasVertex);
+    EXPECT_EQ(drag.vertex, 0);
+    EXPECT_EQ(drag.anchorX, 12);
+    EXPECT_EQ(drag.currentY, 7);
+    EditDrag second;
+    pickElement(second, s.pick, kEditVertex, 31, 22);
+    EXPECT_TRUE(second.hasVertex && second.vertex == 1);
+}
+
+TEST(EditingMarkers, BothMarkersOfASharedEdgePickTheSameVertices) {
+    TestScreen s;
+    TestMesh m({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{0, 1, 2}}, {{2, 1, 3}}});
+    const Vec3 p[4] = {{10, 10, 0}, {30, 10, 0}, {10, 30, 0}, {30, 30, 0}};
+    for (int i = 0; i < 4; ++i) m.mesh.screenVertices[i] = p[i];
+    drawEditMarkers(m.mesh, kEditEdge, s.frame.data(), s.pick);
+    EditDrag drag;
+    pickElement(drag, s.pick, kEditEdge, 20, 20);  // midpoint of vertices 1 and 2
+    ASSERT_TRUE(drag.hasEdge);
+    EXPECT_EQ((std::set<int>{drag.edge[0], drag.edge[1]}), (std::set<int>{1, 2}));
+    EditDrag other;
+    pickElement(other, s.pick, kEditEdge, 10, 20);  // midpoint of (c, a) = (2, 0)
+    ASSERT_TRUE(other.hasEdge);
+    EXPECT_EQ(other.edge[0], 2);
+    EXPECT_EQ(other.edge[1], 0);
+}
+
+TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
+    struct Case {
+        std::uint32_t ax, ay, az;
+        float zoom;
+    };
+    const Case cases[] = {{0, 0, 0, 20.0f}, {37, 200, 5, 17.3f}, {100, 64, 250, 9.5f}, {255, 128, 31, 22.5f}};
+    const Vec3 model[] = {{0.5f, -0.25f, 0.125f}, {-0.6f, 0.3f, -0.2f}, {0.1f, 0.7f, 0.4f}};
+    for (const Case& c : cases) {
+        for (const Vec3& position : model) {
+            TestScreen s;
+            TestMesh m({position}, {{{0, 0, 0}}});
+            RotationState rotation;
+            rotation.angleX = c.ax;
+            rotation.angleY = c.ay;
+            rotation.angleZ = c.az;
+            rotation.zoom = c.zoom;
+            project(m.mesh, rotation, s.viewport);
+            drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
+            const int px = nearest(m.mesh.screenVertices[0].x), py = nearest(m.mesh.screenVertices[0].y);
+            EditDrag drag;
+            pickElement(drag, s.pick, kEditVertex, px, py);
+            ASSERT_TRUE(drag.hasVertex && drag.vertex == 0) << "angles " << c.ax << " " << c.ay << " " << c.az;
+            applyDragOffsets(drag, m.mesh);
+            dropElement(drag, s.pick, kEditVertex, px, py, m.mesh, rotation, s.viewport);
+            EXPECT_NEAR(m.mesh.vertices[0].x, position.x, 1e-5f);
+            EXPECT_NEAR(m.mesh.vertices[0].y, position.y, 1e-5f);
+            EXPECT_NEAR(m.mesh.vertices[0].z, position.z, 1e-5f);
+        }
+    }
+}
+
+TEST(EditingDrag, ADraggedFaceMovesAsAWholeAndIsWrittenBack) {
+    TestScreen s;
+    const std::vector<Vec3> model = {{-0.3f, -0.2f, 0.1f}, {0.4f, -0.1f, -0.3f}, {0.0f, 0.5f, 0.2f}, {0.9f, 0.9f, 0.9f}};
+    TestMesh m(model, {{{0, 1, 2}}});  // vertex 3 belongs to no face
+    RotationState rotation;
+    rotation.angleX = 20;
+    rotation.angleY = 70;
+    rotation.zoom = 24.0f;
+    project(m.mesh, rotation, s.viewport);
+    const std::vector<Vec3> before(m.mesh.screenVertices, m.mesh.screenVertices + 4);
+    drawEditMarkers(m.mesh, kEditFace, s.frame.data(), s.pick);
+
+    const float cx = ((before[0].x + before[1].x) + before[2].x) / 3.0f;
+    const float cy = ((before[0].y + before[1].y) + before[2].y) / 3.0f;
+    EditDrag drag;
+    pickElement(drag, s.pick, kEditFace, nearest(cx), nearest(cy));
+    ASSERT_TRUE(drag.hasFace);
+    ASSERT_EQ(drag.face[0], 0);
+    moveEditDrag(drag, s.viewport, drag.anchorX + 5, drag.anchorY - 3);
+
+    // The frame driver applies the offset; every corner moves by exactly (5, -3), depth kept.
+    applyDragOffsets(drag, m.mesh);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(m.mesh.screenVertices[v].x, before[v].x + 5.0f);
+        EXPECT_EQ(m.mesh.screenVertices[v].y, before[v].y - 3.0f);
+        EXPECT_EQ(m.mesh.screenVertices[v].z, before[v].z);
+    }
+    EXPECT_EQ(m.mesh.screenVertices[3].x, before[3].x);
+
+    drawEditMarkers(m.mesh, kEditFace, s.frame.data(), s.pick);
+    dropElement(drag, s.pick, kEditFace, drag.currentX, drag.currentY, m.mesh, rotation, s.viewport);
+    EXPECT_EQ(m.mesh.vertices[3].x, model[3].x);
+    project(m.mesh, rotation, s.viewport);  // the next frame draws the face where it was dropped
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_NEAR(m.mesh.screenVertices[v].x, before[v].x + 5.0f, 1e-4f);
+        EXPECT_NEAR(m.mesh.screenVertices[v].y, before[v].y - 3.0f, 1e-4f);
+        EXPECT_NEAR(m.mesh.screenVertices[v].z, before[v].z, 1e-4f);
+    }
+}
+
+TEST(EditingDrag, ADegenerateFaceMovesItsRepeatedVertexOnceAndBadNumbersAreSkipped) {
+    TestMesh m({{0, 0, 0}, {0, 0, 0}}, {{{0, 0, 1}}});
+    m.mesh.screenVertices[0] = {10, 10, 1};
+    m.mesh.screenVertices[1] = {20, 20, 1};
+    EditDrag drag;
+    drag.hasFace = true;
+    drag.face[0] = drag.face[1] = 0;
+    drag.face[2] = 40000;  // a stale record naming no vertex of this mesh
+    drag.anchorX = 10;
+    drag.currentX = 14;
+    drag.anchorY = 10;
+    drag.currentY = 8;
+    applyDragOffsets(drag, m.mesh);
+    EXPECT_EQ(m.mesh.screenVertices[0].x, 14.0f);
+    EXPECT_EQ(m.mesh.screenVertices[0].y, 8.0f);
+    EXPECT_EQ(m.mesh.screenVertices[1].x, 20.0f);
+}
+
+TEST(EditingDrag, AReleaseWithoutARecordWritesNothing) {
+    TestScreen s;
+    const std::vector<Vec3> model = {{0.1f, 0.2f, 0.3f}, {-0.4f, 0.1f, 0.0f}, {0.3f, -0.5f, 0.2f}};
+    TestMesh m(model, {{{0, 1, 2}}});
+    RotationState rotation;
+    rotation.zoom = 20.0f;
+    project(m.mesh, rotation, s.viewport);
+    drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
+    EditDrag drag;
+    pickElement(drag, s.pick, kEditVertex, nearest(m.mesh.screenVertices[0].x), nearest(m.mesh.screenVertices[0].y));
+    ASSERT_TRUE(drag.hasVertex);
+    moveEditDrag(drag, s.viewport, 500, -20);  // limited to 6 pixels inside the border
+    EXPECT_EQ(drag.currentX, 58);
+    EXPECT_EQ(drag.currentY, 6);
+    applyDragOffsets(drag, m.mesh);
+    const int releases[][2] = {{58, 42}, {-1, 10}, {64, 10}, {10, 48}, {3000, -3000}};
+    for (const auto& r : releases) dropElement(drag, s.pick, kEditVertex, r[0], r[1], m.mesh, rotation, s.viewport);
+    for (int v = 0; v < 3; ++v) EXPECT_EQ(m.mesh.vertices[v].x, model[v].x);
+}
+
+}  // namespace
+}  // namespace ostrevan

@@ -1,0 +1,146 @@
+// The frame driver's worker threads against the same work done on one thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/pages.h"
+#include "render/frame.h"
+#include "render/setup.h"
+#include "scene/preparation.h"
+#include "shading/bump_map.h"
+#include "shading/light_maps.h"
+#include "shading/lights.h"
+#include "shading/textures.h"
+
+namespace ostrevan {
+namespace {
+
+// An icosahedron-like fan: a mesh that reaches every band and quadrant of a small viewport.
+void buildMesh(Mesh& mesh) {
+    mesh.vertexCount = 12;
+    mesh.triangleCount = 20;
+    ASSERT_TRUE(allocateMeshArrays(mesh, false));
+    const float t = 1.618034f;
+    const Vec3 v[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                        {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const Triangle f[20] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11},
+                            {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                            {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9},
+                            {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+    std::copy(v, v + 12, mesh.vertices);
+    std::copy(f, f + 20, mesh.triangles);
+    refreshObject(mesh, 3);
+}
+
+struct Scene {
+    Viewport viewport = *makeViewport(400 + 96, 100 + 64);
+    std::vector<std::uint32_t> frame;
+    std::vector<std::int32_t> depth;
+    Mesh mesh;
+    RotationState rotation;
+    std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
+    std::unique_ptr<PatchSets> patches = std::make_unique<PatchSets>();
+    DrawTarget drawTarget;
+    EditDrag editDrag;
+    TextureArea textureArea = initialTextureArea(viewport);
+    std::vector<std::uint8_t> pick = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH * 6);
+    std::vector<std::uint8_t> shadowMask = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH);
+    ShadowState shadow;
+
+    Scene() {
+        const std::size_t pixels = std::size_t{viewport.VW} * viewport.VH;
+        frame.assign(pixels, 0);
+        depth.assign(pixels, 0);
+        std::ranges::copy(defaultLights(), shading->lights);
+        normalizeLights(shading->lights);
+        buildEnvironmentMap(shading->lights, shading->environmentMap);
+        buildShadeMap(shading->lights, shading->shadeMap);
+        fillStripeTexture(shading->textureMap);
+        RandomGenerator random{1234};
+        buildBumpMap(BumpSource::Random, shading->textureMap, random, shading->bumpMap);
+        rotation.zoom = 20;
+        rotation.angleX = 30;
+        rotation.angleY = 50;
+    }
+    ~Scene() { releaseMeshArrays(mesh, false); }
+
+    FrameContext context() {
+        FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
+                           viewport.VW, viewport.VH};
+        return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, patches.get(),
+                &editDrag, &textureArea, PickBuffer{pick.data(), viewport.VW, viewport.VH}, &shadow,
+                shadowMask.data()};
+    }
+};
+
+TEST(RenderFrameThreads, BandWorkersDrawWhatOneThreadDrawsForEveryModel) {
+    Scene scene;
+    buildMesh(scene.mesh);
+    for (int model = 0; model < kShadingModelCount; ++model) {
+        FrameSettings settings;
+        settings.shadingModel = model;
+        FrameContext context = scene.context();
+        renderFrame(settings, context);
+        const std::vector<std::uint32_t> threaded = scene.frame;
+
+        // The same frame with every band drawn in turn on this thread.
+        std::fill(scene.frame.begin(), scene.frame.end(), 0u);
+        std::fill(scene.depth.begin(), scene.depth.end(), static_cast<std::int32_t>(depthClearValue(model)));
+        if (model == 0) {
+            // The floor and shadow pass works on the positions before centring.
+            Mesh& mesh = scene.mesh;
+            transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
+            drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
+                           scene.shadowMask.data());
+            for (int i = 0; i < mesh.vertexCount; ++i) {
+                mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
+                mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);
+            }
+        }
+        const TriangleSource source{&scene.mesh, scene.shading.get(), scene.shadow.spotLightPosition, model};
+        const int bands = model >= 9 && model <= 14 ? 1 : model == 15 ? 4 : 2;
+        for (int band = 0; band < bands; ++band) drawTriangles(source, band, context.target, scene.drawTarget);
+        EXPECT_EQ(threaded, scene.frame) << "model " << model;
+        if (shadingModelDrawn(model) && model != 14) {
+            EXPECT_NE(std::count(threaded.begin(), threaded.end(), 0u), static_cast<long>(threaded.size()))
+                << "model " << model << " drew nothing";
+        }
+    }
+}
+
+TEST(RenderFrameThreads, OriginLandsOnTheCentreWithDepthZero) {
+    Scene scene;
+    buildMesh(scene.mesh);
+    scene.mesh.vertices[0] = {0, 0, 0};
+    FrameSettings settings;
+    FrameContext context = scene.context();
+    renderFrame(settings, context);
+    EXPECT_EQ(scene.mesh.screenVertices[0].x, static_cast<float>(scene.viewport.VW / 2));
+    EXPECT_EQ(scene.mesh.screenVertices[0].y, static_cast<float>(scene.viewport.VH / 2));
+    EXPECT_EQ(scene.mesh.screenVertices[0].z, 0.0f);
+}
+
+TEST(RenderFrameThreads, MotionBlurKeepsAFadedTrailWhileOffStartsBlack) {
+    Scene scene;
+    buildMesh(scene.mesh);
+    FrameSettings settings;
+    settings.shadingModel = 2;
+    FrameContext context = scene.context();
+    renderFrame(settings, context);
+    scene.rotation.zoom = 0.001f;                      // the next frame draws almost nothing
+    const auto drawn = std::count_if(scene.frame.begin(), scene.frame.end(), [](auto p) { return p != 0; });
+    settings.motionBlur = true;
+    renderFrame(settings, context);
+    const auto trail = std::count_if(scene.frame.begin(), scene.frame.end(), [](auto p) { return p != 0; });
+    EXPECT_GT(trail, drawn / 2);
+    settings.motionBlur = false;
+    renderFrame(settings, context);
+    const auto after = std::count_if(scene.frame.begin(), scene.frame.end(), [](auto p) { return p != 0; });
+    EXPECT_LT(after, 10);
+}
+
+}  // namespace
+}  // namespace ostrevan
