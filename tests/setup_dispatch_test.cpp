@@ -101,6 +101,7 @@ struct Scene {
     std::vector<Vec3> screen, normals;
     std::vector<TexCoord> coords;
     std::vector<Triangle> triangles;
+    std::vector<TexCoord> textureCoords;
     Mesh mesh;
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
 
@@ -113,9 +114,18 @@ struct Scene {
         mesh.rotatedNormals = normals.data();
         mesh.textureCoords = coords.data();
         mesh.triangles = triangles.data();
+        // Spread over the texture, all inside 0..511.
+        for (size_t i = 0; i < screen.size(); ++i)
+            textureCoords.push_back({static_cast<std::int16_t>((i * 97 + 13) % 512),
+                                     static_cast<std::int16_t>((i * 211 + 40) % 512)});
+        mesh.textureCoords = textureCoords.data();
         // Every texel different, so a wrong look-up shows.
-        for (int i = 0; i < kMapTexels; ++i)
+        for (int i = 0; i < kMapTexels; ++i) {
             shading->shadeMap.texels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00ffffffu;
+            shading->environmentMap.texels[i] = static_cast<std::uint32_t>(i * 40503u) | 0xff000000u;
+            shading->textureMap.texels[i] = static_cast<std::uint32_t>(i * 2246822519u);
+            shading->bumpMap.heights[i] = static_cast<std::uint8_t>((i % 512) * 3 + (i / 512) * 5);
+        }
         const Light defaults[kLightCount] = {
             {0.0f, 0.0f, -1.0f, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5},
             {-0.5f, -0.5f, -1.0f, {1, 255, 1, 0}, {1, 1, 1, 0}, {255, 255, 255, 0}, 5},
@@ -184,7 +194,7 @@ TEST(TriangleSetup, NothingIsDrawnWithoutTrianglesOrForModelsStillToCome) {
 
 TEST(TriangleSetup, EachBandWritesOnlyItsOwnPixelsAndBandsRunTogether) {
     // Run under ThreadSanitizer this also proves the bands share no pixel.
-    for (int model : {0, 1, 2, 15}) {
+    for (int model : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15}) {
         const Scene scene = sampleScene();
         const int bands = model == 15 ? 4 : 2;
         TestViewport sequential(usesFloatDepth(model));

@@ -62,6 +62,9 @@ inline bool vertexRowsMissBand(const V v[3], int top, int bottom) {
 //   static Side step(const Vertex& from, const Vertex& to, int dy);   dy > 0
 //   static Side zero();
 //   static void advance(Side& side, const Side& step);
+// and optionally
+//   static std::int32_t xStep(int dx, int dy);   dy > 0, dx the 16-bit corner difference
+// for a family whose edge x steps differ from ((dx << XFrac) / dy).
 
 // Walks a triangle whose corners are already sorted by row. For each row y0 <= y < y2 it calls
 // span(y, xA, sideA, xB, sideB), with side A on edge 0->2 and side B on 0->1, then on 1->2; the
@@ -77,8 +80,13 @@ inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], Span&
                          const SkeletonVertex<typename Attr::Vertex>& to) {
         const int dy = to.y - from.y;
         if (dy == 0) return Edge{0, Attr::zero()};
-        return Edge{toFixed<XFrac>(difference16(to.x, from.x)) / dy,
-                    Attr::step(from.attributes, to.attributes, dy)};
+        const std::int32_t dx = difference16(to.x, from.x);
+        std::int32_t xStep;
+        if constexpr (requires { Attr::xStep(0, 1); })
+            xStep = Attr::xStep(dx, dy);
+        else
+            xStep = toFixed<XFrac>(dx) / dy;
+        return Edge{xStep, Attr::step(from.attributes, to.attributes, dy)};
     };
     const Edge e01 = edge(v[0], v[1]);
     const Edge e02 = edge(v[0], v[2]);

@@ -4,11 +4,14 @@
 
 #include <cmath>
 
+#include "raster/bump.h"
 #include "raster/flat.h"
 #include "raster/gouraud.h"
+#include "raster/gouraud_textured.h"
 #include "raster/lines.h"
 #include "raster/phong.h"
 #include "raster/plain_line.h"
+#include "raster/textured.h"
 #include "scene/vectors.h"
 
 namespace ostrevan {
@@ -34,6 +37,8 @@ constexpr const char* kModelNames[kShadingModelCount] = {
 };
 
 constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kFlatFloatDepth = 10, kPhong = 15;
+constexpr int kEnvironmentMapping = 3, kBump = 4, kTextureMapping = 5, kGouraudTextured = 6,
+              kDoubleTextured = 7, kBumpTextured = 8;
 constexpr int kGouraudLine = 9, kEnvironmentLine = 11, kTexturedLine = 12, kPlainLine = 13, kNodes = 14;
 
 inline std::int16_t round16(double v) {
@@ -65,6 +70,65 @@ void drawGouraudModel(const TriangleSource& source, const Band& band, FrameTarge
                               : shadeMapVertex(shading.shadeMap, n, s);
         }
         fillGouraudTriangle(v, band.top, band.bottom, target);
+    }
+}
+
+// Models 3 and 5: the EnvironmentMap at the sphereCoord of each rotated normal, or the TextureMap
+// at the texture coordinates.
+void drawTexturedModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const bool environment = source.shadingModel == kEnvironmentMapping;
+    const std::uint32_t* map =
+        environment ? source.shading->environmentMap.texels : source.shading->textureMap.texels;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        TexturedVertex v[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint16_t index = mesh.triangles[t].v[i];
+            const Vec3& s = mesh.screenVertices[index];
+            v[i] = {screenPoint(s),
+                    environment ? sphereCoord(mesh.rotatedNormals[index]) : mesh.textureCoords[index],
+                    screenCoordinate(s.z)};
+        }
+        fillTexturedTriangle(v, map, band.top, band.bottom, target);
+    }
+}
+
+void drawGouraudTexturedModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const ShadingResources& shading = *source.shading;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        GouraudTexturedVertex v[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint16_t index = mesh.triangles[t].v[i];
+            const Vec3& s = mesh.screenVertices[index];
+            v[i] = {screenPoint(s), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[index], s),
+                    mesh.textureCoords[index]};
+        }
+        fillGouraudTexturedTriangle(v, shading.textureMap, band.top, band.bottom, target);
+    }
+}
+
+// Models 4, 7 and 8: texture coordinates and the sphereCoord of each rotated normal. Model 8 also
+// gets the texture coordinates a second time, the copy that goes with the TextureMap.
+void drawBumpModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+    const Mesh& mesh = *source.mesh;
+    const ShadingResources& shading = *source.shading;
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        BumpVertex v[3];
+        TexCoord textureCoords[3];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint16_t index = mesh.triangles[t].v[i];
+            const Vec3& s = mesh.screenVertices[index];
+            textureCoords[i] = mesh.textureCoords[index];
+            v[i] = {screenPoint(s), screenCoordinate(s.z), textureCoords[i], sphereCoord(mesh.rotatedNormals[index])};
+        }
+        if (source.shadingModel == kBump)
+            fillBumpTriangle(v, band, target, shading.environmentMap, shading.bumpMap);
+        else if (source.shadingModel == kDoubleTextured)
+            fillDoubleTexturedTriangle(v, band, target, shading.environmentMap, shading.textureMap);
+        else
+            fillBumpTexturedTriangle(v, band, target, shading.environmentMap, shading.bumpMap, shading.textureMap,
+                                     textureCoords);
     }
 }
 
@@ -163,7 +227,7 @@ const char* shadingModelName(int model) {
 
 bool shadingModelDrawn(int model) {
     return model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
-           model == kPhong ||
+           model == kPhong || (model >= kEnvironmentMapping && model <= kBumpTextured) ||
            (model >= kGouraudLine && model <= kNodes && model != kFlatFloatDepth);
 }
 
@@ -245,6 +309,18 @@ void drawTriangles(const TriangleSource& source, int band, FrameTarget& target, 
             break;
         case kPhong:
             drawPhongModel(source, rect, target);
+            break;
+        case kEnvironmentMapping:
+        case kTextureMapping:
+            drawTexturedModel(source, rect, target);
+            break;
+        case kGouraudTextured:
+            drawGouraudTexturedModel(source, rect, target);
+            break;
+        case kBump:
+        case kDoubleTextured:
+        case kBumpTextured:
+            drawBumpModel(source, rect, target);
             break;
         case kGouraudLine:
         case kEnvironmentLine:

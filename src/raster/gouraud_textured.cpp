@@ -1,0 +1,89 @@
+#include "raster/gouraud_textured.h"
+
+#include <emmintrin.h>
+
+#include "raster/skeleton.h"
+#include "raster/texel_address.h"
+
+// Fixed point here is 24.8 (value * 256) for x and all six attributes, the colours included:
+// unlike the plain Gouraud span, the colours reach the span with their fractions.
+namespace ostrevan {
+namespace {
+
+// Corner attributes in this order: depth16, blue, green, red, u, v.
+using GouraudTexturedAttributes = FixedAttributes<6>;
+
+GouraudTexturedSpanEnd spanEnd(int x, const GouraudTexturedAttributes::Side& s) {
+    return {x, s.a[0], s.a[1], s.a[2], s.a[3], s.a[4], s.a[5]};
+}
+
+}  // namespace
+
+void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const GouraudTexturedSpanEnd& endB,
+                         const TextureMap& texture, int top, int bottom, FrameTarget& target) {
+    const GouraudTexturedSpanEnd* left = &endA;
+    const GouraudTexturedSpanEnd* right = &endB;
+    SpanRange range;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const GouraudTexturedSpanEnd& a = *left;
+    const GouraudTexturedSpanEnd& b = *right;
+    const int n = range.length, k = range.clipped;
+    const std::int32_t depthStep = (b.depth - a.depth) / n;
+    const std::int32_t blueStep = (b.blue - a.blue) / n;
+    const std::int32_t greenStep = (b.green - a.green) / n;
+    const std::int32_t redStep = (b.red - a.red) / n;
+    const std::int32_t uStep = (b.u - a.u) / n;
+    const std::int32_t vStep = (b.v - a.v) / n;
+    std::int32_t z = wrapAdd(a.depth, wrapMultiply(depthStep, k));
+    std::int32_t u = wrapAdd(a.u, wrapMultiply(uStep, k));
+    std::int32_t v = wrapAdd(a.v, wrapMultiply(vStep, k));
+
+    // The running colours travel in lanes 0-2 (blue, green, red); lane 3 stays 0, so the fourth
+    // texel byte is multiplied by 0 and bits 24-31 come out 0.
+    __m128i shade = _mm_setr_epi32(wrapAdd(a.blue, wrapMultiply(blueStep, k)),
+                                   wrapAdd(a.green, wrapMultiply(greenStep, k)),
+                                   wrapAdd(a.red, wrapMultiply(redStep, k)), 0);
+    const __m128i shadeStep = _mm_setr_epi32(blueStep, greenStep, redStep, 0);
+    const __m128i zero = _mm_setzero_si128();
+
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
+    std::int32_t* depth = target.depth + row;
+    std::uint32_t* frame = target.frame + row;
+    for (int x = range.left; x < range.right; ++x) {
+        if (z < depth[x]) {
+            const std::uint32_t texel = texture.texels[texelIndex24(u, v)];
+            depth[x] = z;
+            // Whole shade units in four 16-bit lanes times the texel bytes: both are at most 255,
+            // so the low 16 bits of the product are the whole product.
+            __m128i s = _mm_srai_epi32(shade, 8);
+            s = _mm_packs_epi32(s, s);
+            const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(texel)), zero);
+            __m128i p = _mm_srli_epi16(_mm_mullo_epi16(t, s), 8);
+            p = _mm_packus_epi16(p, p);
+            frame[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(p));
+        }
+        z = wrapAdd(z, depthStep);
+        u = wrapAdd(u, uStep);
+        v = wrapAdd(v, vStep);
+        shade = _mm_add_epi32(shade, shadeStep);
+    }
+}
+
+void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const TextureMap& texture, int top,
+                                 int bottom, FrameTarget& target) {
+    SkeletonVertex<GouraudTexturedAttributes::Vertex> v[3];
+    for (int i = 0; i < 3; ++i) {
+        const GouraudTexturedVertex& c = vertices[i];
+        v[i] = {c.point.x, c.point.y,
+                {{c.shade.depth16, c.shade.blue, c.shade.green, c.shade.red, c.uv.u, c.uv.v}}};
+    }
+    sortByRow(v);
+    if (vertexRowsMissBand(v, top, bottom)) return;
+    walkTriangle<8, GouraudTexturedAttributes>(
+        v, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
+               const GouraudTexturedAttributes::Side& sB) {
+            gouraudTexturedSpan(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top, bottom, target);
+        });
+}
+
+}  // namespace ostrevan
