@@ -77,7 +77,9 @@ TEST(TexturedTriangle, EqualCoordinatesGiveOneTexel) {
     fillTextured(c, map->texels, vp);
     ASSERT_GT(drawnCount(vp), 900);
     for (size_t i = 0; i < vp.frame.size(); ++i)
-        if (vp.frame[i] != testing::kBackground) ASSERT_EQ(vp.frame[i], map->texels[411 * 512 + 300]) << i;
+        if (vp.frame[i] != testing::kBackground) {
+            ASSERT_EQ(vp.frame[i], map->texels[411 * 512 + 300]) << i;
+        }
 }
 
 // A corner coordinate outside 0..511 rejects the whole textured triangle; the Gouraud textured
@@ -136,8 +138,9 @@ TEST(GouraudTexturedTriangle, ChannelProductsOfTexelAndShade) {
         fillGouraudTextured(c, k.shade, *map, vp);
         ASSERT_GT(drawnCount(vp), 900);
         for (size_t i = 0; i < vp.frame.size(); ++i)
-            if (vp.frame[i] != testing::kBackground)
+            if (vp.frame[i] != testing::kBackground) {
                 ASSERT_EQ(vp.frame[i] & 0x00ffffffu, k.colour) << std::hex << k.texel << " pixel " << std::dec << i;
+            }
     }
 }
 

@@ -31,12 +31,12 @@ TEST(ShadowFloor, TwoTrianglesCoverTheViewportButRowAndColumnZeroOnce) {
     constexpr int w = 880, h = 924;
     auto map = std::make_unique<TextureMap>();
     for (int i = 0; i < kMapTexels; ++i) map->texels[i] = 0x01000000u | static_cast<std::uint32_t>(i);
-    FloorVertex first[3], second[3];
+    TexturedVertex first[3], second[3];
     floorTriangles(w, h, first, second);
     std::vector<int> coverage(static_cast<size_t>(w) * h, 0);
-    for (const FloorVertex* triangle : {first, second}) {
+    for (const TexturedVertex* triangle : {first, second}) {
         TestViewport vp(false, w, h);
-        fillFloorTriangle(triangle, *map, vp.target);
+        fillTexturedTriangle(triangle, map->texels, 0, h, vp.target);
         for (size_t i = 0; i < coverage.size(); ++i) coverage[i] += vp.frame[i] != testing::kBackground;
     }
     long wrong = 0;

@@ -6,48 +6,13 @@
 #include <cstring>
 
 #include "raster/skeleton.h"
+#include "raster/textured.h"
 #include "scene/estimates.h"
 #include "scene/vectors.h"
 
-// The floor moves x, u, v and depth in 24.8; the shadow triangles move x in 16.16.
+// The shadow triangles move x in 16.16.
 namespace ostrevan {
 namespace {
-
-constexpr std::uint32_t kTexelMask = 0x3ffff;  // 512 x 512 texels
-
-// Floor corner attributes in this order: depth16, u, v.
-using FloorAttributes = FixedAttributes<3>;
-
-struct FloorSpanEnd {
-    int x;
-    std::int32_t depth, u, v;  // 24.8
-};
-
-void floorSpan(int y, const FloorSpanEnd& endA, const FloorSpanEnd& endB, const TextureMap& map,
-               FrameTarget& target) {
-    const FloorSpanEnd* a = &endA;
-    const FloorSpanEnd* b = &endB;
-    SpanRange range;
-    if (!prepareSpan(y, a, b, SpanWindow{0, target.height, 0, target.width}, range)) return;
-    const int n = range.length, k = range.clipped;
-    const std::int32_t depthStep = (b->depth - a->depth) / n;
-    const std::int32_t uStep = (b->u - a->u) / n, vStep = (b->v - a->v) / n;
-    std::int32_t z = a->depth + depthStep * k, u = a->u + uStep * k, v = a->v + vStep * k;
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
-    std::int32_t* depth = target.depth + row;
-    std::uint32_t* frame = target.frame + row;
-    for (int x = range.left; x < range.right; ++x) {
-        if (z < depth[x]) {
-            depth[x] = z;
-            const auto index = static_cast<std::uint32_t>(fixedFloor<8>(v)) * 512u +
-                               static_cast<std::uint32_t>(fixedFloor<8>(u));
-            frame[x] = map.texels[index & kTexelMask];
-        }
-        z += depthStep;
-        u += uStep;
-        v += vStep;
-    }
-}
 
 // 16.16 arithmetic that wraps as 32-bit registers do: a step formed from a difference wider than
 // 16 bits wraps, and the walk then stays well defined instead of overflowing.
@@ -71,32 +36,23 @@ inline std::int16_t shadowCoordinate(float v, int centre) {
 
 }  // namespace
 
-void floorTriangles(int width, int height, FloorVertex first[3], FloorVertex second[3]) {
-    first[0] = {1, 1, {1, 1}};
-    first[1] = {width, 1, {1, 511}};
-    first[2] = {1, height, {511, 1}};
-    second[0] = {width, 1, {1, 511}};
-    second[1] = {width, height, {511, 511}};
-    second[2] = {1, height, {511, 1}};
-}
-
-void fillFloorTriangle(const FloorVertex vertices[3], const TextureMap& map, FrameTarget& target) {
-    SkeletonVertex<FloorAttributes::Vertex> v[3];
-    for (int i = 0; i < 3; ++i)
-        v[i] = {vertices[i].x, vertices[i].y, {{kFloorDepth16, vertices[i].uv.u, vertices[i].uv.v}}};
-    sortByRow(v);
-    if (vertexRowsMissBand(v, 0, target.height)) return;
-    walkTriangle<8, FloorAttributes>(
-        v, [&](int y, int xA, const FloorAttributes::Side& sA, int xB, const FloorAttributes::Side& sB) {
-            floorSpan(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, target);
-        });
+void floorTriangles(int width, int height, TexturedVertex first[3], TexturedVertex second[3]) {
+    auto corner = [](int x, int y, std::int16_t u, std::int16_t v) {
+        return TexturedVertex{{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}, {u, v}, kFloorDepth16};
+    };
+    first[0] = corner(1, 1, 1, 1);
+    first[1] = corner(width, 1, 1, 511);
+    first[2] = corner(1, height, 511, 1);
+    second[0] = corner(width, 1, 1, 511);
+    second[1] = corner(width, height, 511, 511);
+    second[2] = corner(1, height, 511, 1);
 }
 
 void drawFloor(const TextureMap& map, FrameTarget& target) {
-    FloorVertex first[3], second[3];
+    TexturedVertex first[3], second[3];
     floorTriangles(target.width, target.height, first, second);
-    fillFloorTriangle(first, map, target);
-    fillFloorTriangle(second, map, target);
+    fillTexturedTriangle(first, map.texels, 0, target.height, target);
+    fillTexturedTriangle(second, map.texels, 0, target.height, target);
 }
 
 void normalizeShadowPlane(ShadowPlane& plane) {

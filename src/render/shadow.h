@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "raster/raster_inputs.h"
+#include "raster/textured.h"
 #include "render/frame_target.h"
 #include "render/numeric.h"
 #include "render/viewport.h"
@@ -31,22 +32,13 @@ struct ShadowState {
 inline constexpr std::int16_t kFloorDepth16 = 5500;
 inline constexpr std::uint32_t kShadowColour = 0xffafafafu;
 
-// One corner of a floor triangle: viewport position and texture coordinate (column u, row v).
-struct FloorVertex {
-    int x, y;
-    TexCoord uv;
-};
+// The two floor triangles of a width x height viewport, at depth16 5500. Together they cover
+// every pixel with 1 <= x <= width - 1 and 1 <= y <= height - 1 once; the texture shows
+// transposed (its row follows the screen x).
+void floorTriangles(int width, int height, TexturedVertex first[3], TexturedVertex second[3]);
 
-// The two floor triangles of a width x height viewport. Together they cover every pixel with
-// 1 <= x <= width - 1 and 1 <= y <= height - 1 once; the texture shows transposed (its row follows
-// the screen x).
-void floorTriangles(int width, int height, FloorVertex first[3], FloorVertex second[3]);
-
-// Fills one floor triangle with texels of the map at depth 5500 * 256, with the depth test of the
-// textured triangle (24.8 u, v and depth, affine, texel index wrapped to 18 bits); rows 0 .. height - 1.
-void fillFloorTriangle(const FloorVertex vertices[3], const TextureMap& map, FrameTarget& target);
-
-// Draws both floor triangles into the frame and the integer depth buffer.
+// Draws both floor triangles with the textured rasterizer over the whole viewport into the frame
+// and the integer depth buffer.
 void drawFloor(const TextureMap& map, FrameTarget& target);
 
 // Scales all four components of the plane by the reciprocal-square-root estimate of their squared
