@@ -39,7 +39,7 @@ TEST(TexturedSetup, ModelsThreeToEightReadTheirMapsAndCoordinates) {
         shading->bumpMap.heights[i] = static_cast<std::uint8_t>((n % 512) * 3 + (n / 512) * 5);
     }
 
-    // What each corner should carry, taken from the mesh as the setup describes it.
+    // What each corner should carry, taken from the mesh the way the setup reads it.
     ScreenPoint p[3];
     std::int16_t depth16[3];
     TexCoord sphere[3];

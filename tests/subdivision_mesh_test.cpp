@@ -103,7 +103,7 @@ TEST(Subdivision, CountsAboveTheLimitChangeNothing) {
     EXPECT_EQ(m.mesh.vertices, vertices);
 }
 
-// The edge list as described, searched linearly from the newest record, on a grid where only
+// The edge list kept plainly, searched linearly from the newest record, on a grid where only
 // part of the triangles is selected: the table lookup must give the same mesh bit for bit.
 TEST(Subdivision, MatchesTheNewestFirstLinearEdgeSearch) {
     constexpr int kSide = 12;
