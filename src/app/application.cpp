@@ -5,12 +5,11 @@
 #include "app/file_commands.h"
 #include "app/script_runner.h"
 #include "app/window_procedure.h"
+#include "modelling/sweeps.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
-#include "modelling/sweeps.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
-#include "shading/bump_map.h"
 #include "shading/light_maps.h"
 #include "shading/lights.h"
 #include "shading/textures.h"
@@ -116,8 +115,7 @@ int startUp(App& app) {
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
-    buildBumpMap(static_cast<BumpSource>(buttonState(app.panel, ButtonId::Bumps)), app.shading.textureMap,
-                 app.random, app.shading.bumpMap);
+    rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
 
     drawControlPanel(app.panel, app.drawTarget);

@@ -113,12 +113,12 @@ void multiplyZoom(App& app, std::uint32_t factorBits) {
     app.rotation.zoom *= std::bit_cast<float>(factorBits);
 }
 
+}  // namespace
+
 void rebuildBumpMap(App& app) {
     buildBumpMap(static_cast<BumpSource>(buttonState(app.panel, ButtonId::Bumps)), app.shading.textureMap,
                  app.random, app.shading.bumpMap);
 }
-
-}  // namespace
 
 void copyControlPanel(App& app) {
     app.window->copyBitmap(panelLeft(app.viewport), 0, kControlPanelWidth, kControlPanelHeight,

@@ -12,6 +12,9 @@ void windowProcedure(App& app, const Message& message);
 // stepped.
 void runCommand(App& app);
 
+// Builds the bump map for the current "bumps" state (and, for "tex", the current texture).
+void rebuildBumpMap(App& app);
+
 // Copies the control panel bitmap to the window at (SW - 400, 0).
 void copyControlPanel(App& app);
 
