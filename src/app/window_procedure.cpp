@@ -2,13 +2,11 @@
 
 #include <bit>
 
-#include "platform/clock.h"
-
 #include "app/application.h"
 #include "app/file_commands.h"
 #include "modelling/subdivision.h"
 #include "modelling/sweep_commands.h"
-#include "app/toolkit.h"
+#include "platform/clock.h"
 #include "scene/preparation.h"
 #include "shading/bump_map.h"
 #include "shading/light_maps.h"
