@@ -143,7 +143,7 @@ TEST(SceneObjectFile, TextsAndFilters) {
 // accepted one must prepare into finite positions and normals.
 TEST(SceneObjectFile, SeedsAndSamplesLoadWithoutFault) {
     int files = 0, accepted = 0;
-    for (const char* folder : {"/fuzz/corpus/object_3ds_fuzz", "/fuzz/corpus/object_asc_fuzz", "/samples"}) {
+    for (const char* folder : {"/fuzz/corpus/object_3ds", "/fuzz/corpus/object_asc", "/samples"}) {
         for (const auto& entry : fs::directory_iterator(std::string(OSTREVAN_SOURCE_DIR) + folder)) {
             ObjectImage image;
             ASSERT_TRUE(loadObjectImage(entry.path().string(), image)) << entry.path();

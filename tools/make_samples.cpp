@@ -100,7 +100,7 @@ bool put(const std::string& path, const std::string& text) {
 int main() {
     namespace fs = std::filesystem;
     using namespace ostrevan::chunks;
-    const std::string seeds3ds = "fuzz/corpus/object_3ds_fuzz/", seedsAsc = "fuzz/corpus/object_asc_fuzz/";
+    const std::string seeds3ds = "fuzz/corpus/object_3ds/", seedsAsc = "fuzz/corpus/object_asc/";
     fs::create_directories("samples");
     fs::create_directories(seeds3ds);
     fs::create_directories(seedsAsc);
