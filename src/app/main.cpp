@@ -1,7 +1,6 @@
 // Ostrevan: parses the command line and the script, then runs the program.
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
