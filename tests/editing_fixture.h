@@ -7,24 +7,10 @@
 #include <vector>
 
 #include "modelling/pick_buffer.h"
+#include "mesh_fixture.h"
 #include "render/viewport.h"
-#include "scene/mesh.h"
 
 namespace ostrevan {
-
-struct TestMesh {
-    Mesh mesh;
-    TestMesh(const std::vector<Vec3>& vertices, const std::vector<Triangle>& triangles) {
-        mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
-        EXPECT_TRUE(allocateMeshArrays(mesh, false));
-        for (std::size_t i = 0; i < vertices.size(); ++i) mesh.vertices[i] = vertices[i];
-        for (std::size_t t = 0; t < triangles.size(); ++t) mesh.triangles[t] = triangles[t];
-    }
-    TestMesh(const TestMesh&) = delete;
-    TestMesh& operator=(const TestMesh&) = delete;
-    ~TestMesh() { releaseMeshArrays(mesh, false); }
-};
 
 struct TestScreen {
     Viewport viewport = *makeViewport(464, 148);  // VW 64, VH 48, centre (32, 24)

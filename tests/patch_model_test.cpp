@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "mesh_fixture.h"
 #include "scene/estimates.h"
 #include "scene/object_file.h"
 
@@ -48,11 +49,6 @@ TEST(PatchData, TablesBecomeZeroBasedOnceAndStayInRange) {
     EXPECT_EQ(sets.models[0].patches[1][1], 16);  // published 17
 }
 
-struct MeshOwner {
-    Mesh mesh;
-    ~MeshOwner() { releaseMeshArrays(mesh, false); }
-};
-
 TEST(PatchModelBuild, CountsBeforeAndAfterTheWeld) {
     auto sets = zeroBasedSets();
     const int unwelded[3][2] = {{2592, 4096}, {2106, 3328}, {1296, 2048}};
@@ -69,7 +65,7 @@ TEST(PatchModelBuild, CountsBeforeAndAfterTheWeld) {
         ADD_FAILURE() << "estimate of 1/8 is " << step << ", no counts known";
     }
     for (int s = 0; s < 3; ++s) {
-        MeshOwner m;
+        TestMesh m;
         // A zero tolerance leaves the interval empty: the counts as tessellated.
         ASSERT_TRUE(buildPatchModel(m.mesh, *sets, s, 0.0f, 0));
         EXPECT_EQ(m.mesh.vertexCount, unwelded[s][0]);
@@ -87,7 +83,7 @@ TEST(PatchModelBuild, CountsBeforeAndAfterTheWeld) {
 
 TEST(PatchModelBuild, TeapotRowsOfOneRepeatedPointCollapseToOneVertex) {
     auto sets = zeroBasedSets();
-    MeshOwner m;
+    TestMesh m;
     ASSERT_TRUE(buildPatchModel(m.mesh, *sets, 0, weldTolerance(1), 0));
     int collapsedPatches = 0;
     for (int p = 0; p < 32; ++p) {
@@ -113,7 +109,7 @@ TEST(PatchModelBuild, TeapotRowsOfOneRepeatedPointCollapseToOneVertex) {
 
 TEST(PatchModelBuild, ControlPointsAreCentredAndScaledInPlaceAndTheMeshStaysInTheirCube) {
     auto sets = zeroBasedSets();
-    MeshOwner m;
+    TestMesh m;
     ASSERT_TRUE(buildPatchModel(m.mesh, *sets, 2, weldTolerance(1), 0));
     const PatchModel& spoon = sets->models[2];
     float extent = 0.0f;
@@ -130,7 +126,7 @@ TEST(PatchModelBuild, ControlPointsAreCentredAndScaledInPlaceAndTheMeshStaysInTh
 
 TEST(PatchModelCommand, StatesBuildTheirSetAndMainAsksForTheCurrentObject) {
     auto sets = zeroBasedSets();
-    MeshOwner m;
+    TestMesh m;
     const int vertexCounts[4] = {0, 2592, 2106, 1296};
     for (int state = kBezierPot; state <= kBezierSpoon; ++state) {
         EXPECT_EQ(runBezierCommand(state, 1, 0, m.mesh, *sets), BezierOutcome::PatchModelBuilt);
@@ -148,7 +144,7 @@ TEST(PatchModelCommand, StatesBuildTheirSetAndMainAsksForTheCurrentObject) {
 // every position zoomed by 462 and moved to the viewport centre (440, 462).
 TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapotAsSavedFromAFrame) {
     auto sets = zeroBasedSets();
-    MeshOwner built, read;
+    TestMesh built, read;
     ASSERT_TRUE(buildPatchModel(built.mesh, *sets, 0, weldTolerance(1), 0));
     ObjectImage image;
     ASSERT_TRUE(loadObjectImage(OSTREVAN_SOURCE_DIR "/samples/teapot.3ds", image));
@@ -170,7 +166,7 @@ TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapotAsSavedFromAFrame) {
 // 32768-element arrays are refused while the small mesh already exists.
 void buildUnderMemoryCap() {
     auto sets = zeroBasedSets();
-    MeshOwner m;
+    TestMesh m;
     m.mesh.vertexCount = 3;
     m.mesh.triangleCount = 1;
     if (!allocateMeshArrays(m.mesh, false)) std::exit(2);

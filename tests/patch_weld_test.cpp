@@ -8,26 +8,11 @@
 
 #include "modelling/patch_model.h"
 #include "modelling/patch_tessellate.h"
+#include "mesh_fixture.h"
 #include "patch_weld_reference.h"
 
 namespace ostrevan {
 namespace {
-
-struct TestMesh {
-    Mesh mesh;
-    TestMesh(const std::vector<Vec3>& v, const std::vector<Triangle>& t) {
-        mesh.vertexCount = static_cast<std::uint16_t>(v.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(t.size());
-        EXPECT_TRUE(allocateMeshArrays(mesh, false));
-        std::memcpy(mesh.vertices, v.data(), v.size() * sizeof(Vec3));
-        std::memcpy(mesh.triangles, t.data(), t.size() * sizeof(Triangle));
-    }
-    ~TestMesh() { releaseMeshArrays(mesh, false); }
-    std::vector<Triangle> triangles() const {
-        return {mesh.triangles, mesh.triangles + mesh.triangleCount};
-    }
-    std::vector<Vec3> vertices() const { return {mesh.vertices, mesh.vertices + mesh.vertexCount}; }
-};
 
 // Bitwise equality of two element lists.
 template <typename T>

@@ -5,22 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh_fixture.h"
+
 namespace ostrevan {
 namespace {
 
 constexpr float kEstimateError = 1.5f / 4096.0f;  // relative error of the fast estimates
-
-struct TestMesh {
-    Mesh mesh;
-    TestMesh(const std::vector<Vec3>& vertices, const std::vector<Triangle>& triangles) {
-        mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
-        EXPECT_TRUE(allocateMeshArrays(mesh, false));
-        for (std::size_t i = 0; i < vertices.size(); ++i) mesh.vertices[i] = vertices[i];
-        for (std::size_t t = 0; t < triangles.size(); ++t) mesh.triangles[t] = triangles[t];
-    }
-    ~TestMesh() { releaseMeshArrays(mesh, false); }
-};
 
 void expectNear(Vec3 got, Vec3 want, float tolerance, const char* what) {
     EXPECT_NEAR(got.x, want.x, tolerance) << what;
