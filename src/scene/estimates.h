@@ -11,6 +11,5 @@ inline float rsqrtEstimate(float x) { return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_
 inline float rcpEstimate(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
 
 inline __m128 rsqrtEstimate4(__m128 x) { return _mm_rsqrt_ps(x); }
-inline __m128 rcpEstimate4(__m128 x) { return _mm_rcp_ps(x); }
 
 }  // namespace ostrevan
