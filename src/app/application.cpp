@@ -110,7 +110,7 @@ int startUp(App& app) {
         case ObjectOpenResult::Cancelled: return 0;
         case ObjectOpenResult::Failed: return 1;
     }
-    refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+    refreshCurrentObject(app);
 
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
@@ -155,6 +155,10 @@ FrameContext frameContext(App& app) {
                         &app.drawTarget, &app.patches, &app.editDrag, &app.textureArea, app.pick,
                         &app.shadow, app.buffers.shadowMask};
 }
+
+int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
+
+void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 

@@ -26,6 +26,12 @@ bool mainLoopIteration(App& app);
 // The panel states the next frame reads.
 FrameSettings frameSettings(const App& app);
 
+// The "tex. mapp." state: the texture-coordinate mapping of the object's preparation.
+int textureMapping(const App& app);
+
+// The after-change refresh of the current object for the current mapping.
+void refreshCurrentObject(App& app);
+
 // The client x of the control panel and the profile panel: SW - 400.
 int panelLeft(const Viewport& viewport);
 

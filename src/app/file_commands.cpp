@@ -1,5 +1,6 @@
 #include "app/file_commands.h"
 
+#include "app/application.h"
 #include "modelling/solids.h"
 #include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
@@ -10,12 +11,10 @@ namespace ostrevan {
 
 namespace {
 
-int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
-
 // Rebuilds the Mesh from the kept ObjectImage. The image was accepted once, so this only fails
 // when memory is refused; the previous mesh is then kept.
 void rebuildFromImage(App& app) {
-    if (buildMeshFromImage(app.image, app.mesh)) refreshObject(app.mesh, textureMapping(app));
+    if (buildMeshFromImage(app.image, app.mesh)) refreshCurrentObject(app);
 }
 
 }  // namespace
@@ -40,10 +39,10 @@ void buildCurrentObject(App& app) {
     switch (state) {
         case 0: rebuildFromImage(app); break;
         case 1:
-            if (loadHeartSolid(app.mesh)) refreshObject(app.mesh, textureMapping(app));
+            if (loadHeartSolid(app.mesh)) refreshCurrentObject(app);
             break;
         case 2:
-            if (loadTetraSolid(app.mesh)) refreshObject(app.mesh, textureMapping(app));
+            if (loadTetraSolid(app.mesh)) refreshCurrentObject(app);
             break;
     }
 }

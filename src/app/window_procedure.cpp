@@ -35,7 +35,7 @@ SweptObject currentSweptObject(const App& app) {
 
 void rebuildSwept(App& app) {
     rebuildSweptObject(currentSweptObject(app), app.profile, app.profilePanel, app.sweep, app.mesh,
-                       buttonState(app.panel, ButtonId::TextureMapping));
+                       textureMapping(app));
 }
 
 void keyDown(App& app, std::uint16_t key) {
@@ -131,7 +131,7 @@ void runCommand(App& app) {
         case ButtonId::ZoomIn: multiplyZoom(app, kZoomIn); break;
         case ButtonId::ZoomOut: multiplyZoom(app, kZoomOut); break;
         case ButtonId::TextureMapping:
-            computeTextureCoords(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            computeTextureCoords(app.mesh, textureMapping(app));
             break;
         case ButtonId::RandomLight:
             randomizeLights(shading.lights, app.random, timeStampLow16());
@@ -154,26 +154,26 @@ void runCommand(App& app) {
         case ButtonId::SaveObject: saveObjectFiles(app); break;
         case ButtonId::CurrentSegment:
             switchCurrentSegment(buttonState(app.panel, ButtonId::CurrentObject), app.profile, app.profilePanel,
-                                 app.sweep, app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+                                 app.sweep, app.mesh, textureMapping(app));
             break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;
         case ButtonId::BezierSurface:
             if (runBezierCommand(buttonState(app.panel, ButtonId::BezierSurface),
                                  buttonState(app.panel, ButtonId::ApproximationTolerance),
-                                 buttonState(app.panel, ButtonId::TextureMapping), app.mesh,
+                                 textureMapping(app), app.mesh,
                                  app.patches) == BezierOutcome::RebuildCurrentObject)
                 buildCurrentObject(app);
             break;
         case ButtonId::DoDisplacement:
             displaceMesh(app.mesh, shading.textureMap, app.input.skipColour, app.input.displacementDivisor,
                          buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing);
-            refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+            refreshCurrentObject(app);
             break;
         case ButtonId::DoTriangulation:
             if (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
                               buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing) ==
                 SubdivisionResult::Subdivided)
-                refreshObject(app.mesh, buttonState(app.panel, ButtonId::TextureMapping));
+                refreshCurrentObject(app);
             break;
         case ButtonId::RandomShadow:
             randomizeShadow(app.shadow, app.random, timeStampLow16());
