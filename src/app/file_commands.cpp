@@ -4,7 +4,6 @@
 #include "modelling/solids.h"
 #include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
-#include "scene/preparation.h"
 #include "shading/textures.h"
 
 namespace ostrevan {
