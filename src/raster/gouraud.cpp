@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "raster/skeleton.h"
+#include "raster/span_pixels.h"
 
 // Fixed point here is 24.8 (value * 256) for x, depth and the running colours.
 namespace ostrevan {
@@ -10,6 +11,26 @@ namespace {
 
 // Corner attributes in this order: depth16, blue, green, red.
 using GouraudAttributes = FixedAttributes<4>;
+
+// The scalar twin of the vector pixel loop: one pixel per step. The three channels run together
+// in lanes 0-2 (blue, green, red); lane 3 stays 0 and ends up in bits 24-31.
+void gouraudPixelsScalar(const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+    std::int32_t z = run.depth.start;
+    __m128i colour = _mm_setr_epi32(run.blue.start, run.green.start, run.red.start, 0);
+    const __m128i colourStep = _mm_setr_epi32(run.blue.step, run.green.step, run.red.step, 0);
+    for (int x = 0; x < count; ++x) {
+        if (z < depth[x]) {
+            depth[x] = z;
+            // Whole units by arithmetic shift, then two saturating packs clamp each channel to 0..255.
+            __m128i c = _mm_srai_epi32(colour, 8);
+            c = _mm_packs_epi32(c, c);
+            c = _mm_packus_epi16(c, c);
+            frame[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(c));
+        }
+        z += run.depth.step;
+        colour = _mm_add_epi32(colour, colourStep);
+    }
+}
 
 }  // namespace
 
@@ -21,37 +42,28 @@ void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, 
     if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
     const GouraudSpanEnd& a = *left;
     const GouraudSpanEnd& b = *right;
-    const int n = range.length, k = range.clipped;
-    const std::int32_t depthStep = (b.depth - a.depth) / n;
-    const std::int32_t blueStep = toFixed<8>(b.blue - a.blue) / n;
-    const std::int32_t greenStep = toFixed<8>(b.green - a.green) / n;
-    const std::int32_t redStep = toFixed<8>(b.red - a.red) / n;
+    const int k = range.clipped;
+    // Steps: depth (already 24.8), then blue, green and red (integers, scaled to 24.8).
+    alignas(16) std::int32_t steps[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(steps),
+                    spanQuotients(_mm_setr_epi32(b.depth - a.depth, toFixed<8>(b.blue - a.blue),
+                                                 toFixed<8>(b.green - a.green), toFixed<8>(b.red - a.red)),
+                                  range.length));
     // Clipping advances each colour by a whole number of units, so the first drawn pixel starts
     // from an integer colour, as an unclipped span does.
-    std::int32_t z = a.depth + depthStep * k;
-    const int blue = a.blue + fixedFloor<8>(blueStep * k);
-    const int green = a.green + fixedFloor<8>(greenStep * k);
-    const int red = a.red + fixedFloor<8>(redStep * k);
-
-    // The three channels run together in lanes 0-2 (blue, green, red); lane 3 stays 0 and ends up
-    // in bits 24-31.
-    __m128i colour = _mm_setr_epi32(toFixed<8>(blue), toFixed<8>(green), toFixed<8>(red), 0);
-    const __m128i colourStep = _mm_setr_epi32(blueStep, greenStep, redStep, 0);
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
-    std::int32_t* depth = target.depth + row;
-    std::uint32_t* frame = target.frame + row;
-    for (int x = range.left; x < range.right; ++x) {
-        if (z < depth[x]) {
-            depth[x] = z;
-            // Whole units by arithmetic shift, then two saturating packs clamp each channel to 0..255.
-            __m128i c = _mm_srai_epi32(colour, 8);
-            c = _mm_packs_epi32(c, c);
-            c = _mm_packus_epi16(c, c);
-            frame[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(c));
-        }
-        z += depthStep;
-        colour = _mm_add_epi32(colour, colourStep);
-    }
+    const auto colour = [&](int value, std::int32_t step) {
+        return LinearRun{toFixed<8>(value + fixedFloor<8>(step * k)), step};
+    };
+    const GouraudRun run{{a.depth + steps[0] * k, steps[0]},
+                         colour(a.blue, steps[1]),
+                         colour(a.green, steps[2]),
+                         colour(a.red, steps[3])};
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
+    const int count = range.right - range.left;
+    if (target.lanes == SpanLanes::scalar)
+        gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
+    else
+        gouraudPixels(target.lanes, run, count, target.depth + at, target.frame + at);
 }
 
 void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, FrameTarget& target) {

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include "raster/skeleton.h"
+#include "raster/span_pixels.h"
 #include "raster/texel_address.h"
 
 // Fixed point here is 24.8 (value * 256) for x and all six attributes, the colours included:
@@ -17,41 +18,18 @@ GouraudTexturedSpanEnd spanEnd(int x, const GouraudTexturedAttributes::Side& s) 
     return {x, s.a[0], s.a[1], s.a[2], s.a[3], s.a[4], s.a[5]};
 }
 
-}  // namespace
-
-void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const GouraudTexturedSpanEnd& endB,
-                         const TextureMap& texture, int top, int bottom, FrameTarget& target) {
-    const GouraudTexturedSpanEnd* left = &endA;
-    const GouraudTexturedSpanEnd* right = &endB;
-    SpanRange range;
-    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
-    const GouraudTexturedSpanEnd& a = *left;
-    const GouraudTexturedSpanEnd& b = *right;
-    const int n = range.length, k = range.clipped;
-    const std::int32_t depthStep = (b.depth - a.depth) / n;
-    const std::int32_t blueStep = (b.blue - a.blue) / n;
-    const std::int32_t greenStep = (b.green - a.green) / n;
-    const std::int32_t redStep = (b.red - a.red) / n;
-    const std::int32_t uStep = (b.u - a.u) / n;
-    const std::int32_t vStep = (b.v - a.v) / n;
-    std::int32_t z = wrapAdd(a.depth, wrapMultiply(depthStep, k));
-    std::int32_t u = wrapAdd(a.u, wrapMultiply(uStep, k));
-    std::int32_t v = wrapAdd(a.v, wrapMultiply(vStep, k));
-
-    // The running colours travel in lanes 0-2 (blue, green, red); lane 3 stays 0, so the fourth
-    // texel byte is multiplied by 0 and bits 24-31 come out 0.
-    __m128i shade = _mm_setr_epi32(wrapAdd(a.blue, wrapMultiply(blueStep, k)),
-                                   wrapAdd(a.green, wrapMultiply(greenStep, k)),
-                                   wrapAdd(a.red, wrapMultiply(redStep, k)), 0);
-    const __m128i shadeStep = _mm_setr_epi32(blueStep, greenStep, redStep, 0);
+// The scalar twin of the vector pixel loop: one pixel per step. The running colours travel in
+// lanes 0-2 (blue, green, red); lane 3 stays 0, so the fourth texel byte is multiplied by 0 and
+// bits 24-31 come out 0.
+void gouraudTexturedPixelsScalar(const GouraudTexturedRun& run, int count, std::int32_t* depth,
+                                 std::uint32_t* frame) {
+    std::int32_t z = run.depth.start, u = run.u.start, v = run.v.start;
+    __m128i shade = _mm_setr_epi32(run.blue.start, run.green.start, run.red.start, 0);
+    const __m128i shadeStep = _mm_setr_epi32(run.blue.step, run.green.step, run.red.step, 0);
     const __m128i zero = _mm_setzero_si128();
-
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
-    std::int32_t* depth = target.depth + row;
-    std::uint32_t* frame = target.frame + row;
-    for (int x = range.left; x < range.right; ++x) {
+    for (int x = 0; x < count; ++x) {
         if (z < depth[x]) {
-            const std::uint32_t texel = texture.texels[texelIndex24(u, v)];
+            const std::uint32_t texel = run.texture->texels[texelIndex24(u, v)];
             depth[x] = z;
             // Whole shade units in four 16-bit lanes times the texel bytes: both are at most 255,
             // so the low 16 bits of the product are the whole product.
@@ -62,11 +40,40 @@ void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const Gourau
             p = _mm_packus_epi16(p, p);
             frame[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(p));
         }
-        z = wrapAdd(z, depthStep);
-        u = wrapAdd(u, uStep);
-        v = wrapAdd(v, vStep);
+        z = wrapAdd(z, run.depth.step);
+        u = wrapAdd(u, run.u.step);
+        v = wrapAdd(v, run.v.step);
         shade = _mm_add_epi32(shade, shadeStep);
     }
+}
+
+}  // namespace
+
+void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const GouraudTexturedSpanEnd& endB,
+                         const TextureMap& texture, int top, int bottom, FrameTarget& target) {
+    const GouraudTexturedSpanEnd* left = &endA;
+    const GouraudTexturedSpanEnd* right = &endB;
+    SpanRange range;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const GouraudTexturedSpanEnd& a = *left;
+    const GouraudTexturedSpanEnd& b = *right;
+    const int n = range.length;
+    alignas(16) std::int32_t steps[8];  // depth, blue, green, red, u, v
+    _mm_store_si128(reinterpret_cast<__m128i*>(steps),
+                    spanQuotients(_mm_setr_epi32(b.depth - a.depth, b.blue - a.blue, b.green - a.green, b.red - a.red), n));
+    _mm_store_si128(reinterpret_cast<__m128i*>(steps + 4), spanQuotients(_mm_setr_epi32(b.u - a.u, b.v - a.v, 0, 0), n));
+    const auto clipped = [&](std::int32_t value, std::int32_t step) {
+        return LinearRun{wrapAdd(value, wrapMultiply(step, range.clipped)), step};
+    };
+    const GouraudTexturedRun run{clipped(a.depth, steps[0]), clipped(a.blue, steps[1]), clipped(a.green, steps[2]),
+                                 clipped(a.red, steps[3]),   clipped(a.u, steps[4]),    clipped(a.v, steps[5]),
+                                 &texture};
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
+    const int count = range.right - range.left;
+    if (target.lanes == SpanLanes::scalar)
+        gouraudTexturedPixelsScalar(run, count, target.depth + at, target.frame + at);
+    else
+        gouraudTexturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
 }
 
 void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const TextureMap& texture, int top,

@@ -15,11 +15,17 @@ struct PhongVertex {
     __m128 normal;  // rotated normal x, y, z and 0
 };
 
-// The three lights laid out for four-lane evaluation. Built once per frame by makePhongLights.
+// One light value repeated in eight lanes, so that a pixel loop of any width up to eight loads it
+// as a whole vector.
+struct PhongSplat {
+    alignas(32) float v[8];
+};
+
+// The three lights laid out for the pixel loops. Built once per frame by makePhongLights.
 struct PhongLights {
-    __m128 directionX, directionY, directionZ;  // lane i: light i + 1; lane 3 is 0
-    __m128 diffuse[kLightCount];   // lanes blue, green, red, fourth, weights taken as unsigned
-    __m128 specular[kLightCount];
+    PhongSplat direction[kLightCount][3];  // x, y, z
+    PhongSplat diffuse[kLightCount][4];    // blue, green, red, fourth; weights taken as unsigned
+    PhongSplat specular[kLightCount][4];
 };
 
 // Reads the directions (already normalised) and the diffuse and specular weights of the lights.
@@ -39,7 +45,7 @@ void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const Ph
                        FrameTarget& target);
 
 // One row of a Phong triangle clipped to the band. Pixels whose depth is not below the stored
-// depth are skipped without lighting.
+// depth are skipped without lighting (in the vector loops, whole groups of them).
 void phongSpan(int y, const PhongSpanEnd& a, const PhongSpanEnd& b, const Band& band,
                const PhongLights& lights, FrameTarget& target);
 

@@ -2,6 +2,8 @@
 // The per-pixel buffers every rasterizer writes: VW x VH, top-down, pitch VW.
 #include <cstdint>
 
+#include "raster/span_lanes.h"
+
 namespace ostrevan {
 
 struct FrameTarget {
@@ -11,6 +13,8 @@ struct FrameTarget {
     float* depthFloat;     // the same memory as depth
     int width;             // VW
     int height;            // VH
+    // The pixel loops the span routines use; every choice gives the same pixels.
+    SpanLanes lanes = bestSpanLanes();
 };
 
 }  // namespace ostrevan

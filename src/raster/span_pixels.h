@@ -1,0 +1,74 @@
+#pragma once
+// The vector pixel loops of the span routines: four pixels per instruction in SSE registers or
+// eight in AVX2 registers, one lane per pixel. Each span routine clips its span and forms its
+// per-pixel steps itself, then hands the result here as a run; the scalar twin of each loop
+// stays beside its span routine and is the rule these loops reproduce bit for bit.
+//
+// Pixel i of a run (i = 0 at the first drawn pixel) has the values start + i * step with 32-bit
+// wrap-around for the integer attributes, which is what adding the step i times gives. The float
+// attributes of the Phong run are added step by step in single precision, as the scalar loop does.
+#include <xmmintrin.h>
+
+#include <cstdint>
+
+#include "raster/span_lanes.h"
+#include "shading/maps.h"
+
+namespace ostrevan {
+
+struct PhongLights;
+
+// One linearly stepped integer attribute: its value at the first drawn pixel and its step.
+struct LinearRun {
+    std::int32_t start, step;
+};
+
+// Depth and the three colours in 24.8; a pixel takes colour >> 8 per channel, clamped to 0..255,
+// with bits 24-31 zero.
+struct GouraudRun {
+    LinearRun depth, blue, green, red;
+};
+
+// Depth, u and v in 24.8; a pixel takes the whole texel at texelIndex24(u, v).
+struct TexturedRun {
+    LinearRun u, v, depth;
+    const std::uint32_t* map;
+};
+
+// Depth, colours, u and v in 24.8; a pixel takes per channel (texel * (shade >> 8)) >> 8.
+struct GouraudTexturedRun {
+    LinearRun depth, blue, green, red, u, v;
+    const TextureMap* texture;
+};
+
+enum class BumpModel : std::uint8_t { bump, doubleTextured, bumpTextured };
+
+// Depth, texture coordinate (tu, tv), light coordinate (lu, lv) and, for the bump textured model,
+// the texture coordinate copy (mu, mv), all in 24.8. The maps a model does not read may be null.
+struct BumpRun {
+    BumpModel model;
+    LinearRun depth, tu, tv, lu, lv, mu, mv;
+    const EnvironmentMap* environment;
+    const BumpMap* bump;
+    const TextureMap* texture;
+};
+
+// The normal x, y, z in lanes 0-2 and the depth in lane 3, at the first drawn pixel, and the
+// per-pixel step of each lane.
+struct PhongRun {
+    __m128 start, step;
+    const PhongLights* lights;
+};
+
+// Each draws count pixels starting at depth[0] and frame[0] with lanes sse or avx2; a pixel is
+// written, with its depth, only where its depth is below the stored one (signed integers, or
+// floats for Phong).
+void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
+void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth,
+                    std::uint32_t* frame);
+void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int count, std::int32_t* depth,
+                           std::uint32_t* frame);
+void bumpPixels(SpanLanes lanes, const BumpRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
+void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
+
+}  // namespace ostrevan
