@@ -1,6 +1,6 @@
 // Triangle setup and rasterization of one frame of a sphere on the 880 x 924 viewport of a
 // 1280 x 1024 screen, every band run in turn on one thread (the frame driver spreads them over
-// threads). The clears are inside the timing, as in a frame.
+// threads). The clears are inside the timing, as in a frame. The span lanes are chosen per run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -70,9 +70,14 @@ struct SphereFrame {
 
 void rasterFrame(benchmark::State& state) {
     const int model = static_cast<int>(state.range(0));
+    const auto lanes = static_cast<SpanLanes>(state.range(1));
+    if (!spanLanesAvailable(lanes)) {
+        state.SkipWithError("lanes not available on this processor");
+        return;
+    }
     SphereFrame scene(64, 128);
     FrameTarget target{scene.frame.data(), scene.depth.data(), reinterpret_cast<float*>(scene.depth.data()),
-                       kWidth, kHeight};
+                       kWidth, kHeight, lanes};
     const TriangleSource source{&scene.mesh, scene.shading.get(), {-500, -500, -900}, model};
     const bool floatDepth = model == 10 || model == 15;
     const int bands = model == 15 ? 4 : model <= 8 ? 2 : 1;
@@ -90,7 +95,11 @@ void rasterFrame(benchmark::State& state) {
     state.SetLabel(shadingModelName(model));
     state.counters["triangles"] = scene.mesh.triangleCount;
 }
-BENCHMARK(rasterFrame)->Arg(1)->Arg(2)->Arg(10)->Arg(15)->Arg(0)->Unit(benchmark::kMillisecond);
+// Second argument: the span lanes, 0 scalar, 1 sse, 2 avx2.
+BENCHMARK(rasterFrame)
+    ->ArgsProduct({{1, 10}, {1}})
+    ->ArgsProduct({{2, 15, 0}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ostrevan

@@ -30,6 +30,7 @@ enum class Family { gouraud, environment, texture, gouraudTextured, bump, double
 struct Maps {
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
     PhongLights phong{};
+    PhongLights phongWithoutFourth{};  // the same lights with their fourth weights 0, as at start-up
 
     explicit Maps(std::uint32_t seed) {
         std::mt19937 random(seed);
@@ -55,6 +56,8 @@ struct Maps {
             l.specular = channels();
         }
         phong = makePhongLights(lights);
+        for (Light& l : lights) l.diffuse.fourth = l.specular.fourth = 0;
+        phongWithoutFourth = makePhongLights(lights);
     }
 };
 
@@ -135,7 +138,8 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
                     const float depth = uniform(0, 3) == 0 ? axis(random) * 5000.0f : 0.5f * uniform(1, 3);
                     v[i] = {p[i], depth, n};
                 }
-                for (int r = 0; r < repeats; ++r) fillPhongTriangle(v, band, maps.phong, target);
+                const PhongLights& lights = seed % 2 == 0 ? maps.phongWithoutFourth : maps.phong;
+                for (int r = 0; r < repeats; ++r) fillPhongTriangle(v, band, lights, target);
                 break;
             }
         }

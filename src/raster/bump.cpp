@@ -179,10 +179,10 @@ void familySpan(int y, const End& endA, const End& endB, const Band& band, Frame
     }
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (target.lanes == SpanLanes::scalar)
-        familyPixelsScalar<M>(run, count, target.depth + at, target.frame + at);
-    else
+    if (vectorSpan(target.lanes, count))
         bumpPixels(target.lanes, run, count, target.depth + at, target.frame + at);
+    else
+        familyPixelsScalar<M>(run, count, target.depth + at, target.frame + at);
 }
 
 template <Model M, class Span>

@@ -60,10 +60,10 @@ void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, 
                          colour(a.red, steps[3])};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (target.lanes == SpanLanes::scalar)
-        gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
-    else
+    if (vectorSpan(target.lanes, count))
         gouraudPixels(target.lanes, run, count, target.depth + at, target.frame + at);
+    else
+        gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
 void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, FrameTarget& target) {

@@ -70,10 +70,10 @@ void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const Gourau
                                  &texture};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (target.lanes == SpanLanes::scalar)
-        gouraudTexturedPixelsScalar(run, count, target.depth + at, target.frame + at);
-    else
+    if (vectorSpan(target.lanes, count))
         gouraudTexturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
+    else
+        gouraudTexturedPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
 void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const TextureMap& texture, int top,

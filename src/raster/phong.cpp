@@ -41,32 +41,8 @@ inline __m128 broadcast(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
 }
 
-// The lights with one light per lane (direction) or one channel per lane (weights), as the
-// scalar loop evaluates them.
-struct LaneLights {
-    __m128 directionX, directionY, directionZ;  // lane i: light i + 1; lane 3 is 0
-    __m128 diffuse[kLightCount];                // lanes blue, green, red, fourth
-    __m128 specular[kLightCount];
-};
-
-LaneLights laneLights(const PhongLights& lights) {
-    LaneLights out;
-    const auto axis = [&](int a) {
-        return _mm_setr_ps(lights.direction[0][a].v[0], lights.direction[1][a].v[0], lights.direction[2][a].v[0], 0.0f);
-    };
-    const auto weights = [](const PhongSplat w[4]) { return _mm_setr_ps(w[0].v[0], w[1].v[0], w[2].v[0], w[3].v[0]); };
-    out.directionX = axis(0);
-    out.directionY = axis(1);
-    out.directionZ = axis(2);
-    for (int i = 0; i < kLightCount; ++i) {
-        out.diffuse[i] = weights(lights.diffuse[i]);
-        out.specular[i] = weights(lights.specular[i]);
-    }
-    return out;
-}
-
 template <int Index>
-inline __m128 lightTerm(__m128 d, __m128 d8, const LaneLights& lights, __m128 accumulator) {
+inline __m128 lightTerm(__m128 d, __m128 d8, const PhongLights& lights, __m128 accumulator) {
     const __m128 value = _mm_add_ps(_mm_mul_ps(broadcast<Index>(d), lights.diffuse[Index]),
                                     _mm_mul_ps(broadcast<Index>(d8), lights.specular[Index]));
     // Operand order makes a NaN lane (from a zero normal) add nothing instead of white:
@@ -76,7 +52,7 @@ inline __m128 lightTerm(__m128 d, __m128 d8, const LaneLights& lights, __m128 ac
 }
 
 // The lit colour of one pixel with the interpolated normal n (fourth lane 0).
-inline std::uint32_t shadePixel(__m128 n, const LaneLights& lights) {
+inline std::uint32_t shadePixel(__m128 n, const PhongLights& lights) {
     // n . n summed as (x*x + y*y) + z*z, as vec3Normalize does; the fourth lane adds 0.
     const __m128 squares = _mm_mul_ps(n, n);
     __m128 sum = _mm_hadd_ps(squares, squares);
@@ -104,7 +80,7 @@ inline std::uint32_t shadePixel(__m128 n, const LaneLights& lights) {
 // channels. The normal (lanes 0-2 of the run) and the depth (lane 3) advance by single-precision
 // additions, whether a pixel is drawn or not.
 void phongPixelsScalar(const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
-    const LaneLights lights = laneLights(*run.lights);
+    const PhongLights& lights = *run.lights;
     const __m128 normalLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     __m128 normal = _mm_and_ps(run.start, normalLanes);
     const __m128 normalStep = _mm_and_ps(run.step, normalLanes);
@@ -122,23 +98,34 @@ void phongPixelsScalar(const PhongRun& run, int count, float* depth, std::uint32
 
 }  // namespace
 
+inline __m128 channels(const LightChannels& c) {
+    return _mm_setr_ps(static_cast<std::uint16_t>(c.blue), static_cast<std::uint16_t>(c.green),
+                       static_cast<std::uint16_t>(c.red), static_cast<std::uint16_t>(c.fourth));
+}
+
 PhongLights makePhongLights(const Light lights[kLightCount]) {
     PhongLights out;
+    out.directionX = _mm_setr_ps(lights[0].x, lights[1].x, lights[2].x, 0.0f);
+    out.directionY = _mm_setr_ps(lights[0].y, lights[1].y, lights[2].y, 0.0f);
+    out.directionZ = _mm_setr_ps(lights[0].z, lights[1].z, lights[2].z, 0.0f);
+    out.fourthLit = false;
     const auto splat = [](PhongSplat& s, float v) {
         for (float& lane : s.v) lane = v;
     };
-    const auto weights = [&](PhongSplat s[4], const LightChannels& c) {
-        splat(s[0], static_cast<std::uint16_t>(c.blue));
-        splat(s[1], static_cast<std::uint16_t>(c.green));
-        splat(s[2], static_cast<std::uint16_t>(c.red));
-        splat(s[3], static_cast<std::uint16_t>(c.fourth));
+    const auto splatChannels = [&](PhongSplat s[4], __m128 c) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, c);
+        for (int k = 0; k < 4; ++k) splat(s[k], lanes[k]);
     };
     for (int i = 0; i < kLightCount; ++i) {
-        splat(out.direction[i][0], lights[i].x);
-        splat(out.direction[i][1], lights[i].y);
-        splat(out.direction[i][2], lights[i].z);
-        weights(out.diffuse[i], lights[i].diffuse);
-        weights(out.specular[i], lights[i].specular);
+        out.diffuse[i] = channels(lights[i].diffuse);
+        out.specular[i] = channels(lights[i].specular);
+        splat(out.directionSplat[i][0], lights[i].x);
+        splat(out.directionSplat[i][1], lights[i].y);
+        splat(out.directionSplat[i][2], lights[i].z);
+        splatChannels(out.diffuseSplat[i], out.diffuse[i]);
+        splatChannels(out.specularSplat[i], out.specular[i]);
+        out.fourthLit = out.fourthLit || lights[i].diffuse.fourth != 0 || lights[i].specular.fourth != 0;
     }
     return out;
 }
@@ -162,10 +149,10 @@ void phongSpan(int y, const PhongSpanEnd& endA, const PhongSpanEnd& endB, const 
     const PhongRun run{start, step, &lights};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (target.lanes == SpanLanes::scalar)
-        phongPixelsScalar(run, count, target.depthFloat + at, target.frame + at);
-    else
+    if (phongVectorSpan(target.lanes, count))
         phongPixels(target.lanes, run, count, target.depthFloat + at, target.frame + at);
+    else
+        phongPixelsScalar(run, count, target.depthFloat + at, target.frame + at);
 }
 
 void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const PhongLights& lights,

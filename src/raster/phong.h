@@ -23,9 +23,16 @@ struct PhongSplat {
 
 // The three lights laid out for the pixel loops. Built once per frame by makePhongLights.
 struct PhongLights {
-    PhongSplat direction[kLightCount][3];  // x, y, z
-    PhongSplat diffuse[kLightCount][4];    // blue, green, red, fourth; weights taken as unsigned
-    PhongSplat specular[kLightCount][4];
+    // For the scalar loop, one light per lane (lane 3 is 0) or one channel per lane (blue, green,
+    // red, fourth; weights taken as unsigned).
+    __m128 directionX, directionY, directionZ;
+    __m128 diffuse[kLightCount];
+    __m128 specular[kLightCount];
+    // For the vector loops, with one pixel per lane: each value in every lane.
+    PhongSplat directionSplat[kLightCount][3];  // x, y, z
+    PhongSplat diffuseSplat[kLightCount][4];    // blue, green, red, fourth
+    PhongSplat specularSplat[kLightCount][4];
+    bool fourthLit;  // some light has a fourth diffuse or specular weight
 };
 
 // Reads the directions (already normalised) and the diffuse and specular weights of the lights.

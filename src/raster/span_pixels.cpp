@@ -2,9 +2,7 @@
 
 #include <immintrin.h>
 
-#include <climits>
 #include <cstdint>
-#include <limits>
 
 #include "raster/phong.h"
 #include "raster/texel_address.h"
@@ -204,6 +202,10 @@ SpanLanes bestSpanLanes() {
 
 bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || bestSpanLanes() == SpanLanes::avx2; }
 
+bool vectorSpan(SpanLanes lanes, int count) {
+    return lanes == SpanLanes::avx2 ? count >= avx2::kWidth : lanes == SpanLanes::sse && count >= sse::kWidth;
+}
+
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2)
         avx2::gouraudPixels(run, count, depth, frame);
@@ -234,8 +236,10 @@ void bumpPixels(SpanLanes lanes, const BumpRun& run, int count, std::int32_t* de
         sse::bumpPixels(run, count, depth, frame);
 }
 
+bool phongVectorSpan(SpanLanes lanes, int count) { return lanes != SpanLanes::scalar && count >= sse::kWidth; }
+
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
+    if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)
         avx2::phongPixels(run, count, depth, frame);
     else
         sse::phongPixels(run, count, depth, frame);

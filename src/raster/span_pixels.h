@@ -60,9 +60,18 @@ struct PhongRun {
     const PhongLights* lights;
 };
 
-// Each draws count pixels starting at depth[0] and frame[0] with lanes sse or avx2; a pixel is
-// written, with its depth, only where its depth is below the stored one (signed integers, or
-// floats for Phong).
+// True when a span of count pixels takes the vector loops below with these lanes: when it fills at
+// least one register of pixels. Shorter spans, and every span with the scalar lanes, take the
+// scalar twin, which is faster for them.
+bool vectorSpan(SpanLanes lanes, int count);
+
+// The same for phongPixels, whose lighting pays for a vector loop from four pixels on: with the
+// AVX2 lanes, spans of four to seven pixels take the SSE loop.
+bool phongVectorSpan(SpanLanes lanes, int count);
+
+// Each draws count pixels starting at depth[0] and frame[0] with lanes sse or avx2, for a count
+// with vectorSpan true; a pixel is written, with its depth, only where its depth is below the
+// stored one (signed integers, or floats for Phong).
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
 void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth,
                     std::uint32_t* frame);

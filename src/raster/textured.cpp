@@ -47,10 +47,10 @@ void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& end
     const TexturedRun run{clipped(a.u, steps[0]), clipped(a.v, steps[1]), clipped(a.depth, steps[2]), map};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (target.lanes == SpanLanes::scalar)
-        texturedPixelsScalar(run, count, target.depth + at, target.frame + at);
-    else
+    if (vectorSpan(target.lanes, count))
         texturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
+    else
+        texturedPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
 void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t* map, int top, int bottom,
