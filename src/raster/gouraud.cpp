@@ -42,22 +42,20 @@ void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, 
     if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
     const GouraudSpanEnd& a = *left;
     const GouraudSpanEnd& b = *right;
-    const int k = range.clipped;
-    // Steps: depth (already 24.8), then blue, green and red (integers, scaled to 24.8).
-    alignas(16) std::int32_t steps[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(steps),
-                    spanQuotients(_mm_setr_epi32(b.depth - a.depth, toFixed<8>(b.blue - a.blue),
-                                                 toFixed<8>(b.green - a.green), toFixed<8>(b.red - a.red)),
-                                  range.length));
+    const int n = range.length, k = range.clipped;
+    const std::int32_t depthStep = (b.depth - a.depth) / n;
+    const std::int32_t blueStep = toFixed<8>(b.blue - a.blue) / n;
+    const std::int32_t greenStep = toFixed<8>(b.green - a.green) / n;
+    const std::int32_t redStep = toFixed<8>(b.red - a.red) / n;
     // Clipping advances each colour by a whole number of units, so the first drawn pixel starts
     // from an integer colour, as an unclipped span does.
     const auto colour = [&](int value, std::int32_t step) {
         return LinearRun{toFixed<8>(value + fixedFloor<8>(step * k)), step};
     };
-    const GouraudRun run{{a.depth + steps[0] * k, steps[0]},
-                         colour(a.blue, steps[1]),
-                         colour(a.green, steps[2]),
-                         colour(a.red, steps[3])};
+    const GouraudRun run{{a.depth + depthStep * k, depthStep},
+                         colour(a.blue, blueStep),
+                         colour(a.green, greenStep),
+                         colour(a.red, redStep)};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
     if (vectorSpan(target.lanes, count))

@@ -58,15 +58,15 @@ void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const Gourau
     const GouraudTexturedSpanEnd& a = *left;
     const GouraudTexturedSpanEnd& b = *right;
     const int n = range.length;
-    alignas(16) std::int32_t steps[8];  // depth, blue, green, red, u, v
-    _mm_store_si128(reinterpret_cast<__m128i*>(steps),
-                    spanQuotients(_mm_setr_epi32(b.depth - a.depth, b.blue - a.blue, b.green - a.green, b.red - a.red), n));
-    _mm_store_si128(reinterpret_cast<__m128i*>(steps + 4), spanQuotients(_mm_setr_epi32(b.u - a.u, b.v - a.v, 0, 0), n));
     const auto clipped = [&](std::int32_t value, std::int32_t step) {
         return LinearRun{wrapAdd(value, wrapMultiply(step, range.clipped)), step};
     };
-    const GouraudTexturedRun run{clipped(a.depth, steps[0]), clipped(a.blue, steps[1]), clipped(a.green, steps[2]),
-                                 clipped(a.red, steps[3]),   clipped(a.u, steps[4]),    clipped(a.v, steps[5]),
+    const GouraudTexturedRun run{clipped(a.depth, (b.depth - a.depth) / n),
+                                 clipped(a.blue, (b.blue - a.blue) / n),
+                                 clipped(a.green, (b.green - a.green) / n),
+                                 clipped(a.red, (b.red - a.red) / n),
+                                 clipped(a.u, (b.u - a.u) / n),
+                                 clipped(a.v, (b.v - a.v) / n),
                                  &texture};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;

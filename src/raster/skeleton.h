@@ -7,8 +7,6 @@
 //
 // Edge x positions are fixed point with XFrac fraction bits: 24.8 for the integer families,
 // 22.10 for the Phong family.
-#include <emmintrin.h>
-
 #include <cstdint>
 #include <utility>
 
@@ -166,22 +164,6 @@ inline bool prepareSpan(int y, const End*& a, const End*& b, const SpanWindow& w
     range.left = a->x + range.clipped;
     range.right = b->x < window.right ? b->x : window.right;
     return true;
-}
-
-// The four truncated quotients numerator / n of a span's per-pixel steps, for 1 <= n < 2^22, by
-// two-lane double divisions instead of four integer ones. They are exact: a 32-bit numerator and
-// n convert to double exactly; when n divides the numerator the quotient is a whole number below
-// 2^31 in magnitude and representable, so the division returns it exactly. Otherwise the true
-// quotient q lies strictly between two whole numbers m and m + 1 (m toward zero), at least 1/n >
-// 2^-22 from each, while rounding moves q by at most half a unit in the last place, at most 2^-23
-// below 2^31; and since m and m + 1 are doubles, rounding (monotonic) cannot pass either. So the
-// double quotient lies in [m, m + 1) (mirrored for negative q) and truncates to m, the quotient of
-// the signed integer division.
-inline __m128i spanQuotients(__m128i numerators, int n) {
-    const __m128d divisor = _mm_set1_pd(static_cast<double>(n));
-    const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(numerators), divisor));
-    const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(numerators, 8)), divisor));
-    return _mm_unpacklo_epi64(low, high);
 }
 
 }  // namespace ostrevan

@@ -38,13 +38,12 @@ void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& end
     if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
     const TexturedSpanEnd& a = *left;
     const TexturedSpanEnd& b = *right;
-    alignas(16) std::int32_t steps[4];  // u, v, depth
-    _mm_store_si128(reinterpret_cast<__m128i*>(steps),
-                    spanQuotients(_mm_setr_epi32(b.u - a.u, b.v - a.v, b.depth - a.depth, 0), range.length));
+    const int n = range.length;
     const auto clipped = [&](std::int32_t value, std::int32_t step) {
         return LinearRun{wrapAdd(value, wrapMultiply(step, range.clipped)), step};
     };
-    const TexturedRun run{clipped(a.u, steps[0]), clipped(a.v, steps[1]), clipped(a.depth, steps[2]), map};
+    const TexturedRun run{clipped(a.u, (b.u - a.u) / n), clipped(a.v, (b.v - a.v) / n),
+                          clipped(a.depth, (b.depth - a.depth) / n), map};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
     if (vectorSpan(target.lanes, count))
