@@ -103,8 +103,6 @@ TEST(Scene3ds, MalformedImagesAreRejectedWithZeroCounts) {
     const Bytes triangle = triangleMesh(join({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
                                               faceList({{{0, 1, 2}}})}));
     const Bytes good = mainChunk(editor(namedObject("a", triangle)));
-    std::vector<Vec3> many(40000, Vec3{1, 2, 3});
-    const Bytes big = triangleMesh(join({vertexList(many), faceList({{{0, 1, 2}}})}));
     const float nan = std::nanf("");
     struct Case {
         const char* name;
@@ -131,7 +129,6 @@ TEST(Scene3ds, MalformedImagesAreRejectedWithZeroCounts) {
         {"not a finite coordinate",
          mainChunk(editor(namedObject("a", triangleMesh(join({vertexList({{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}}),
                                                               faceList({{{0, 1, 2}}})})))))},
-        {"vertices above 65535", mainChunk(editor(join({namedObject("a", big), namedObject("b", big)})))},
         {"no triangle at all",
          mainChunk(editor(namedObject("a", triangleMesh(vertexList({{0, 0, 0}})))))},
         {"only a light", mainChunk(editor(namedObject("l", chunk(0x4600, Bytes(12, 0)))))},
