@@ -26,8 +26,9 @@ std::string objectNameFor(const App& app, int curObjectState) {
 ObjectOpenResult openObjectFile(App& app) {
     const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
     if (!path) return ObjectOpenResult::Cancelled;
-    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh)) {
-        messageBox(app.dialogs, kObjectReadError, true);
+    bool memoryRefused = false;
+    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh, &memoryRefused)) {
+        messageBox(app.dialogs, memoryRefused ? kObjectMemoryError : kObjectReadError, true);
         return ObjectOpenResult::Failed;
     }
     app.objectFile = *path;
@@ -51,7 +52,10 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
-    if (built) app.status.objectName = objectNameFor(app, state);
+    if (built)
+        app.status.objectName = objectNameFor(app, state);
+    else
+        postNotice(app, kMeshMemoryNotice);
 }
 
 void saveObjectFiles(App& app) {

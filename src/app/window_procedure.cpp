@@ -114,7 +114,7 @@ void runBezier(App& app) {
                              textureMapping(app), app.mesh, app.patches)) {
         case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
         case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
-        case BezierOutcome::AllocationRefused: break;
+        case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
 }
 

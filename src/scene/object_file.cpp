@@ -28,13 +28,16 @@ bool loadObjectImage(const std::string& path, ObjectImage& image) {
     return true;
 }
 
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh) {
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused) {
     // The object is built in a fresh record and takes the place of the current one only when
     // complete, so that a rejection at any step leaves the current object whole.
     Mesh fresh;
     const bool is3ds = image.kind == kObjectKind3ds;
     bool ok = is3ds ? count3dsImage(image, fresh) : countAscImage(image, fresh);
-    ok = ok && allocateMeshArrays(fresh, false);
+    if (ok && !allocateMeshArrays(fresh, false)) {
+        if (memoryRefused) *memoryRefused = true;
+        return false;
+    }
     ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
     if (!ok) {
         releaseMeshArrays(fresh, false);

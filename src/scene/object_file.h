@@ -15,6 +15,7 @@ inline constexpr int kObjectKind3ds = 0;
 inline constexpr int kObjectKindAsc = 1;
 
 inline constexpr char kObjectReadError[] = "Not an 3d object file or read error.";
+inline constexpr char kObjectMemoryError[] = "Not enough memory for this object.";
 inline constexpr char kAscFileName[] = "object.asc";
 inline constexpr char k3dsFileName[] = "object.3ds";
 inline constexpr char kAscWriteError[] = "Could not write object.asc.";
@@ -33,9 +34,10 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 bool loadObjectImage(const std::string& path, ObjectImage& image);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read) into mesh. False when
-// the image is rejected or memory is refused; mesh (arrays and counts) is then exactly as before.
-// The caller prepares the mesh with refreshObject after a success, or shows kObjectReadError.
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh);
+// the image is rejected or memory is refused (then *memoryRefused, when given, is set true);
+// mesh (arrays and counts) is then exactly as before. The caller prepares the mesh with
+// refreshObject after a success, or shows kObjectReadError or kObjectMemoryError.
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
 
 struct SaveResult {
     bool ascWritten = false;
