@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -47,14 +48,15 @@ inline bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
     return true;
 }
 
-// A fresh folder named after the running test, removed at the end.
+// A fresh folder named after the running test, unique to this run (other runs of the same
+// tests may share the machine), removed at the end.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = (fs::temp_directory_path() / ("ostrevan-e2e-" + test + "-XXXXXX")).string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        folder = name;
     }
     void TearDown() override { fs::remove_all(folder); }
     std::string sample(const char* name) { return std::string("'") + OSTREVAN_SOURCE_DIR + "/samples/" + name + "'"; }
