@@ -21,8 +21,9 @@ void rebuildFromImage(App& app) {
 ObjectOpenResult openObjectFile(App& app) {
     const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
     if (!path) return ObjectOpenResult::Cancelled;
-    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh)) {
-        messageBox(app.dialogs, kObjectReadError, true);
+    std::string reason;
+    if (!openObject(*path, app.image, app.mesh, reason)) {
+        messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
     return ObjectOpenResult::Loaded;

@@ -2,6 +2,7 @@
 // The one current object: a triangle mesh held in parallel page-allocated arrays, and the
 // object file it was read from.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "scene/vec3.h"
@@ -27,6 +28,10 @@ struct Mesh {
                   textureCoordsBytes = 0;
 };
 
+// The most vertices, and the most triangles, a Mesh holds: what its counts can count.
+inline constexpr std::uint32_t kMaxMeshElements =
+    std::numeric_limits<decltype(Mesh::vertexCount)>::max();
+
 // Byte capacity of an array as allocated: whole pages.
 std::uint32_t meshArrayCapacity(std::uint32_t bytes);
 
@@ -44,11 +49,21 @@ void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
 void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::uint32_t verticesBytes,
                          Triangle* triangles, std::uint32_t trianglesBytes);
 
-// The object file kept in memory for re-parsing.
+// Positions and triangles of an object read by a library importer, before preparation.
+struct MeshGeometry {
+    std::vector<Vec3> vertices;
+    std::vector<Triangle> triangles;
+};
+
+// An object file (or a file it names) larger than this is refused before it is read: 1 GiB.
+inline constexpr std::uint64_t kMaxObjectFileBytes = std::uint64_t{1} << 30;
+
+// The object file kept in memory so that the object can be built again from it.
 struct ObjectImage {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // 3DS and ASC: the whole file
     std::uint32_t size = 0;
-    int kind = 0;  // 0: 3DS (first word 0x4d4d), 1: ASC
+    int kind = 0;            // 0: 3DS (first word 0x4d4d), 1: ASC, 2: imported
+    MeshGeometry imported;   // kind 2: the joined mesh as the importer gave it
 };
 
 }  // namespace ostrevan

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "shading/image_texture.h"
 
 namespace ostrevan {
 
@@ -47,6 +48,38 @@ bool loadRawTextureFile(const std::string& path, TextureMap& texture,
     if (!rawTextureFromBytes(bytes.data(), bytes.size(), texture)) return false;
     fileBuffer = std::move(bytes);
     return true;
+}
+
+bool loadTextureFile(const std::string& path, TextureMap& texture,
+                     std::vector<std::uint8_t>& rawFileBuffer, std::string& reason) {
+    // Enough of the start to tell the formats apart by their signatures and headers.
+    constexpr std::size_t kHeadBytes = 32;
+    std::vector<std::uint8_t> head;
+    std::uint64_t fileSize = 0;
+    if (!readFileStart(path, kHeadBytes, head, fileSize)) {
+        reason = regularFileProblem(path, UINT64_MAX);
+        if (reason.empty()) reason = "the file could not be read";
+        return false;
+    }
+    const ImageFormat format = imageFormatOf(head.data(), head.size(), lowerExtension(path));
+    if (format == ImageFormat::None) {
+        if (fileSize < kRawTextureBytes) {
+            reason = "neither an image nor a raw 512 x 512 RGB file (" + std::to_string(fileSize) +
+                     " bytes, a raw file holds at least " + std::to_string(kRawTextureBytes) + ")";
+            return false;
+        }
+        if (loadRawTextureFile(path, texture, rawFileBuffer)) return true;
+        reason = "the file could not be read";
+        return false;
+    }
+    reason = regularFileProblem(path, kMaxImageFileBytes);
+    if (!reason.empty()) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) {
+        reason = "the file could not be read";
+        return false;
+    }
+    return imageTextureFromBytes(bytes.data(), bytes.size(), format, texture, reason);
 }
 
 }  // namespace ostrevan

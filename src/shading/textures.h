@@ -42,4 +42,14 @@ bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap
 bool loadRawTextureFile(const std::string& path, TextureMap& texture,
                         std::vector<std::uint8_t>& fileBuffer);
 
+// An image file larger than this is refused before it is read: 256 MiB.
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{256} << 20;
+
+// The X key and --texture: an image file (PNG, JPEG, BMP, GIF by their signature, TGA by its
+// extension) is decoded and resampled to 512 x 512; any other file is read as a raw texture by
+// loadRawTextureFile (into rawFileBuffer). False with a reason, the texture untouched, when the
+// file cannot be used; the caller shows kRawTextureError and the reason.
+bool loadTextureFile(const std::string& path, TextureMap& texture,
+                     std::vector<std::uint8_t>& rawFileBuffer, std::string& reason);
+
 }  // namespace ostrevan
