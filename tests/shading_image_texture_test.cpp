@@ -3,94 +3,28 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "shading/textures.h"
+#include "image_files.h"
 #include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
+using namespace image_files;
 
-using Pattern = std::function<Rgb(int x, int y)>;
-
-SDL_Surface* surfaceOf(int width, int height, const Pattern& pattern) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const Rgb p = pattern(x, y);
-            auto* pixel = static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 3;
-            pixel[0] = p.r;
-            pixel[1] = p.g;
-            pixel[2] = p.b;
-        }
-    return surface;
-}
-
-std::string savePng(const TempFolder& folder, const std::string& name, int w, int h, const Pattern& p) {
-    SDL_Surface* surface = surfaceOf(w, h, p);
+std::string saved(const TempFolder& folder, const std::string& name, Written format, int w, int h,
+                  const Pattern& pattern) {
     const std::string path = (folder.path / name).string();
-    EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0) << SDL_GetError();
-    SDL_FreeSurface(surface);
+    EXPECT_TRUE(saveImage(path, format, w, h, pattern)) << SDL_GetError();
     return path;
-}
-
-std::string saveBmp(const TempFolder& folder, const std::string& name, int w, int h, const Pattern& p) {
-    SDL_Surface* surface = surfaceOf(w, h, p);
-    const std::string path = (folder.path / name).string();
-    EXPECT_EQ(SDL_SaveBMP(surface, path.c_str()), 0) << SDL_GetError();
-    SDL_FreeSurface(surface);
-    return path;
-}
-
-std::string saveJpeg(const TempFolder& folder, const std::string& name, int w, int h, const Pattern& p) {
-    SDL_Surface* surface = surfaceOf(w, h, p);
-    const std::string path = (folder.path / name).string();
-    EXPECT_EQ(IMG_SaveJPG(surface, path.c_str(), 95), 0) << SDL_GetError();
-    SDL_FreeSurface(surface);
-    return path;
-}
-
-// An uncompressed true-colour TGA, bottom row first as the format's default origin says.
-std::string tgaBytes(int w, int h, const Pattern& pattern) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = static_cast<char>(w & 0xff);
-    out[13] = static_cast<char>(w >> 8);
-    out[14] = static_cast<char>(h & 0xff);
-    out[15] = static_cast<char>(h >> 8);
-    out[16] = 24;
-    for (int y = h - 1; y >= 0; --y)
-        for (int x = 0; x < w; ++x) {
-            const Rgb p = pattern(x, y);
-            out += static_cast<char>(p.b);
-            out += static_cast<char>(p.g);
-            out += static_cast<char>(p.r);
-        }
-    return out;
-}
-
-// A one-pixel GIF whose colour 0 is (0x10, 0x20, 0x30), followed by a second frame of colour 1.
-std::string gifBytes() {
-    const unsigned char bytes[] = {
-        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,              // screen, 2 colours
-        0x10, 0x20, 0x30, 0xff, 0xff, 0xff,                                 // colour table
-        0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,               // frame 1: colour 0
-        0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4c, 0x01, 0,               // frame 2: colour 1
-        0x3b};
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 std::uint32_t texel(const TextureMap& texture, int row, int column) {
@@ -124,7 +58,7 @@ protected:
 TEST_F(ImageTexture, OddSizesGrowBilinearly) {
     // Red rises along x, green along y: bilinear sampling keeps a ramp a ramp.
     const std::string path =
-        saveBmp(folder, "odd.bmp", 3, 5, [](int x, int y) { return Rgb{std::uint8_t(10 + 40 * x), std::uint8_t(5 + 20 * y), 77}; });
+        saved(folder, "odd.bmp", Written::Bmp, 3, 5, [](int x, int y) { return Rgb{std::uint8_t(10 + 40 * x), std::uint8_t(5 + 20 * y), 77}; });
     std::string reason;
     ASSERT_TRUE(load(path, reason)) << reason;
     for (int row = 0; row < kMapSize; row += 7)
@@ -144,7 +78,7 @@ TEST_F(ImageTexture, ShrinkingAveragesTheCoveredArea) {
     // half of pixel 1 and pixel 2. With the repeating reds 90, 0, 180 they average to 60 and 120.
     // The 3 rows grow to 512 as a green ramp.
     const std::uint8_t reds[3] = {90, 0, 180};
-    const std::string path = savePng(folder, "wide.png", 768, 3, [&](int x, int y) {
+    const std::string path = saved(folder, "wide.png", Written::Png, 768, 3, [&](int x, int y) {
         return Rgb{reds[x % 3], std::uint8_t(10 + 50 * y), 200};
     });
     std::string reason;
@@ -165,9 +99,9 @@ TEST_F(ImageTexture, EveryFormatLoadsAndARawFileStaysRaw) {
         std::uint32_t first;
         int tolerance;
     } cases[] = {
-        {savePng(folder, "a.png", 600, 400, orange), 0x00fa8010u, 0},
-        {saveBmp(folder, "a.bmp", 100, 700, orange), 0x00fa8010u, 0},
-        {saveJpeg(folder, "a.jpg", 512, 512, orange), 0x00fa8010u, 4},
+        {saved(folder, "a.png", Written::Png, 600, 400, orange), 0x00fa8010u, 0},
+        {saved(folder, "a.bmp", Written::Bmp, 100, 700, orange), 0x00fa8010u, 0},
+        {saved(folder, "a.jpg", Written::Jpeg, 512, 512, orange), 0x00fa8010u, 4},
         {folder.write("a.TGA", tgaBytes(2, 2, [](int x, int y) { return Rgb{std::uint8_t(x ? 0 : 255), 0, std::uint8_t(y ? 0 : 255)}; })),
          0x00ff00ffu, 0},
         {folder.write("a.gif", gifBytes()), 0x00102030u, 0},

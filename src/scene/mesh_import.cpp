@@ -5,6 +5,8 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/isolated.h"
 
 namespace ostrevan {
 
@@ -104,6 +107,64 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
            " of each)";
 }
 
+// The import's answer as the worker process sends it: a 1 and the counts and arrays, or a 0
+// and the reason.
+std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
+    const auto append = [&](const void* data, std::size_t size) {
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+    };
+    if (!ok) {
+        append(reason.data(), reason.size());
+        return bytes;
+    }
+    const std::uint64_t counts[2] = {geometry.vertices.size(), geometry.triangles.size()};
+    append(counts, sizeof counts);
+    append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
+    append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    return bytes;
+}
+
+bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry, std::string& reason) {
+    if (bytes.empty()) {
+        reason = "the importer gave no answer";
+        return false;
+    }
+    if (bytes[0] == 0) {
+        reason.assign(bytes.begin() + 1, bytes.end());
+        return false;
+    }
+    std::uint64_t counts[2];
+    if (bytes.size() < 1 + sizeof counts) {
+        reason = "the importer's answer was cut short";
+        return false;
+    }
+    std::memcpy(counts, bytes.data() + 1, sizeof counts);
+    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements ||
+        bytes.size() != 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle)) {
+        reason = "the importer's answer was cut short";
+        return false;
+    }
+    MeshGeometry decoded;
+    decoded.vertices.resize(counts[0]);
+    decoded.triangles.resize(counts[1]);
+    const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
+    std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
+    std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
+    geometry = std::move(decoded);
+    return true;
+}
+
+// The importer gets this long for a file: 10 s and one more per MiB.
+int importSeconds(const std::string& path) {
+    struct stat info;
+    const std::uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return 10 + static_cast<int>(std::min<std::uint64_t>(size >> 20, kMaxObjectFileBytes >> 20));
+}
+
+}  // namespace
+
 // Joins the triangles of every instance into one mesh, placing each corner by its instance's
 // transform and merging corners at the same position.
 bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
@@ -172,8 +233,6 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
     return true;
 }
 
-}  // namespace
-
 std::vector<std::string> importExtensions() {
     Assimp::Importer importer;
     std::string list;  // "*.3d;*.3ds;..."
@@ -199,14 +258,24 @@ bool importableExtension(const std::string& extension) {
 }
 
 bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason) {
-    Assimp::Importer importer;
-    importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
-    const aiScene* scene = importer.ReadFile(path, kImportSteps);
-    if (scene == nullptr) {
-        reason = libraryReason(importer.GetErrorString());
+    // The library's parsers run in a worker process: some malformed files make them crash or
+    // loop for ever, and the program must outlive that.
+    const auto work = [&path] {
+        Assimp::Importer importer;
+        importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
+        MeshGeometry imported;
+        std::string why;
+        const aiScene* scene = importer.ReadFile(path, kImportSteps);
+        if (scene == nullptr) return encodeImport(false, imported, libraryReason(importer.GetErrorString()));
+        const bool ok = joinScene(*scene, imported, why);
+        return encodeImport(ok, imported, why);
+    };
+    std::vector<std::uint8_t> answer;
+    if (!runIsolated(work, importSeconds(path), answer, reason)) {
+        reason = "the importer " + reason;
         return false;
     }
-    return joinScene(*scene, geometry, reason);
+    return decodeImport(answer, geometry, reason);
 }
 
 bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,
