@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace ostrevan {
 
@@ -48,6 +49,22 @@ std::uint16_t keyCodeForName(const std::string& rawName) {
     return 0;
 }
 
+std::string stripModifiers(const std::string& name, bool& ctrl, bool& shift) {
+    std::string rest = name;
+    for (bool more = true; more;) {
+        const std::string head = upper(rest.substr(0, 6));
+        more = false;
+        if (head.starts_with("CTRL+") && rest.size() > 5) {
+            ctrl = more = true;
+            rest.erase(0, 5);
+        } else if (head == "SHIFT+" && rest.size() > 6) {
+            shift = more = true;
+            rest.erase(0, 6);
+        }
+    }
+    return rest;
+}
+
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
     std::istringstream input(text);
     std::string raw;
@@ -73,7 +90,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         bool ok = true;
         if (verb == "key") {
             out.action = ScriptAction::Key;
-            ok = (w.size() == 2 || w.size() == 3) && (out.key = keyCodeForName(w[1])) != 0 &&
+            ok = (w.size() == 2 || w.size() == 3) &&
+                 (out.key = keyCodeForName(stripModifiers(w[1], out.ctrl, out.shift))) != 0 &&
                  (w.size() == 2 || parseInt(w[2], 1, 100000, out.count));
         } else if (verb == "press") {
             ok = point(ScriptAction::Press);
@@ -85,6 +103,18 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             ok = point(ScriptAction::RightPress);
         } else if (verb == "rrelease") {
             ok = point(ScriptAction::RightRelease);
+        } else if (verb == "mpress") {
+            ok = point(ScriptAction::MiddlePress);
+        } else if (verb == "mrelease") {
+            ok = point(ScriptAction::MiddleRelease);
+        } else if (verb == "wheel") {
+            out.action = ScriptAction::Wheel;
+            ok = w.size() == 4 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y) &&
+                 parseInt(w[3], -1000, 1000, out.count) && out.count != 0;
+        } else if (verb == "resize") {
+            out.action = ScriptAction::Resize;
+            ok = w.size() == 3 && parseInt(w[1], kMinClientWidth, kMaxClientSize, out.x) &&
+                 parseInt(w[2], kMinClientHeight, kMaxClientSize, out.y);
         } else if (verb == "frames") {
             out.action = ScriptAction::Frames;
             ok = w.size() == 2 && parseInt(w[1], 0, 100000000, out.count);

@@ -41,6 +41,8 @@ void stepScript(App& app) {
                 for (int i = 0; i < line.count; ++i) {
                     Message message{MessageKind::KeyDown};
                     message.key = line.key;
+                    message.ctrl = line.ctrl;
+                    message.shift = line.shift;
                     window.postMessage(message);
                 }
                 return;
@@ -49,6 +51,17 @@ void stepScript(App& app) {
             case ScriptAction::Move: post(window, MessageKind::MouseMove, line); return;
             case ScriptAction::RightPress: post(window, MessageKind::RightButtonDown, line); return;
             case ScriptAction::RightRelease: post(window, MessageKind::RightButtonUp, line); return;
+            case ScriptAction::MiddlePress: post(window, MessageKind::MiddleButtonDown, line); return;
+            case ScriptAction::MiddleRelease: post(window, MessageKind::MiddleButtonUp, line); return;
+            case ScriptAction::Resize: post(window, MessageKind::Resize, line); return;
+            case ScriptAction::Wheel: {
+                Message message{MessageKind::Wheel};
+                message.x = line.x;
+                message.y = line.y;
+                message.notches = line.count;
+                window.postMessage(message);
+                return;
+            }
             case ScriptAction::Frames:
                 s.framesLeft = line.count;
                 if (s.framesLeft > 0) return;

@@ -120,6 +120,7 @@ void renderFrame(const FrameSettings& settings, FrameContext& context) {
     const SinCos y = angleSinCos(rotation.angleY);
     const SinCos x = angleSinCos(rotation.angleX);
     rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
+    if (rotation.orbited) rotation.rotationMatrix = composeRotation(rotation.rotationMatrix, rotation.orbit);
 
     WorkerThread workers[4];
     TransformJob transformJob{&context, settings.patchModelShown};

@@ -11,6 +11,10 @@ struct RotationState {
     float zoom = 0;
     Matrix3 rotationMatrix{};
     Matrix3 zoomedMatrix{};  // rotationMatrix times zoom
+    // A turn of the whole view applied after the angles' rotation (the middle-button orbit).
+    // While `orbited` is false it is the identity and the angles' matrix is used as built.
+    bool orbited = false;
+    double orbit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
 
 }  // namespace ostrevan
