@@ -98,7 +98,7 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
     ASSERT_TRUE(buildMeshFromImage(saved, reloaded));
     ASSERT_EQ(reloaded.vertexCount, expected.size());
     int moved = 0;
-    for (int i = 0; i < reloaded.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < reloaded.vertexCount; ++i) {
         const Vec3 p = reloaded.vertices[i], e = expected[i];
         if (p.x == e.x && p.y == e.y && p.z == e.z) continue;
         ++moved;

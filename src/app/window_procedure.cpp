@@ -125,7 +125,7 @@ void leftButtonDown(App& app, int x, int y) {
         const int px = x - 1, py = y - kNameStripHeight;
         if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
-        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py);
+        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py, app.mesh);
     }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
