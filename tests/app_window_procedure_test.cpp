@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/window_procedure.h"
+#include "program_run.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -82,6 +84,91 @@ TEST(WindowProcedure, CustomRotationFollowsTheDragFromItsAnchor) {
     click(*app, MessageKind::LeftButtonDown, 0, 200);
     click(*app, MessageKind::MouseMove, 80, 260);
     EXPECT_EQ(app->input.customRotation[0], 10);
+    click(*app, MessageKind::LeftButtonUp, 80, 260);
+    // The next drag goes on from there instead of jumping back to the start.
+    click(*app, MessageKind::LeftButtonDown, 300, 300);
+    click(*app, MessageKind::MouseMove, 300, 300);
+    EXPECT_EQ(app->input.customRotation[0], 10);
+    click(*app, MessageKind::MouseMove, 320, 308);
+    click(*app, MessageKind::LeftButtonUp, 320, 308);
+    mainLoopIteration(*app);
+    EXPECT_EQ(app->rotation.angleX, 15u);                      // 10 + 20 / 4
+    EXPECT_EQ(app->rotation.angleY, ((65536u - 10) / 4 + 2) % 256);  // 253 + 8 / 4
+    shutDown(*app);
+}
+
+TEST(WindowProcedure, WheelNotchesRunTheZoomCommands) {
+    auto app = startedApp();
+    Message wheel{MessageKind::Wheel};
+    wheel.notches = 2;
+    windowProcedure(*app, wheel);
+    EXPECT_EQ(app->rotation.zoom, 300.0f * 1.2f * 1.2f);
+    EXPECT_EQ(panelButton(app->panel, ButtonId::ZoomIn).state, 0);  // stepped twice, as by F3
+    wheel.notches = -1;
+    windowProcedure(*app, wheel);
+    EXPECT_EQ(app->rotation.zoom, 300.0f * 1.2f * 1.2f * 0.8f);
+    shutDown(*app);
+}
+
+// Two middle-button drags to the right turn the view about the screen's vertical axis by their
+// sum, the second going on from where the first left it; a drag down tips the front downwards.
+TEST(WindowProcedure, MiddleDragOrbitsFromThePresentOrientation) {
+    auto app = startedApp();
+    key(*app, vk::F11);  // stop: the angles stay 0
+    for (int start : {100, 500}) {
+        click(*app, MessageKind::MiddleButtonDown, start, 300);
+        click(*app, MessageKind::MouseMove, start + 15, 300);
+        click(*app, MessageKind::MouseMove, start + 40, 300);
+        click(*app, MessageKind::MiddleButtonUp, start + 40, 300);
+    }
+    click(*app, MessageKind::MouseMove, 700, 100);  // no button held: no turn
+    mainLoopIteration(*app);
+    const double a = 80 * 3.14159265358979 / 256;  // half an angle step per pixel
+    const Matrix3& m = app->rotation.rotationMatrix;
+    EXPECT_NEAR(m.r[0][0], std::cos(a), 1e-6);
+    EXPECT_NEAR(m.r[0][2], std::sin(a), 1e-6);
+    EXPECT_NEAR(m.r[2][0], -std::sin(a), 1e-6);  // (0, 0, -1), in front, moves right: x' = -r2.x
+    EXPECT_NEAR(m.r[1][1], 1.0, 1e-6);
+
+    key(*app, 'R');
+    click(*app, MessageKind::MiddleButtonDown, 100, 100);
+    click(*app, MessageKind::MouseMove, 100, 132);
+    mainLoopIteration(*app);
+    const double b = 32 * 3.14159265358979 / 256;
+    EXPECT_NEAR(m.r[2][1], -std::sin(b), 1e-6);  // (0, 0, -1) moves down: y' = -r2.y > 0
+    EXPECT_NEAR(m.r[0][0], 1.0, 1e-6);           // R undid the turn about the vertical axis
+    shutDown(*app);
+}
+
+// More than a hundred changes: the newest hundred can be undone one by one and redone.
+TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
+    auto app = startedApp();
+    const float start = app->mesh.vertices[0].x;
+    for (int i = 1; i <= 105; ++i) {
+        MeshSnapshot before = takeSnapshot(*app, "step " + std::to_string(i));
+        app->mesh.vertices[0].x = start + static_cast<float>(i);
+        commitIfChanged(*app, std::move(before));
+    }
+    commitIfChanged(*app, takeSnapshot(*app, "no change"));  // nothing to record
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    for (int i = 0; i < 100; ++i) windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 5.0f);
+    EXPECT_EQ(app->status.notice, "undone: step 6");
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->status.notice, "nothing to undo");
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 5.0f);
+    Message redo{MessageKind::KeyDown, 'Z'};
+    redo.ctrl = redo.shift = true;
+    windowProcedure(*app, redo);
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 6.0f);
+    EXPECT_EQ(app->status.notice, "redone: step 6");
+    redo = Message{MessageKind::KeyDown, 'Y'};
+    redo.ctrl = true;
+    for (int i = 0; i < 99; ++i) windowProcedure(*app, redo);
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 105.0f);
+    windowProcedure(*app, redo);
+    EXPECT_EQ(app->status.notice, "nothing to redo");
     shutDown(*app);
 }
 
@@ -94,20 +181,6 @@ TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
         EXPECT_FALSE(mainLoopIteration(*app) && app->window->peekMessage());
         shutDown(*app);
     }
-}
-
-std::vector<std::uint32_t> readPng(const std::string& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint32_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-    image.format = PNG_FORMAT_BGRA;
-    width = image.width;
-    height = image.height;
-    pixels.resize(std::size_t{width} * height);
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    for (auto& p : pixels) p &= 0x00ffffffu;
-    return pixels;
 }
 
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,29 @@ inline bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
     height = image.height;
     png_image_free(&image);
     return true;
+}
+
+// A PNG's pixels as 0x00RRGGBB, top row first; empty when it cannot be read.
+inline std::vector<std::uint32_t> readPng(const fs::path& path, unsigned& width, unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_BGRA;
+    width = image.width;
+    height = image.height;
+    pixels.resize(std::size_t{width} * height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    for (auto& p : pixels) p &= 0x00ffffffu;
+    return pixels;
+}
+
+// The lines of `text`, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
 }
 
 // A fresh folder named after the running test, removed at the end.

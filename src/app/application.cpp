@@ -230,7 +230,6 @@ bool mainLoopIteration(App& app) {
     if (app.script.lastPeekEmpty && !app.pictureChanging && !app.script.active)
         app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app.status, monotonicSeconds()));
     if (app.script.lastPeekEmpty) return true;
-    app.pictureChanging = true;  // any input may change what is shown
     const Message message = window.getMessage();
     if (message.kind == MessageKind::Quit) {
         app.exitCode = message.exitCode;

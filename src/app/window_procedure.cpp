@@ -296,6 +296,7 @@ void runCommand(App& app) {
 }
 
 void windowProcedure(App& app, const Message& message) {
+    app.pictureChanging = true;  // any input may change what is shown
     switch (message.kind) {
         case MessageKind::KeyDown: keyDown(app, message); break;
         case MessageKind::LeftButtonDown: leftButtonDown(app, message.x, message.y); break;

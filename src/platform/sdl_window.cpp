@@ -226,8 +226,16 @@ void fitUsableArea(SDL_Window* window) {
     SDL_Rect usable;
     const int display = SDL_GetWindowDisplayIndex(window);
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+    // The window manager adds its decorations after the window is shown; give it a moment to
+    // say how large they are (none at all without a window manager).
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    for (int waited = 0; waited < 250; waited += 10) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
+            break;
+        top = left = bottom = right = 0;
+        SDL_Delay(10);
+    }
     const int width = usable.w - left - right, height = usable.h - top - bottom;
     if (width < 1 || height < 1) return;
     SDL_SetWindowSize(window, width, height);
