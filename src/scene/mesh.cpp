@@ -7,23 +7,23 @@ namespace ostrevan {
 namespace {
 
 struct ArraySizes {
-    std::uint32_t vertices, triangles, faceNormals, vertexNormals, rotatedNormals,
-        screenVertices, textureCoords;
+    std::size_t vertices, triangles, faceNormals, vertexNormals, rotatedNormals, screenVertices,
+        textureCoords;
 };
 
 ArraySizes sizesFor(const Mesh& mesh) {
-    const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
-    return {nv * 12 + kVectorSpare, nt * 6, nt * 12, nv * 12, nv * 12, nv * 12 + kVectorSpare,
-            nv * 4 + kVectorSpare};
+    const std::size_t nv = mesh.vertexCount, nt = mesh.triangleCount;
+    return {nv * sizeof(Vec3) + kVectorSpare, nt * sizeof(Triangle), nt * sizeof(Vec3), nv * sizeof(Vec3),
+            nv * sizeof(Vec3), nv * sizeof(Vec3) + kVectorSpare, nv * sizeof(TexCoord) + kVectorSpare};
 }
 
 template <typename T>
-T* take(std::uint32_t bytes) {
+T* take(std::size_t bytes) {
     return static_cast<T*>(allocatePages(bytes));
 }
 
 template <typename T>
-void drop(T*& array, std::uint32_t& bytes) {
+void drop(T*& array, std::size_t& bytes) {
     releasePages(array, bytes);
     array = nullptr;
     bytes = 0;
@@ -39,9 +39,7 @@ void dropDerived(Mesh& mesh) {
 
 }  // namespace
 
-std::uint32_t meshArrayCapacity(std::uint32_t bytes) {
-    return static_cast<std::uint32_t>(pageRoundedSize(bytes));
-}
+std::size_t meshArrayCapacity(std::size_t bytes) { return pageRoundedSize(bytes); }
 
 bool allocateMeshArrays(Mesh& mesh, bool keepGeometry) {
     if (mesh.vertexCount == 0 || mesh.triangleCount == 0) return false;
@@ -94,8 +92,8 @@ void releaseMeshArrays(Mesh& mesh, bool keepGeometry) {
     }
 }
 
-void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::uint32_t verticesBytes,
-                         Triangle* triangles, std::uint32_t trianglesBytes) {
+void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, Triangle* triangles,
+                         std::size_t trianglesBytes) {
     drop(mesh.vertices, mesh.verticesBytes);
     drop(mesh.triangles, mesh.trianglesBytes);
     mesh.vertices = vertices;
