@@ -89,7 +89,7 @@ public:
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
             execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                  "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(report[1]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -71,12 +72,14 @@ inline std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// A fresh folder named after the running test, removed at the end.
+// A fresh folder named after the running test and the process (suites of several checkouts may
+// run at once), removed at the end.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

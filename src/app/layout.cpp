@@ -24,6 +24,11 @@ bool allocateBuffers(PixelBuffers& b, const Viewport& viewport) {
         releaseBuffers(made);
         return false;
     }
+    // The first frame would otherwise take a page fault for every page it writes.
+    touchPages(made.frame, pixels * 4);
+    touchPages(made.depth, pixels * 4);
+    touchPages(made.pick, pixels * 6);
+    touchPages(made.shadowMask, pixels);
     b = made;
     return true;
 }
