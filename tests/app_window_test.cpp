@@ -114,7 +114,7 @@ TEST_F(EndToEnd, HelpOverlayEscapeAndScreenshot) {
     const std::vector<std::uint32_t> before = viewport("before.png"), help = viewport("help.png");
     EXPECT_EQ(viewport("after.png"), before);
     EXPECT_NE(help, before);
-    // The box is centred: its green outline crosses the middle row; white text lies inside.
+    // The box: its green outline (at least its two long sides) and the white text inside.
     int green = 0, white = 0;
     for (std::uint32_t p : help) {
         green += p == 0x0000ff00u;

@@ -6,10 +6,16 @@ namespace ostrevan {
 
 namespace {
 
+// The message of a script line: its key and modifiers, its position (or size) and, for the
+// wheel, its notches.
 void post(Window& window, MessageKind kind, const ScriptLine& line) {
     Message message{kind};
+    message.key = line.key;
+    message.ctrl = line.ctrl;
+    message.shift = line.shift;
     message.x = line.x;
     message.y = line.y;
+    if (kind == MessageKind::Wheel) message.notches = line.count;
     window.postMessage(message);
 }
 
@@ -38,13 +44,7 @@ void stepScript(App& app) {
         const ScriptLine& line = s.lines[s.next++];
         switch (line.action) {
             case ScriptAction::Key:
-                for (int i = 0; i < line.count; ++i) {
-                    Message message{MessageKind::KeyDown};
-                    message.key = line.key;
-                    message.ctrl = line.ctrl;
-                    message.shift = line.shift;
-                    window.postMessage(message);
-                }
+                for (int i = 0; i < line.count; ++i) post(window, MessageKind::KeyDown, line);
                 return;
             case ScriptAction::Press: post(window, MessageKind::LeftButtonDown, line); return;
             case ScriptAction::Release: post(window, MessageKind::LeftButtonUp, line); return;
@@ -54,14 +54,7 @@ void stepScript(App& app) {
             case ScriptAction::MiddlePress: post(window, MessageKind::MiddleButtonDown, line); return;
             case ScriptAction::MiddleRelease: post(window, MessageKind::MiddleButtonUp, line); return;
             case ScriptAction::Resize: post(window, MessageKind::Resize, line); return;
-            case ScriptAction::Wheel: {
-                Message message{MessageKind::Wheel};
-                message.x = line.x;
-                message.y = line.y;
-                message.notches = line.count;
-                window.postMessage(message);
-                return;
-            }
+            case ScriptAction::Wheel: post(window, MessageKind::Wheel, line); return;
             case ScriptAction::Frames:
                 s.framesLeft = line.count;
                 if (s.framesLeft > 0) return;
