@@ -185,7 +185,7 @@ TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
 
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "ostrevan-panel-e2e";
+    const fs::path folder = fs::temp_directory_path() / ("ostrevan-panel-e2e-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string script = (folder / "script.txt").string();
