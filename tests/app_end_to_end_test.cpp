@@ -1,7 +1,6 @@
 // The real program driven through the headless backend with scripts, as a user would drive it.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "end_to_end_fixture.h"
 #include "render/numeric.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
@@ -18,28 +18,6 @@ namespace ostrevan {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-// Runs the program with `arguments` (already quoted for the shell) and `script` on standard input.
-ProgramRun runProgram(const std::string& arguments, const std::string& script, const fs::path& folder) {
-    const fs::path scriptFile = folder / "script.txt";
-    std::ofstream(scriptFile) << script;
-    const std::string command = "cd '" + folder.string() + "' && '" + OSTREVAN_BINARY + "' " + arguments +
-                                " < '" + scriptFile.string() + "' 2>&1";
-    ProgramRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
 
 bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
     png_image image{};
@@ -50,19 +28,6 @@ bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
     png_image_free(&image);
     return true;
 }
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string sample(const char* name) { return std::string("'") + OSTREVAN_SOURCE_DIR + "/samples/" + name + "'"; }
-    fs::path folder;
-};
 
 TEST_F(EndToEnd, HeadlessScriptWritesASnapshotOfTheWholeClientArea) {
     const ProgramRun run = runProgram("--headless --script - " + sample("icosahedron.3ds"),

@@ -11,10 +11,11 @@ struct ArraySizes {
         screenVertices, textureCoords;
 };
 
-ArraySizes sizesFor(const Mesh& mesh) {
-    const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
-    return {nv * 12 + kVectorSpare, nt * 6, nt * 12, nv * 12, nv * 12, nv * 12 + kVectorSpare,
-            nv * 4 + kVectorSpare};
+// Every array of Vec3 is read with one 16-byte load per element somewhere, so each carries the
+// spare room; so does textureCoords.
+ArraySizes sizesFor(std::uint32_t nv, std::uint32_t nt) {
+    return {nv * 12 + kVectorSpare, nt * 6, nt * 12 + kVectorSpare, nv * 12 + kVectorSpare,
+            nv * 12 + kVectorSpare, nv * 12 + kVectorSpare, nv * 4 + kVectorSpare};
 }
 
 template <typename T>
@@ -43,9 +44,23 @@ std::uint32_t meshArrayCapacity(std::uint32_t bytes) {
     return static_cast<std::uint32_t>(pageRoundedSize(bytes));
 }
 
+bool meshArraysHold(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount) {
+    const ArraySizes s = sizesFor(vertexCount, triangleCount);
+    const auto holds = [](const void* array, std::uint32_t allocated, std::uint32_t needed) {
+        return array != nullptr && allocated != 0 && meshArrayCapacity(allocated) >= needed;
+    };
+    return holds(mesh.vertices, mesh.verticesBytes, s.vertices) &&
+           holds(mesh.triangles, mesh.trianglesBytes, s.triangles) &&
+           holds(mesh.faceNormals, mesh.faceNormalsBytes, s.faceNormals) &&
+           holds(mesh.vertexNormals, mesh.vertexNormalsBytes, s.vertexNormals) &&
+           holds(mesh.rotatedNormals, mesh.rotatedNormalsBytes, s.rotatedNormals) &&
+           holds(mesh.screenVertices, mesh.screenVerticesBytes, s.screenVertices) &&
+           holds(mesh.textureCoords, mesh.textureCoordsBytes, s.textureCoords);
+}
+
 bool allocateMeshArrays(Mesh& mesh, bool keepGeometry) {
     if (mesh.vertexCount == 0 || mesh.triangleCount == 0) return false;
-    const ArraySizes s = sizesFor(mesh);
+    const ArraySizes s = sizesFor(mesh.vertexCount, mesh.triangleCount);
     // Everything is taken first, so that a refusal leaves the previous mesh whole.
     Mesh fresh;
     fresh.faceNormals = take<Vec3>(s.faceNormals);

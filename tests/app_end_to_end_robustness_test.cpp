@@ -1,0 +1,85 @@
+// The real program against hostile inputs and targets: special files, page-boundary arrays.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "end_to_end_fixture.h"
+#include "mesh_fixture.h"
+#include "scene/object_file.h"
+
+namespace ostrevan {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isPng(const fs::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const bool ok = png_image_begin_read_from_file(&image, path.c_str()) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+// 1024 vertices: their 12-byte arrays end exactly on a page boundary, so a 16-byte load of the
+// last element reaches into the next page, which guard pages make inaccessible.
+TEST_F(EndToEnd, PageSizedArraysSurviveEveryModelUnderGuardPages) {
+    std::vector<Vec3> vertices;
+    for (int i = 0; i < 1024; ++i)
+        vertices.push_back({static_cast<float>(i % 32), static_cast<float>(i / 32),
+                            static_cast<float>((i % 32) * (i / 32) % 7)});
+    std::vector<Triangle> triangles;
+    for (int cell = 0; triangles.size() < 1024; ++cell) {
+        const auto k = static_cast<std::uint16_t>(cell / 31 * 32 + cell % 31);
+        triangles.push_back({{k, static_cast<std::uint16_t>(k + 32), static_cast<std::uint16_t>(k + 1)}});
+        triangles.push_back({{static_cast<std::uint16_t>(k + 1), static_cast<std::uint16_t>(k + 32),
+                              static_cast<std::uint16_t>(k + 33)}});
+    }
+    TestMesh grid(vertices, triangles);
+    std::copy(vertices.begin(), vertices.end(), grid.mesh.screenVertices);
+    ASSERT_TRUE(saveObjectFiles(grid.mesh, folder.string()).threeDsWritten);
+
+    // Every shading model, then subdivision, displacement and a Bezier model.
+    std::string script;
+    for (int model = 0; model < 16; ++model) script += "key SPACE\nframes 2\n";
+    script += "key T\nframes 2\nkey D\nframes 2\nkey B 3\nframes 2\nstats\n";
+    const ProgramRun run = runProgram("--headless --script - object.3ds", script, folder, "OSTREVAN_GUARD_PAGES=1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("vertices"), std::string::npos) << run.output;
+}
+
+// A FIFO never blocks the program: neither as the object file nor as a chosen texture.
+TEST_F(EndToEnd, FifosAreRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((folder / "pipe.3ds").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder / "pipe.raw").c_str(), 0600), 0);
+    const ProgramRun object = runProgram("--headless --script - pipe.3ds", "frames 1\n", folder, "timeout 20");
+    EXPECT_EQ(object.status, 1) << object.output;
+    EXPECT_NE(object.output.find("Not an 3d object file or read error."), std::string::npos) << object.output;
+
+    const ProgramRun texture = runProgram("--headless --script - " + sample("cube.3ds"),
+                                          "dialog pipe.raw\nkey X\nframes 1\n", folder, "timeout 20");
+    EXPECT_EQ(texture.status, 0) << texture.output;
+    EXPECT_NE(texture.output.find("Not an RAW 512X512 file or read error."), std::string::npos) << texture.output;
+}
+
+// A snapshot never replaces a special file, and through a symlink it replaces the file the link
+// names while the link stays.
+TEST_F(EndToEnd, SnapshotsKeepFifosAndFollowSymlinks) {
+    ASSERT_EQ(mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    std::ofstream(folder / "real.png") << "old";
+    fs::create_symlink("real.png", folder / "link.png");
+    const ProgramRun run = runProgram("--headless --script - " + sample("cube.3ds"),
+                                      "frames 1\nshot fifo.png\nshot link.png\n", folder, "timeout 20");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("fifo.png"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(folder / "fifo.png")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.png")));
+    EXPECT_TRUE(isPng(folder / "real.png"));
+}
+
+}  // namespace
+}  // namespace ostrevan
