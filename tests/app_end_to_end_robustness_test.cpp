@@ -8,14 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "end_to_end_fixture.h"
 #include "mesh_fixture.h"
+#include "program_run.h"
 #include "scene/object_file.h"
 
 namespace ostrevan {
 namespace {
-
-namespace fs = std::filesystem;
 
 bool isPng(const fs::path& path) {
     png_image image{};
@@ -34,10 +32,9 @@ TEST_F(EndToEnd, PageSizedArraysSurviveEveryModelUnderGuardPages) {
                             static_cast<float>((i % 32) * (i / 32) % 7)});
     std::vector<Triangle> triangles;
     for (int cell = 0; triangles.size() < 1024; ++cell) {
-        const auto k = static_cast<std::uint16_t>(cell / 31 * 32 + cell % 31);
-        triangles.push_back({{k, static_cast<std::uint16_t>(k + 32), static_cast<std::uint16_t>(k + 1)}});
-        triangles.push_back({{static_cast<std::uint16_t>(k + 1), static_cast<std::uint16_t>(k + 32),
-                              static_cast<std::uint16_t>(k + 33)}});
+        const std::uint32_t k = static_cast<std::uint32_t>(cell / 31 * 32 + cell % 31);
+        triangles.push_back({{k, k + 32, k + 1}});
+        triangles.push_back({{k + 1, k + 32, k + 33}});
     }
     TestMesh grid(vertices, triangles);
     std::copy(vertices.begin(), vertices.end(), grid.mesh.screenVertices);

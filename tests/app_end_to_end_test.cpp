@@ -1,33 +1,17 @@
 // The real program driven through the headless backend with scripts, as a user would drive it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "end_to_end_fixture.h"
+#include "program_run.h"
 #include "render/numeric.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 
 namespace ostrevan {
 namespace {
-
-namespace fs = std::filesystem;
-
-bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    width = image.width;
-    height = image.height;
-    png_image_free(&image);
-    return true;
-}
 
 TEST_F(EndToEnd, HeadlessScriptWritesASnapshotOfTheWholeClientArea) {
     const ProgramRun run = runProgram("--headless --script - " + sample("icosahedron.3ds"),
@@ -114,7 +98,7 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
     ASSERT_TRUE(buildMeshFromImage(saved, reloaded));
     ASSERT_EQ(reloaded.vertexCount, expected.size());
     int moved = 0;
-    for (int i = 0; i < reloaded.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < reloaded.vertexCount; ++i) {
         const Vec3 p = reloaded.vertices[i], e = expected[i];
         if (p.x == e.x && p.y == e.y && p.z == e.z) continue;
         ++moved;

@@ -95,7 +95,7 @@ TEST(RenderFrameThreads, BandWorkersDrawWhatOneThreadDrawsForEveryModel) {
             transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
             drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
                            scene.shadowMask.data());
-            for (int i = 0; i < mesh.vertexCount; ++i) {
+            for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
                 mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
                 mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);
             }

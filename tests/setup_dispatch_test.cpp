@@ -108,8 +108,8 @@ struct Scene {
     Scene(std::vector<Vec3> s, std::vector<Vec3> n, std::vector<Triangle> t)
         : screen(std::move(s)), normals(std::move(n)), coords(screen.size(), TexCoord{100, 200}),
           triangles(std::move(t)) {
-        mesh.vertexCount = static_cast<std::uint16_t>(screen.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
+        mesh.vertexCount = static_cast<std::uint32_t>(screen.size());
+        mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
         mesh.screenVertices = screen.data();
         mesh.rotatedNormals = normals.data();
         mesh.textureCoords = coords.data();

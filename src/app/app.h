@@ -3,11 +3,13 @@
 // it on the heap (it holds several megabytes of maps and bitmaps).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/panel.h"
 #include "app/script.h"
+#include "app/status.h"
 #include "modelling/displacement.h"
 #include "modelling/editing.h"
 #include "modelling/patch_model.h"
@@ -80,6 +82,8 @@ struct App {
     RandomGenerator random{};
     ShadowState shadow;
     ScriptState script;
+    StatusState status;
+    std::string objectFile;  // the path of the file held in the ObjectImage
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1
 };

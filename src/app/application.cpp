@@ -19,7 +19,6 @@ namespace ostrevan {
 namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
-constexpr const char* kCaption = "Ostrevan SSE3";
 
 bool allocateBuffers(App& app) {
     const std::size_t pixels = static_cast<std::size_t>(app.viewport.VW) * app.viewport.VH;
@@ -199,7 +198,9 @@ bool mainLoopIteration(App& app) {
         window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
                           kProfilePanelSize, app.profilePanel);
     }
-    window.drawTextLine(10, 10, shadingModelName(settings.shadingModel), kShadingModelNameLength);
+    countFrame(app.status, monotonicSeconds());
+    expireNotice(app.status, monotonicSeconds());
+    drawNameStrip(app, settings.shadingModel);
 
     if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
 

@@ -6,6 +6,9 @@
 
 namespace ostrevan {
 
+// The window's caption; the title adds the object file's name before it.
+inline constexpr const char* kCaption = "Ostrevan SSE3";
+
 // Runs the program to its end and returns the process exit status: 0 after a normal quit or a
 // cancelled object dialog, 1 when start-up failed or the object file could not be read.
 int runApplication(App& app);

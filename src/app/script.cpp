@@ -97,8 +97,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             out.text = restAfterWord(line);
             out.cancel = out.text == "cancel";
             ok = !out.text.empty();
-        } else if (verb == "stats" || verb == "quit") {
-            out.action = verb == "stats" ? ScriptAction::Stats : ScriptAction::Quit;
+        } else if (verb == "stats" || verb == "status" || verb == "quit") {
+            out.action = verb == "stats" ? ScriptAction::Stats : verb == "status" ? ScriptAction::Status : ScriptAction::Quit;
             ok = w.size() == 1;
         } else {
             return bad("unknown command");

@@ -18,6 +18,7 @@ enum class ScriptAction : std::uint8_t {
     Shot,      // shot FILE: the client area as a PNG
     Dialog,    // dialog PATH | dialog cancel: the answer of the next file dialog
     Stats,     // stats: "vertices V triangles T" on standard output
+    Status,    // status: the name strip's whole text on standard output
     Quit,      // quit: close the window as its close button does
 };
 

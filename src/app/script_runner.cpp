@@ -64,6 +64,10 @@ void stepScript(App& app) {
                 std::printf("vertices %u triangles %u\n", app.mesh.vertexCount, app.mesh.triangleCount);
                 std::fflush(stdout);
                 break;
+            case ScriptAction::Status:
+                std::printf("%s\n", statusLine(app).c_str());
+                std::fflush(stdout);
+                break;
             case ScriptAction::Quit: closeWindow(app); return;
         }
     }

@@ -53,7 +53,7 @@ void leftButtonDown(App& app, int x, int y) {
         const int px = x - 1, py = y - kNameStripHeight;
         if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
-        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py);
+        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py, app.mesh);
     }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
@@ -107,6 +107,17 @@ void paintNameStripBlack(App& app) {
     app.window->copyBitmap(0, 0, app.viewport.VW, kNameStripHeight, black.data());
 }
 
+void runBezier(App& app) {
+    static const char* const names[] = {"teapot", "teacup", "teaspoon"};
+    const int state = buttonState(app.panel, ButtonId::BezierSurface);
+    switch (runBezierCommand(state, buttonState(app.panel, ButtonId::ApproximationTolerance),
+                             textureMapping(app), app.mesh, app.patches)) {
+        case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
+        case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
+        case BezierOutcome::AllocationRefused: break;
+    }
+}
+
 void multiplyZoom(App& app, std::uint32_t factorBits) {
     app.rotation.zoom *= std::bit_cast<float>(factorBits);
 }
@@ -157,23 +168,19 @@ void runCommand(App& app) {
                                  app.sweep, app.mesh, textureMapping(app));
             break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;
-        case ButtonId::BezierSurface:
-            if (runBezierCommand(buttonState(app.panel, ButtonId::BezierSurface),
-                                 buttonState(app.panel, ButtonId::ApproximationTolerance),
-                                 textureMapping(app), app.mesh,
-                                 app.patches) == BezierOutcome::RebuildCurrentObject)
-                buildCurrentObject(app);
-            break;
+        case ButtonId::BezierSurface: runBezier(app); break;
         case ButtonId::DoDisplacement:
             displaceMesh(app.mesh, shading.textureMap, app.input.skipColour, app.input.displacementDivisor,
                          buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing);
             refreshCurrentObject(app);
             break;
         case ButtonId::DoTriangulation:
-            if (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
-                              buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing) ==
-                SubdivisionResult::Subdivided)
-                refreshCurrentObject(app);
+            switch (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
+                                  buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
+                case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
+                case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
+                case SubdivisionResult::Refused: postNotice(app, "subdivision: not enough memory"); break;
+            }
             break;
         case ButtonId::RandomShadow:
             randomizeShadow(app.shadow, app.random, timeStampLow16());

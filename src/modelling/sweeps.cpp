@@ -74,7 +74,7 @@ void pipeSegment(const Vec3* samples, float radius, const RingTable& table, Vec3
 }
 
 Triangle makeTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    return {{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)}};
+    return {{a, b, c}};
 }
 
 // The 1104 triangles of one revolved segment whose ring r, position k is vertex base + 24 r + k:
@@ -112,7 +112,7 @@ int pipeTriangles(Triangle* out, std::uint32_t base, int lastRing) {
     return n;
 }
 
-void setMesh(Mesh& mesh, const Triangle* triangles, std::uint16_t triangleCount, std::uint16_t vertexCount) {
+void setMesh(Mesh& mesh, const Triangle* triangles, std::uint32_t triangleCount, std::uint32_t vertexCount) {
     std::copy(triangles, triangles + triangleCount, mesh.triangles);
     mesh.triangleCount = triangleCount;
     mesh.vertexCount = vertexCount;
@@ -177,7 +177,7 @@ bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& m
         triangles += revolutionTriangles(scratch.triangles + triangles, static_cast<std::uint32_t>(kSegmentBlock * s));
     }
     std::copy(scratch.vertices, scratch.vertices + kRevolutionVertexCount, mesh.vertices);
-    setMesh(mesh, scratch.triangles, static_cast<std::uint16_t>(triangles), kRevolutionVertexCount);
+    setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kRevolutionVertexCount);
     refreshObject(mesh, textureMapping);
     return true;
 }
@@ -196,7 +196,7 @@ bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, i
     triangles += pipeTriangles(scratch.triangles + triangles, kSegmentBlock, 20);
     // All 24 rings of segment 0 (ring 23 joins no triangle) and rings 0..21 of segment 1.
     std::copy(scratch.vertices, scratch.vertices + kPipeVertexCount, mesh.vertices);
-    setMesh(mesh, scratch.triangles, static_cast<std::uint16_t>(triangles), kPipeVertexCount);
+    setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kPipeVertexCount);
     scratch.segmentVertexCount = kPipeVertexCount / 2;
     refreshObject(mesh, textureMapping);
     return true;
@@ -217,7 +217,7 @@ bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mes
     orientSegment(scratch, 0, kSegmentBlock, editor.orientation[1]);
     triangles += revolutionTriangles(scratch.triangles + triangles, kPipePart);
     std::copy(scratch.vertices, scratch.vertices + kSegmentBlock, mesh.vertices + kPipePart);
-    setMesh(mesh, scratch.triangles, static_cast<std::uint16_t>(triangles), kRevolutionPipeVertexCount);
+    setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kRevolutionPipeVertexCount);
     refreshObject(mesh, textureMapping);
     return true;
 }

@@ -18,6 +18,8 @@ public:
         composeTextLine(area_, x, y, text, length);
     }
 
+    void setTitle(const std::string&) override {}
+
     bool peekMessage() override { return !queue_.empty(); }
 
     Message getMessage() override {

@@ -50,6 +50,10 @@ public:
         dirty_ = true;
     }
 
+    void setTitle(const std::string& title) override {
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    }
+
     bool peekMessage() override {
         present();
         SDL_Event event;

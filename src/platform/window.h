@@ -29,6 +29,9 @@ public:
     // character is an 8 x 16 cell with black ink on white, cells left to right; clipped.
     virtual void drawTextLine(int x, int y, const char* text, int length) = 0;
 
+    // Sets the window's title (the headless backend has none).
+    virtual void setTitle(const std::string& title) = 0;
+
     // Presents the composed client area if it changed (SDL), then translates the system's
     // pending events into messages. True when a message is waiting; never blocks.
     virtual bool peekMessage() = 0;

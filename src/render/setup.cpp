@@ -62,7 +62,7 @@ void drawGouraudModel(const TriangleSource& source, const Band& band, FrameTarge
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         GouraudVertex v[3];
         for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
+            const std::uint32_t index = mesh.triangles[t].v[i];
             const Vec3& s = mesh.screenVertices[index];
             const Vec3& n = mesh.rotatedNormals[index];
             v[i].point = screenPoint(s);
@@ -83,7 +83,7 @@ void drawTexturedModel(const TriangleSource& source, const Band& band, FrameTarg
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         TexturedVertex v[3];
         for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
+            const std::uint32_t index = mesh.triangles[t].v[i];
             const Vec3& s = mesh.screenVertices[index];
             v[i] = {screenPoint(s),
                     environment ? sphereCoord(mesh.rotatedNormals[index]) : mesh.textureCoords[index],
@@ -99,7 +99,7 @@ void drawGouraudTexturedModel(const TriangleSource& source, const Band& band, Fr
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         GouraudTexturedVertex v[3];
         for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
+            const std::uint32_t index = mesh.triangles[t].v[i];
             const Vec3& s = mesh.screenVertices[index];
             v[i] = {screenPoint(s), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[index], s),
                     mesh.textureCoords[index]};
@@ -117,7 +117,7 @@ void drawBumpModel(const TriangleSource& source, const Band& band, FrameTarget& 
         BumpVertex v[3];
         TexCoord textureCoords[3];
         for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
+            const std::uint32_t index = mesh.triangles[t].v[i];
             const Vec3& s = mesh.screenVertices[index];
             textureCoords[i] = mesh.textureCoords[index];
             v[i] = {screenPoint(s), screenCoordinate(s.z), textureCoords[i], sphereCoord(mesh.rotatedNormals[index])};
@@ -170,7 +170,7 @@ void drawPhongModel(const TriangleSource& source, const Band& band, FrameTarget&
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         PhongVertex v[3];
         for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
+            const std::uint32_t index = mesh.triangles[t].v[i];
             const Vec3& s = mesh.screenVertices[index];
             const Vec3& n = mesh.rotatedNormals[index];
             v[i] = {screenPoint(s), s.z, _mm_setr_ps(n.x, n.y, n.z, 0.0f)};

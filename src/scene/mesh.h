@@ -1,6 +1,7 @@
 #pragma once
 // The one current object: a triangle mesh held in parallel page-allocated arrays, and the
 // object file it was read from.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,8 +14,8 @@ namespace ostrevan {
 inline constexpr std::uint32_t kVectorSpare = 20;
 
 struct Mesh {
-    std::uint16_t vertexCount = 0;
-    std::uint16_t triangleCount = 0;
+    std::uint32_t vertexCount = 0;
+    std::uint32_t triangleCount = 0;
     Vec3* vertices = nullptr;        // model space; centred and scaled after preparation
     Triangle* triangles = nullptr;
     Vec3* faceNormals = nullptr;
@@ -23,13 +24,12 @@ struct Mesh {
     Vec3* screenVertices = nullptr;  // rewritten every frame: viewport x, y and depth
     TexCoord* textureCoords = nullptr;
     // The byte sizes each array was allocated with, for release and capacity checks.
-    std::uint32_t verticesBytes = 0, trianglesBytes = 0, faceNormalsBytes = 0,
-                  vertexNormalsBytes = 0, rotatedNormalsBytes = 0, screenVerticesBytes = 0,
-                  textureCoordsBytes = 0;
+    std::size_t verticesBytes = 0, trianglesBytes = 0, faceNormalsBytes = 0, vertexNormalsBytes = 0,
+                rotatedNormalsBytes = 0, screenVerticesBytes = 0, textureCoordsBytes = 0;
 };
 
 // Byte capacity of an array as allocated: whole pages.
-std::uint32_t meshArrayCapacity(std::uint32_t bytes);
+std::size_t meshArrayCapacity(std::size_t bytes);
 
 // True when all seven arrays are there and their capacity holds vertexCount vertices and
 // triangleCount triangles with the sizes allocateMeshArrays uses, spare room included.
@@ -46,8 +46,8 @@ void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
 
 // Takes a vertex and triangle array made elsewhere with allocatePages (sizes in bytes) as the
 // mesh geometry, releasing the previous geometry arrays.
-void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::uint32_t verticesBytes,
-                         Triangle* triangles, std::uint32_t trianglesBytes);
+void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, Triangle* triangles,
+                         std::size_t trianglesBytes);
 
 // The object file kept in memory for re-parsing.
 struct ObjectImage {

@@ -28,7 +28,7 @@ std::int16_t toTexel(double value) {
 
 }  // namespace
 
-void centreAndScale(Vec3* positions, std::uint16_t count) {
+void centreAndScale(Vec3* positions, std::uint32_t count) {
     if (count == 0) return;
     float h = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
@@ -75,7 +75,7 @@ void computeVertexNormals(Mesh& mesh) {
         const Triangle& tri = mesh.triangles[t];
         const Vec3 n = mesh.faceNormals[t];
         for (int corner = 0; corner < 3; ++corner) {
-            const std::uint16_t i = tri.v[corner];
+            const std::uint32_t i = tri.v[corner];
             if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
             Vec3& sum = mesh.vertexNormals[i];
             sum.x += n.x;

@@ -19,7 +19,7 @@ inline constexpr int kMappingSphere = 3;    // "sph."
 // estimate of the largest centred coordinate, so that the largest half-extent becomes 1 within
 // 1.5 * 2^-12. When all positions coincide (or the half-extent is too small for the estimate to
 // be finite) they are only centred, which leaves them all at the origin.
-void centreAndScale(Vec3* positions, std::uint16_t count);
+void centreAndScale(Vec3* positions, std::uint32_t count);
 
 // faceNormals[t] = unit normal of triangle t, facing the side from which a, b, c run
 // counter-clockwise. Triangle indices must be below vertexCount. A triangle of zero area gets
