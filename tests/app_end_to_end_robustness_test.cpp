@@ -78,5 +78,14 @@ TEST_F(EndToEnd, SnapshotsKeepFifosAndFollowSymlinks) {
     EXPECT_TRUE(isPng(folder / "real.png"));
 }
 
+// A screen beyond the windows' limits is refused with the limits named, before anything starts.
+TEST_F(EndToEnd, OversizedScreensNameTheRealLimits) {
+    for (const char* size : {"40000x1000", "1000x32738"}) {
+        const ProgramRun run = runProgram(std::string("--headless --screen ") + size + " " + sample("cube.3ds"), "", folder);
+        EXPECT_EQ(run.status, 1) << size << ": " << run.output;
+        EXPECT_NE(run.output.find("at most 32767 by 32737"), std::string::npos) << size << ": " << run.output;
+    }
+}
+
 }  // namespace
 }  // namespace ostrevan

@@ -70,8 +70,9 @@ int startUp(App& app) {
     const auto viewport = makeViewport(width, height);
     if (!viewport) {
         messageBox(app.dialogs,
-                   "The screen must be at least 408 by 108 pixels (and at most 65535 by 65505): "
-                   "smaller ones leave no room for the viewport.",
+                   "The screen must be at least 408 by 108 pixels (and at most " +
+                       std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
+                       "): smaller ones leave no room for the viewport.",
                    true);
         return 1;
     }

@@ -119,7 +119,7 @@ void runBezier(App& app) {
 }
 
 void multiplyZoom(App& app, std::uint32_t factorBits) {
-    app.rotation.zoom *= std::bit_cast<float>(factorBits);
+    app.rotation.zoom = steppedZoom(app.rotation.zoom, std::bit_cast<float>(factorBits));
 }
 
 }  // namespace
