@@ -78,6 +78,21 @@ TEST_F(EndToEnd, SnapshotsKeepFifosAndFollowSymlinks) {
     EXPECT_TRUE(isPng(folder / "real.png"));
 }
 
+// Headless, the object comes from the command line or from dialog lines at the top of the
+// script, which answer the start-up dialog; without either the run stops at once.
+TEST_F(EndToEnd, HeadlessRunsNeedAnObjectFile) {
+    for (const char* script : {"", "frames 1\ndialog cancel\n"}) {
+        const ProgramRun run = runProgram("--headless --script -", script, folder);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("an object file is needed"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(runProgram("--headless", "", folder).status, 2);
+    const std::string cube = std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds";
+    const ProgramRun answered = runProgram("--headless --script -", "dialog " + cube + "\nframes 1\nstats\n", folder);
+    EXPECT_EQ(answered.status, 0) << answered.output;
+    EXPECT_NE(answered.output.find("vertices 8 triangles 12"), std::string::npos) << answered.output;
+}
+
 // A screen beyond the windows' limits is refused with the limits named, before anything starts.
 TEST_F(EndToEnd, OversizedScreensNameTheRealLimits) {
     for (const char* size : {"40000x1000", "1000x32738"}) {

@@ -102,6 +102,34 @@ TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     shutDown(*app);
 }
 
+// On a screen under 750 rows the profile panel sits below the control panel instead of over it:
+// the control panel shows whole, and a click on it never grabs a profile point.
+TEST(WindowProcedure, ProfilePanelKeepsClearOfTheControlPanelOnShortScreens) {
+    auto app = startedApp("1280x600");
+    key(*app, vk::F1 + 1, 3);  // F2: "cur object" on "r.s."
+    for (int i = 0; i < 8; ++i) app->profile.curve.profilePoints[i] = {static_cast<std::int16_t>(50 + 40 * i), 50};
+    mainLoopIteration(*app);
+    const int left = panelLeft(app->viewport), top = profileTop(app->viewport);
+    EXPECT_GE(top, kControlPanelHeight);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> client = app->window->clientPixels(width, height);
+    for (int y = 0; y < kControlPanelHeight; ++y)
+        for (int x = 0; x < kControlPanelWidth; ++x)
+            ASSERT_EQ(client[static_cast<std::size_t>(y) * width + left + x],
+                      app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
+                << x << ", " << y;
+    // Point 0 at panel (50, 50): where the panel would begin at SH - 500 that is on the control panel.
+    click(*app, MessageKind::LeftButtonDown, left + 47, app->viewport.SH - 500 + 52);
+    EXPECT_FALSE(app->profile.pointDrag);
+    click(*app, MessageKind::LeftButtonUp, left + 47, app->viewport.SH - 500 + 52);
+    // Its marker covers the five columns left of it, rows 48 to 52; the curve runs to the right.
+    click(*app, MessageKind::LeftButtonDown, left + 47, top + 52);
+    EXPECT_TRUE(app->profile.pointDrag);
+    EXPECT_EQ(app->profile.draggedPoint, 0);
+    click(*app, MessageKind::LeftButtonUp, left + 47, top + 52);
+    shutDown(*app);
+}
+
 TEST(WindowProcedure, ClickActivatesOnReleaseOverTheSameButtonOnly) {
     auto app = startedApp();
     const int left = panelLeft(app->viewport);

@@ -60,7 +60,10 @@ int startUp(App& app) {
     std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
-    if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
+    if (!app.options.objectPath.empty())
+        app.dialogs.queued.push_back(app.options.objectPath);
+    else
+        takeLeadingDialogAnswers(app);
 
     int width = 0, height = 0;
     if (!measureScreen(app, width, height)) {
@@ -162,7 +165,9 @@ void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 
-int profileTop(const Viewport& viewport) { return viewport.SH - 5 * kBottomStrip; }
+int profileTop(const Viewport& viewport) {
+    return std::max(viewport.SH - 5 * kBottomStrip, kControlPanelHeight);
+}
 
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
