@@ -1,6 +1,7 @@
 // The window procedure on a headless App: keys and clicks step buttons and run their commands.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
 
 TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     auto app = startedApp();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ostrevan-zoom-ends";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostrevan-zoom-ends-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     key(*app, vk::F1 + 10);  // "run / stop": the view keeps still
     const std::vector<float> start = savedExtents(*app, folder);
@@ -192,7 +193,7 @@ std::vector<std::uint32_t> readPng(const std::string& path, unsigned& width, uns
 
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "ostrevan-panel-e2e";
+    const fs::path folder = fs::temp_directory_path() / ("ostrevan-panel-e2e-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string script = (folder / "script.txt").string();

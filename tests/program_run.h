@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -49,12 +50,14 @@ inline bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
     return true;
 }
 
-// A fresh folder named after the running test, removed at the end.
+// A fresh folder named after the running test and the process, removed at the end.
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps runs of the same test (other builds on the machine) apart.
         folder = fs::temp_directory_path() /
-                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
