@@ -44,7 +44,7 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
         {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 1},
         {"missing object", "--headless nothing-here.3ds", "", 1},
         {"not an object", "--headless --script - script.txt", "frames 1\n", 1},
-        {"cancelled dialog", "--headless", "", 0},
+        {"cancelled dialog", "--headless --script -", "dialog cancel\n", 0},
         {"escape quits", "--headless --script - " + sample("cube.3ds"), "key ESCAPE\nframes 100000000\n", 0},
         {"help", "--help", "", 0},
     };

@@ -79,6 +79,17 @@ TEST(Script, WindowCommandsAndModifiers) {
     EXPECT_EQ(lines[8].action, ScriptAction::Status);
 }
 
+TEST(Script, ALongBadLineIsShownShortWithControlBytesEscaped) {
+    std::vector<ScriptLine> lines;
+    std::string error;
+    const std::string line = "jump \x1b[2J\x07\\" + std::string(10'000'000, 'x') + "\r";
+    EXPECT_FALSE(parseScript("frames 1\n" + line + "\n", lines, error));
+    EXPECT_EQ(error, "script line 2: unknown command: 'jump \\x1b[2J\\x07\\x5c" + std::string(69, 'x') + "...'");
+    std::string crlf;
+    EXPECT_FALSE(parseScript("jump\r\n", lines, crlf));
+    EXPECT_EQ(crlf, "script line 1: unknown command: 'jump'");
+}
+
 TEST(CommandLine, OptionsAndErrors) {
     Options options;
     std::string error;

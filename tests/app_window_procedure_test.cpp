@@ -1,7 +1,9 @@
 // The window procedure on a headless App: keys and clicks step buttons and run their commands.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "app/window_procedure.h"
 #include "program_run.h"
 #include "render/setup.h"
+#include "scene/object_file.h"
 
 namespace ostrevan {
 namespace {
@@ -49,6 +52,83 @@ TEST(WindowProcedure, ZoomKeysMultiplyInSinglePrecision) {
     EXPECT_EQ(app->rotation.zoom, expected);
     key(*app, vk::F1 + 3);  // F4
     EXPECT_EQ(app->rotation.zoom, expected * 0.8f);
+    shutDown(*app);
+}
+
+// The x extent of the object saved by "save obj." from the next frame, read back from both files;
+// -1 when a file does not read back.
+std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
+    mainLoopIteration(app);
+    saveObjectFiles(app.mesh, folder.string());
+    std::vector<float> extents;
+    for (const char* name : {"object.3ds", "object.asc"}) {
+        ObjectImage image;
+        Mesh mesh;
+        if (!loadObjectImage((folder / name).string(), image) || !buildMeshFromImage(image, mesh)) {
+            extents.push_back(-1.0f);
+            continue;
+        }
+        float low = mesh.vertices[0].x, high = low;
+        for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+            const Vec3 v = mesh.vertices[i];
+            // Finite and inside the 16-bit screen coordinates, or the picture means nothing.
+            EXPECT_TRUE(std::fabs(v.x) < 32768 && std::fabs(v.y) < 32768 && std::fabs(v.z) < 32768) << name;
+            low = std::min(low, v.x);
+            high = std::max(high, v.x);
+        }
+        extents.push_back(high - low);
+        releaseMeshArrays(mesh, false);
+    }
+    return extents;
+}
+
+TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
+    auto app = startedApp();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostrevan-zoom-ends-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    key(*app, vk::F1 + 10);  // "run / stop": the view keeps still
+    const std::vector<float> start = savedExtents(*app, folder);
+    key(*app, vk::F1 + 2, 500);  // F3, far past any sensible zoom
+    EXPECT_TRUE(std::isfinite(app->rotation.zoom));
+    for (float extent : savedExtents(*app, folder)) EXPECT_GT(extent, 880.0f);  // wider than the viewport
+    key(*app, vk::F1 + 3, 1000);  // F4
+    EXPECT_GT(app->rotation.zoom, 0.0f);
+    for (float extent : savedExtents(*app, folder)) {
+        EXPECT_GE(extent, 1.0f);  // still at least a pixel
+        EXPECT_LT(extent, 10.0f);
+    }
+    key(*app, vk::F1 + 2, 40);
+    const std::vector<float> back = savedExtents(*app, folder);
+    for (int i = 0; i < 2; ++i) EXPECT_GT(back[i], start[i]);
+    std::filesystem::remove_all(folder);
+    shutDown(*app);
+}
+
+// On a screen under 750 rows the profile panel sits below the control panel instead of over it:
+// the control panel shows whole, and a click on it never grabs a profile point.
+TEST(WindowProcedure, ProfilePanelKeepsClearOfTheControlPanelOnShortScreens) {
+    auto app = startedApp("1280x600");
+    key(*app, vk::F1 + 1, 3);  // F2: "cur object" on "r.s."
+    for (int i = 0; i < 8; ++i) app->profile.curve.profilePoints[i] = {static_cast<std::int16_t>(50 + 40 * i), 50};
+    mainLoopIteration(*app);
+    const int left = panelLeft(app->viewport), top = profileTop(app->viewport);
+    EXPECT_GE(top, kControlPanelHeight);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> client = app->window->clientPixels(width, height);
+    for (int y = 0; y < kControlPanelHeight; ++y)
+        for (int x = 0; x < kControlPanelWidth; ++x)
+            ASSERT_EQ(client[static_cast<std::size_t>(y) * width + left + x],
+                      app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
+                << x << ", " << y;
+    // Point 0 at panel (50, 50): where the panel would begin at SH - 500 that is on the control panel.
+    click(*app, MessageKind::LeftButtonDown, left + 47, app->viewport.SH - 500 + 52);
+    EXPECT_FALSE(app->profile.pointDrag);
+    click(*app, MessageKind::LeftButtonUp, left + 47, app->viewport.SH - 500 + 52);
+    // Its marker covers the five columns left of it, rows 48 to 52; the curve runs to the right.
+    click(*app, MessageKind::LeftButtonDown, left + 47, top + 52);
+    EXPECT_TRUE(app->profile.pointDrag);
+    EXPECT_EQ(app->profile.draggedPoint, 0);
+    click(*app, MessageKind::LeftButtonUp, left + 47, top + 52);
     shutDown(*app);
 }
 

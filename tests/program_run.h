@@ -17,17 +17,19 @@ namespace ostrevan {
 namespace fs = std::filesystem;
 
 struct ProgramRun {
-    int status;
+    int status;  // the exit status (128 + N after signal N), or -1 when the program could not run
     std::string output;  // standard output and standard error together
 };
 
 // Runs the program with `arguments` (already quoted for the shell) and `script` on standard input,
-// in `folder`.
-inline ProgramRun runProgram(const std::string& arguments, const std::string& script, const fs::path& folder) {
+// in `folder`. `prefix` goes before the program on the command line: an environment setting such
+// as "OSTREVAN_GUARD_PAGES=1" or a command such as "timeout 20".
+inline ProgramRun runProgram(const std::string& arguments, const std::string& script, const fs::path& folder,
+                             const std::string& prefix = "") {
     const fs::path scriptFile = folder / "script.txt";
     std::ofstream(scriptFile) << script;
-    const std::string command = "cd '" + folder.string() + "' && '" + OSTREVAN_BINARY + "' " + arguments +
-                                " < '" + scriptFile.string() + "' 2>&1";
+    const std::string command = "cd '" + folder.string() + "' && " + prefix + " '" + OSTREVAN_BINARY + "' " +
+                                arguments + " < '" + scriptFile.string() + "' 2>&1";
     ProgramRun run{-1, {}};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -77,6 +79,7 @@ inline std::vector<std::string> linesOf(const std::string& text) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps runs of the same test (other builds on the machine) apart.
         folder = fs::temp_directory_path() /
                  ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                   "-" + std::to_string(getpid()));

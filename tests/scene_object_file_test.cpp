@@ -68,9 +68,15 @@ TEST(SceneObjectFile, KindComesFromTheFirstWordAndLoadingKeepsTheWholeFile) {
     ObjectImage kept;
     kept.bytes = {1, 2, 3};
     kept.size = 3;
-    EXPECT_FALSE(loadObjectImage((folder.path / "missing.asc").string(), kept));
-    EXPECT_EQ(kept.size, 3u);
-    EXPECT_EQ(kept.bytes.size(), 3u);
+    // A file over the limit is refused without being read (a sparse file: the holes cost nothing).
+    const fs::path huge = folder.path / "huge.3ds";
+    ASSERT_TRUE(writeWholeFile(huge.string(), "MM", 2));
+    fs::resize_file(huge, kMaxWholeFileBytes + 1);
+    for (const fs::path& bad : {folder.path / "missing.asc", huge}) {
+        EXPECT_FALSE(loadObjectImage(bad.string(), kept)) << bad;
+        EXPECT_EQ(kept.size, 3u);
+        EXPECT_EQ(kept.bytes.size(), 3u);
+    }
 }
 
 TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {

@@ -94,7 +94,6 @@ struct App {
     SweepScratch sweep{};
     std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
     RandomGenerator random{};
-    std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
     ShadowState shadow;
     ScriptState script;
     StatusState status;

@@ -20,9 +20,9 @@ namespace ostrevan {
 namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
-constexpr const char* kScreenSizeError =
-    "The screen must be at least 408 by 108 pixels (and at most 65535 by 65505): "
-    "smaller ones leave no room for the viewport.";
+const std::string kScreenSizeError = "The screen must be at least 408 by 108 pixels (and at most " +
+                                     std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
+                                     "): smaller ones leave no room for the viewport.";
 
 // The client size to open with: --screen's layout (width by height + 30, both even), the
 // headless default, or 0 x 0 for a window that fills the desktop's usable area.
@@ -44,7 +44,10 @@ int startUp(App& app) {
     std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
-    if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
+    if (!app.options.objectPath.empty())
+        app.dialogs.queued.push_back(app.options.objectPath);
+    else
+        takeLeadingDialogAnswers(app);
 
     int width = 0, height = 0;
     requestedClientSize(app, width, height);
@@ -159,7 +162,9 @@ void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 
-int profileTop(const Viewport& viewport) { return viewport.SH - 5 * kBottomStrip; }
+int profileTop(const Viewport& viewport) {
+    return std::max(viewport.SH - 5 * kBottomStrip, kControlPanelHeight);
+}
 
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;

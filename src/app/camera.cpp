@@ -42,7 +42,8 @@ float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
         farthest = std::max(farthest, std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z));
     }
     if (!(farthest > 0) || !std::isfinite(farthest)) return static_cast<float>(viewport.VH / 2);
-    return static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
+    const auto zoom = static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
+    return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
 void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {

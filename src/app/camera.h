@@ -16,7 +16,7 @@ void orbitView(RotationState& rotation, int dx, int dy);
 
 // The zoom at which a sphere about the origin through the vertex farthest from it spans
 // kFitShare of the viewport's smaller side, so the object stays inside at every angle. An
-// object without extent gives the start-up zoom, VH / 2.
+// object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.
 float fittingZoom(const Mesh& mesh, const Viewport& viewport);
 
 // Angles to 0, the orbit undone, and the fitting zoom.

@@ -74,7 +74,7 @@ void saveObjectFiles(App& app) {
 void loadRawTexture(App& app) {
     const std::optional<std::string> path = openFileDialog(app.dialogs, "", kRawTextureFilters);
     if (!path) return;
-    if (!loadRawTextureFile(*path, app.shading.textureMap, app.textureFile)) {
+    if (!loadRawTextureFile(*path, app.shading.textureMap)) {
         messageBox(app.dialogs, kRawTextureError, false);
         postNotice(app, "could not load the texture " + *path);
     } else {

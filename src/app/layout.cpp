@@ -56,7 +56,8 @@ void resizeClientArea(App& app, int width, int height) {
             app.buffers = buffers;
             app.viewport = viewport;
             app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
-            app.rotation.zoom = static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH);
+            app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
+                                           kMinZoom, kMaxZoom);
             app.textureArea = refitTextureArea(app.textureArea, old, viewport);
             endEditDrag(app.editDrag);
         }

@@ -33,6 +33,27 @@ std::string restAfterWord(const std::string& line) {
     return line.substr(at, last - at + 1);
 }
 
+// A script line as an error message shows it: at most its first 80 bytes (then "..."), without
+// the CR of a CRLF ending, every byte outside printable ASCII and the backslash written as \xHH,
+// so that a long or binary line can neither flood nor steer the terminal.
+std::string shownLine(const std::string& raw) {
+    constexpr std::size_t kShownBytes = 80;
+    const std::size_t end = raw.size() - (!raw.empty() && raw.back() == '\r' ? 1 : 0);
+    const std::size_t shown = end < kShownBytes ? end : kShownBytes;
+    std::string out;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+            continue;
+        }
+        constexpr char kHex[] = "0123456789abcdef";
+        out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+    if (shown < end) out += "...";
+    return out;
+}
+
 }  // namespace
 
 std::uint16_t keyCodeForName(const std::string& rawName) {
@@ -77,7 +98,7 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
         auto bad = [&](const std::string& why) {
-            error = "script line " + std::to_string(number) + ": " + why + ": '" + raw + "'";
+            error = "script line " + std::to_string(number) + ": " + why + ": '" + shownLine(raw) + "'";
             return false;
         };
         ScriptLine out{};

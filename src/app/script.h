@@ -36,7 +36,8 @@ struct ScriptLine {
     bool cancel = false;     // Dialog: cancel
 };
 
-// Parses a whole script. False with a message naming the first bad line (number and text).
+// Parses a whole script. False with a message naming the first bad line: its number and at most
+// its first 80 bytes, those outside printable ASCII escaped as \xHH.
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error);
 
 // The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, A..Z), or 0.

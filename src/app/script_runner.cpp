@@ -33,7 +33,20 @@ void closeWindow(App& app) {
     app.window->destroy();
 }
 
+void queueDialogAnswer(App& app, const ScriptLine& line) {
+    if (line.cancel)
+        app.dialogs.queued.push_back(std::nullopt);
+    else
+        app.dialogs.queued.push_back(line.text);
+}
+
 }  // namespace
+
+void takeLeadingDialogAnswers(App& app) {
+    ScriptState& s = app.script;
+    while (s.next < s.lines.size() && s.lines[s.next].action == ScriptAction::Dialog)
+        queueDialogAnswer(app, s.lines[s.next++]);
+}
 
 void stepScript(App& app) {
     ScriptState& s = app.script;
@@ -60,12 +73,7 @@ void stepScript(App& app) {
                 if (s.framesLeft > 0) return;
                 break;
             case ScriptAction::Shot: writeShot(app, line.text); break;
-            case ScriptAction::Dialog:
-                if (line.cancel)
-                    app.dialogs.queued.push_back(std::nullopt);
-                else
-                    app.dialogs.queued.push_back(line.text);
-                break;
+            case ScriptAction::Dialog: queueDialogAnswer(app, line); break;
             case ScriptAction::Stats:
                 std::printf("vertices %u triangles %u\n", app.mesh.vertexCount, app.mesh.triangleCount);
                 std::fflush(stdout);

@@ -209,7 +209,7 @@ const char* meshChangeOf(ButtonId id) {
 }
 
 void multiplyZoom(App& app, std::uint32_t factorBits) {
-    app.rotation.zoom *= std::bit_cast<float>(factorBits);
+    app.rotation.zoom = steppedZoom(app.rotation.zoom, std::bit_cast<float>(factorBits));
 }
 
 }  // namespace

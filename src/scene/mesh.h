@@ -9,7 +9,8 @@
 
 namespace ostrevan {
 
-// Spare bytes after the arrays that are read with 16-byte vector loads.
+// Spare bytes after every array that is read with 16-byte vector loads (each array of Vec3 and
+// textureCoords): the load of the last element stays inside the allocation.
 inline constexpr std::uint32_t kVectorSpare = 20;
 
 struct Mesh {
@@ -29,6 +30,10 @@ struct Mesh {
 
 // Byte capacity of an array as allocated: whole pages.
 std::size_t meshArrayCapacity(std::size_t bytes);
+
+// True when all seven arrays are there and their capacity holds vertexCount vertices and
+// triangleCount triangles with the sizes allocateMeshArrays uses, spare room included.
+bool meshArraysHold(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount);
 
 // Allocates the arrays for the current counts (zero-filled, whole pages). keepGeometry = false
 // replaces all seven arrays; true keeps vertices and triangles and renews the five derived ones.

@@ -22,7 +22,7 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes) {
 bool loadObjectImage(const std::string& path, ObjectImage& image) {
     std::vector<std::uint8_t> bytes;
     if (!readWholeFile(path, bytes)) return false;
-    image.size = static_cast<std::uint32_t>(bytes.size());  // readWholeFile refuses 4 GiB and more
+    image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxWholeFileBytes
     image.kind = objectKindOf(bytes);
     image.bytes = std::move(bytes);
     return true;

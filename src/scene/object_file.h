@@ -28,8 +28,9 @@ std::vector<FileFilter> objectFileFilters();
 // (an image shorter than two bytes included).
 int objectKindOf(const std::vector<std::uint8_t>& bytes);
 
-// Reads the whole file at path into image (bytes, size, kind). False when it cannot be read;
-// image is then unchanged. The caller shows kObjectReadError.
+// Reads the whole file at path into image (bytes, size, kind). False when it cannot be read, is
+// not a regular file or is larger than kMaxWholeFileBytes (1 GiB: refused unread); image is then
+// unchanged. The caller shows kObjectReadError.
 bool loadObjectImage(const std::string& path, ObjectImage& image);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read) into mesh. False when

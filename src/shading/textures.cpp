@@ -1,7 +1,5 @@
 #include "shading/textures.h"
 
-#include <utility>
-
 #include "platform/files.h"
 
 namespace ostrevan {
@@ -39,14 +37,10 @@ bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap
     return true;
 }
 
-bool loadRawTextureFile(const std::string& path, TextureMap& texture,
-                        std::vector<std::uint8_t>& fileBuffer) {
-    // Read aside first so that a failed or short read leaves the last good file in place.
+bool loadRawTextureFile(const std::string& path, TextureMap& texture) {
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) return false;
-    if (!rawTextureFromBytes(bytes.data(), bytes.size(), texture)) return false;
-    fileBuffer = std::move(bytes);
-    return true;
+    return readFileStart(path, kRawTextureBytes, bytes) &&
+           rawTextureFromBytes(bytes.data(), bytes.size(), texture);
 }
 
 }  // namespace ostrevan

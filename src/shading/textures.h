@@ -35,11 +35,10 @@ void fillWhiteTexture(TextureMap& texture);
 // red; top byte 0) into `texture`. False, and the texture untouched, when size is smaller.
 bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap& texture);
 
-// Reads the file at `path` whole and converts it. On success `fileBuffer` holds the file as
-// read. False when the file is missing, not a regular file, unreadable or shorter than
-// kRawTextureBytes; then the texture and `fileBuffer` are untouched and the caller shows
-// kRawTextureError.
-bool loadRawTextureFile(const std::string& path, TextureMap& texture,
-                        std::vector<std::uint8_t>& fileBuffer);
+// Reads the first kRawTextureBytes of the regular file at `path` (a larger file is not read
+// further) and converts them; nothing of the file is kept. False when the file is missing, not a
+// regular file, unreadable or shorter than kRawTextureBytes; then the texture is untouched and
+// the caller shows kRawTextureError.
+bool loadRawTextureFile(const std::string& path, TextureMap& texture);
 
 }  // namespace ostrevan
