@@ -32,7 +32,7 @@ void makeGrid(Mesh& mesh) {
     int t = 0;
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
-            const auto v = [](int rr, int cc) { return static_cast<std::uint16_t>(rr * (kColumns + 1) + cc); };
+            const auto v = [](int rr, int cc) { return static_cast<std::uint32_t>(rr * (kColumns + 1) + cc); };
             mesh.triangles[t++] = {{v(r, c), v(r, c + 1), v(r + 1, c)}};
             mesh.triangles[t++] = {{v(r + 1, c), v(r, c + 1), v(r + 1, c + 1)}};
         }
@@ -61,20 +61,20 @@ void BM_LinearEdgeSearch16000(benchmark::State& state) {
     Mesh mesh;
     makeGrid(mesh);
     struct Edge {
-        std::uint16_t first, second, mid;
+        std::uint32_t first, second, mid;
     };
     std::vector<Edge> edges;
     edges.reserve(3 * mesh.triangleCount);
     for (auto _ : state) {
         edges.clear();
         std::uint32_t next = mesh.vertexCount;
-        const auto find = [&](std::uint16_t f, std::uint16_t s) -> std::uint16_t {
+        const auto find = [&](std::uint32_t f, std::uint32_t s) -> std::uint32_t {
             for (auto e = edges.rbegin(); e != edges.rend(); ++e)
                 if ((e->first == f && e->second == s) || (e->first == s && e->second == f)) return e->mid;
-            edges.push_back({f, s, static_cast<std::uint16_t>(next)});
-            return static_cast<std::uint16_t>(next++);
+            edges.push_back({f, s, static_cast<std::uint32_t>(next)});
+            return static_cast<std::uint32_t>(next++);
         };
-        for (int t = 0; t < mesh.triangleCount; ++t) {
+        for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
             const Triangle tri = mesh.triangles[t];
             benchmark::DoNotOptimize(find(tri.v[0], tri.v[1]));
             benchmark::DoNotOptimize(find(tri.v[1], tri.v[2]));
@@ -90,7 +90,7 @@ void BM_Displace64000(benchmark::State& state) {
     mesh.vertexCount = 64000;
     mesh.triangleCount = 1;
     allocateMeshArrays(mesh, false);
-    for (int i = 0; i < mesh.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         mesh.vertexNormals[i] = {0.6f, 0.8f, 0};
         mesh.rotatedNormals[i] = {0, 0, i % 2 ? -1.0f : 1.0f};
         mesh.textureCoords[i] = {static_cast<std::int16_t>(i % 513), static_cast<std::int16_t>((i / 7) % 513)};

@@ -59,7 +59,7 @@ TEST(ProfileDragScript, DraggingAProfilePointReshapesTheSweptObject) {
                         std::to_string(toY) + "\nframes 1\n");
     EXPECT_EQ(app->mesh.vertexCount, 1152);
     int moved = 0;
-    for (int i = 0; i < app->mesh.vertexCount; ++i)
+    for (std::uint32_t i = 0; i < app->mesh.vertexCount; ++i)
         moved += before[i].x != app->mesh.vertices[i].x || before[i].y != app->mesh.vertices[i].y;
     EXPECT_GT(moved, 100);
     // The marker now stands where the drag ended.

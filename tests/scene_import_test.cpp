@@ -100,15 +100,6 @@ TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
     expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {12, 4, 6}, 0, "two");
 }
 
-std::string separateTriangles(int count) {
-    std::string text = "OFF\n" + std::to_string(3 * count) + " " + std::to_string(count) + " 0\n";
-    for (int i = 0; i < 3 * count; ++i) text += std::to_string(i) + " " + std::to_string(i % 3) + " 0\n";
-    for (int t = 0; t < count; ++t)
-        text += "3 " + std::to_string(3 * t) + " " + std::to_string(3 * t + 1) + " " +
-                std::to_string(3 * t + 2) + "\n";
-    return text;
-}
-
 TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     TempFolder folder;
     fs::create_directory(folder.path / "folder.obj");
@@ -121,7 +112,6 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     folder.write("broken.stl", std::string(80, 'x') + "\x10\x00\x00\x00");
     folder.write("notes.xyz", "shopping list\n");
     folder.write("broken.3ds", std::string("MM\x08\x00\x00\x00\x00\x00", 8));
-    folder.write("vertices.off", separateTriangles(21846));
     const struct {
         const char* name;
         const char* reason;
@@ -134,7 +124,6 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         {"broken.stl", ""},  // the library's own words
         {"notes.xyz", "unknown format"},
         {"broken.3ds", "not a readable 3DS object"},
-        {"vertices.off", "65538 vertices and 21846 triangles: more than the mesh can hold"},
     };
 
     ObjectImage image;
@@ -156,23 +145,12 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     releaseMeshArrays(mesh, false);
 }
 
-TEST(SceneImport, MoreTrianglesThanTheMeshHoldsAreRefusedWithBothNumbers) {
-    TempFolder folder;
-    std::string text = "OFF\n3 70000 0\n0 0 0\n1 0 0\n0 1 0\n";
-    for (int t = 0; t < 70000; ++t) text += "3 0 1 2\n";
-    Opened opened(folder.write("many.off", text));
-    EXPECT_FALSE(opened.ok);
-    EXPECT_NE(opened.reason.find("3 vertices and 70000 triangles: more than the mesh can hold (at most 65535 of each)"),
-              std::string::npos)
-        << opened.reason;
-}
-
 TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
     using namespace mesh_files;
     std::vector<Triangle> triangles;
     forEachBoxTriangle([&](int a, int b, int c) {
-        triangles.push_back({{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b),
-                              static_cast<std::uint16_t>(c)}});
+        triangles.push_back({{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                              static_cast<std::uint32_t>(c)}});
     });
     TestMesh box({std::begin(kBoxCorners), std::end(kBoxCorners)}, triangles);
     for (int i = 0; i < 8; ++i)

@@ -62,10 +62,16 @@ TEST(SceneObjectFile, KindComesFromTheFirstWordAndLoadingKeepsTheWholeFile) {
     ObjectImage kept;
     kept.bytes = {1, 2, 3};
     kept.size = 3;
-    std::string reason;
-    EXPECT_FALSE(loadObjectImage((folder.path / "missing.asc").string(), kept, reason));
-    EXPECT_EQ(kept.size, 3u);
-    EXPECT_EQ(kept.bytes.size(), 3u);
+    // A file over the limit is refused without being read (a sparse file: the holes cost nothing).
+    const fs::path huge = folder.path / "huge.3ds";
+    ASSERT_TRUE(writeWholeFile(huge.string(), "MM", 2));
+    fs::resize_file(huge, kMaxWholeFileBytes + 1);
+    for (const fs::path& bad : {folder.path / "missing.asc", huge}) {
+        std::string reason;
+        EXPECT_FALSE(loadObjectImage(bad.string(), kept, reason)) << bad;
+        EXPECT_EQ(kept.size, 3u);
+        EXPECT_EQ(kept.bytes.size(), 3u);
+    }
 }
 
 TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {

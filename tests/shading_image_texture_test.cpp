@@ -46,12 +46,11 @@ class ImageTexture : public ::testing::Test {
 protected:
     TempFolder folder;
     std::unique_ptr<TextureMap> texture = std::make_unique<TextureMap>();
-    std::vector<std::uint8_t> rawBuffer;
 
     void SetUp() override { fillXorTexture(*texture); }
 
     bool load(const std::string& path, std::string& reason) {
-        return loadTextureFile(path, *texture, rawBuffer, reason);
+        return loadTextureFile(path, *texture, reason);
     }
 };
 
@@ -140,7 +139,7 @@ TEST_F(ImageTexture, BadImagesKeepTheTextureAndSayWhy) {
         {folder.write("huge.png", huge), "100000 x 100000 pixels: larger than 8192 x 8192"},
         {folder.write("cut.png", cut), "not a readable PNG image"},
         {folder.write("bad.tga", std::string(18, '\x7f')), "not a readable TGA image (bad header)"},
-        {folder.write("short.dat", "hello"), "neither an image nor a raw 512 x 512 RGB file (5 bytes"},
+        {folder.write("short.dat", "hello"), "neither an image nor a raw 512 x 512 RGB file"},
         {(folder.path / "missing.png").string(), "not found"},
         {fifo, "not a file"},
     };

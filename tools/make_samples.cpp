@@ -29,7 +29,7 @@ struct Solid {
 
 // Adds the triangle wound so that its normal points away from the origin (the solids are
 // centred there and convex).
-void addOutward(Solid& solid, std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+void addOutward(Solid& solid, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     const Vec3 pa = solid.vertices[a], pb = solid.vertices[b], pc = solid.vertices[c];
     const Vec3 n = vec3Cross(vec3Sub(pb, pa), vec3Sub(pc, pb));
     if (vec3Dot(n, pa) < 0.0f) std::swap(b, c);
@@ -45,8 +45,8 @@ Solid cube() {
         for (int side = 0; side < 2; ++side) {
             const int bit = 1 << axis, u = 1 << ((axis + 1) % 3), v = 1 << ((axis + 2) % 3);
             const int base = side ? bit : 0;
-            const std::uint16_t q[4] = {static_cast<std::uint16_t>(base), static_cast<std::uint16_t>(base | u),
-                                        static_cast<std::uint16_t>(base | u | v), static_cast<std::uint16_t>(base | v)};
+            const std::uint32_t q[4] = {static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(base | u),
+                                        static_cast<std::uint32_t>(base | u | v), static_cast<std::uint32_t>(base | v)};
             addOutward(s, q[0], q[1], q[2]);
             addOutward(s, q[0], q[2], q[3]);
         }
@@ -73,8 +73,8 @@ Solid icosahedron() {
         for (int j = i + 1; j < 12; ++j)
             for (int k = j + 1; k < 12; ++k)
                 if (edge(i, j) && edge(j, k) && edge(i, k))
-                    addOutward(s, static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(j),
-                               static_cast<std::uint16_t>(k));
+                    addOutward(s, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j),
+                               static_cast<std::uint32_t>(k));
     return s;
 }
 
@@ -82,8 +82,8 @@ Solid icosahedron() {
 struct SolidMesh {
     Mesh mesh;
     explicit SolidMesh(const Solid& solid) {
-        mesh.vertexCount = static_cast<std::uint16_t>(solid.vertices.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(solid.triangles.size());
+        mesh.vertexCount = static_cast<std::uint32_t>(solid.vertices.size());
+        mesh.triangleCount = static_cast<std::uint32_t>(solid.triangles.size());
         if (!allocateMeshArrays(mesh, false)) std::abort();
         for (std::size_t i = 0; i < solid.vertices.size(); ++i) mesh.screenVertices[i] = solid.vertices[i];
         for (std::size_t t = 0; t < solid.triangles.size(); ++t) mesh.triangles[t] = solid.triangles[t];

@@ -11,27 +11,26 @@ namespace ostrevan {
 
 namespace {
 
-PickRecord halves(std::uint8_t size, std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+// A record of `size` bytes: the 32-bit word, then the 16-bit extra value.
+PickRecord record(std::uint8_t size, std::uint32_t word, std::uint16_t extra) {
     PickRecord r{};
     r.size = size;
-    const std::uint16_t values[3] = {a, b, c};
-    std::memcpy(r.bytes, values, sizeof values);
+    std::memcpy(r.bytes, &word, sizeof word);
+    std::memcpy(r.bytes + sizeof word, &extra, sizeof extra);
     return r;
 }
 
 }  // namespace
 
-PickRecord vertexRecord(std::uint16_t vertex) {
-    return halves(2, static_cast<std::uint16_t>(vertex + 1), 0, 0);
+PickRecord vertexRecord(std::uint32_t vertex) { return record(4, vertex + 1, 0); }
+
+PickRecord faceRecord(std::uint32_t triangle) { return record(4, triangle + 1, 0); }
+
+PickRecord edgeRecord(std::uint32_t triangle, int edge) {
+    return record(6, triangle + 1, static_cast<std::uint16_t>(edge));
 }
 
-PickRecord faceRecord(std::uint16_t a, std::uint16_t b, std::uint16_t c) { return halves(6, a, b, c); }
-
-PickRecord edgeRecord(std::uint16_t first, std::uint16_t second) { return halves(4, first, second, 0); }
-
-PickRecord wordRecord(std::uint32_t value) {
-    return halves(4, static_cast<std::uint16_t>(value), static_cast<std::uint16_t>(value >> 16), 0);
-}
+PickRecord wordRecord(std::uint32_t value) { return record(4, value, 0); }
 
 void clearPickBuffer(const PickBuffer& pick) {
     std::memset(pick.bytes, 0, static_cast<std::size_t>(pick.width) * pick.height * kPickBytesPerPixel);

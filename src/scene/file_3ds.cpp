@@ -139,10 +139,9 @@ bool walk(const ObjectImage& objectImage, Sink sink, Totals& totals) {
                 const std::uint64_t record = faceRecords + 8ull * j;
                 Triangle t;
                 for (int k = 0; k < 3; ++k) {
-                    const std::uint16_t index = image.u16(record + 2 * k);
+                    const std::uint32_t index = image.u16(record + 2 * k);
                     if (index >= n) return false;
-                    // Below 65536 in total, so the 16-bit sum never wraps.
-                    t.v[k] = static_cast<std::uint16_t>(index + vertexBase);
+                    t.v[k] = index + vertexBase;
                 }
                 if (sink.triangles) sink.triangles[totals.triangles + j] = t;
             }
@@ -177,8 +176,8 @@ bool count3dsImage(const ObjectImage& image, Mesh& mesh) {
     mesh.triangleCount = 0;
     Totals totals;
     if (!walk(image, Sink{}, totals)) return false;
-    mesh.vertexCount = static_cast<std::uint16_t>(totals.vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(totals.triangles);
+    mesh.vertexCount = totals.vertices;
+    mesh.triangleCount = totals.triangles;
     return true;
 }
 
@@ -189,8 +188,8 @@ bool read3dsImage(const ObjectImage& image, Mesh& mesh) {
     mesh.triangleCount = 0;
     Totals totals;
     if (!walk(image, sink, totals)) return false;
-    mesh.vertexCount = static_cast<std::uint16_t>(totals.vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(totals.triangles);
+    mesh.vertexCount = totals.vertices;
+    mesh.triangleCount = totals.triangles;
     return true;
 }
 

@@ -120,8 +120,8 @@ bool countAscImage(const ObjectImage& image, Mesh& mesh) {
     std::uint32_t vertices = 0, faces = 0;
     std::size_t end = 0;
     if (!readCounts(imageText(image), vertices, faces, end)) return false;
-    mesh.vertexCount = static_cast<std::uint16_t>(vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(faces);
+    mesh.vertexCount = vertices;
+    mesh.triangleCount = faces;
     return true;
 }
 
@@ -171,15 +171,15 @@ bool readAscImage(const ObjectImage& image, Mesh& mesh) {
         for (int k = 0; k < 3; ++k) {
             std::uint32_t index = 0;
             if (!readRun(text, next, index, end) || index >= vertices) return false;
-            mesh.triangles[j].v[k] = static_cast<std::uint16_t>(index);
+            mesh.triangles[j].v[k] = index;
             next = end + 2;  // three bytes after the index's last digit
         }
         // The next face is looked for right after the last index: a face line that ends with
         // its index c and a single LF would otherwise hide the next "Face".
         from = end;
     }
-    mesh.vertexCount = static_cast<std::uint16_t>(vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(faces);
+    mesh.vertexCount = vertices;
+    mesh.triangleCount = faces;
     return true;
 }
 

@@ -27,12 +27,12 @@ constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateData
 // The library's own error text, kept to one line of reasonable length.
 constexpr std::size_t kMaxReasonLength = 200;
 
-// Opens only regular files of at most kMaxObjectFileBytes, so that a file a scene names (a
+// Opens only regular files of at most kMaxWholeFileBytes, so that a file a scene names (a
 // buffer, a material library) can never block on a FIFO or fill the memory.
 class RegularFileSystem : public Assimp::DefaultIOSystem {
 public:
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (file == nullptr || !regularFileProblem(file, kMaxObjectFileBytes).empty()) return nullptr;
+        if (file == nullptr || !regularFileProblem(file, kMaxWholeFileBytes).empty()) return nullptr;
         return DefaultIOSystem::Open(file, mode);
     }
 };
@@ -160,7 +160,7 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
 int importSeconds(const std::string& path) {
     struct stat info;
     const std::uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    return 10 + static_cast<int>(std::min<std::uint64_t>(size >> 20, kMaxObjectFileBytes >> 20));
+    return 10 + static_cast<int>(std::min<std::uint64_t>(size >> 20, kMaxWholeFileBytes >> 20));
 }
 
 }  // namespace

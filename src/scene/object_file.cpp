@@ -80,7 +80,7 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason) {
-    reason = regularFileProblem(path, kMaxObjectFileBytes);
+    reason = regularFileProblem(path, kMaxWholeFileBytes);
     if (!reason.empty()) return false;
     const std::string extension = lowerExtension(path);
     if (!ownReaderExtension(extension) && importableExtension(extension)) {
@@ -96,7 +96,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
         reason = "the file could not be read";
         return false;
     }
-    image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxObjectFileBytes
+    image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxWholeFileBytes
     image.kind = objectKindOf(bytes);
     image.bytes = std::move(bytes);
     image.imported = MeshGeometry{};
@@ -128,8 +128,7 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh) {
 std::string imageRejectionReason(const ObjectImage& image) {
     switch (image.kind) {
         case kObjectKind3ds:
-            return "not a readable 3DS object (broken chunks, no triangles, or more than " +
-                   std::to_string(kMaxMeshElements) + " vertices or triangles)";
+            return "not a readable 3DS object (broken chunks or no triangles)";
         case kObjectKindAsc:
             return "not a readable ASC object (no complete vertex and face lists)";
         default: return "not enough memory for the mesh";

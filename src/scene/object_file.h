@@ -40,7 +40,7 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 // Reads the file at path into image. Files named .3ds or .asc (any letter case), and files whose
 // extension the importer does not know, are kept whole for the program's own readers, their kind
 // taken from the first word; the others are imported (kObjectKindImported). False with a reason
-// when the file is missing, not a regular file, larger than kMaxObjectFileBytes, unreadable or
+// when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
 // refused by the importer; image is then unchanged.
 bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason);
 
