@@ -1,7 +1,6 @@
 // The real program on generated objects past 16 bits: opened, drawn under every shading model,
 // saved in both formats and read back.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <string>
@@ -14,19 +13,6 @@
 
 namespace ostrevan {
 namespace {
-
-// The pixel at (x, y) of a PNG snapshot as 0xRRGGBB; 0 when it cannot be read.
-std::uint32_t pngPixel(const fs::path& path, unsigned x, unsigned y) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return 0;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) || x >= image.width || y >= image.height)
-        return 0;
-    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-    return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-}
 
 struct LoadedMesh {
     Mesh mesh;
@@ -59,7 +45,10 @@ TEST_F(EndToEnd, LargeMeshesOpenDrawSaveAndReload) {
         const std::string counts = "vertices " + std::to_string(c.vertices) + " triangles " + std::to_string(c.triangles);
         EXPECT_NE(run.output.find(counts), std::string::npos) << c.name << ": " << run.output;
         // The sphere covers the viewport centre (viewport pixel (200, 250) is client (201, 280)).
-        EXPECT_NE(pngPixel(folder / "shot.png", 201, 280), 0u) << c.name;
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint32_t> shot = readPng(folder / "shot.png", width, height);
+        ASSERT_EQ(shot.size(), 800u * 630) << c.name;
+        EXPECT_NE(shot[280 * 800 + 201], 0u) << c.name;
 
         const LoadedMesh asc(folder / kAscFileName), threeDs(folder / k3dsFileName);
         ASSERT_TRUE(asc.loaded && threeDs.loaded) << c.name;

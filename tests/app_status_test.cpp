@@ -58,13 +58,11 @@ TEST_F(EndToEnd, StatusLineNamesTheObjectItsCountsAndNotices) {
          triangles *= 4)
         ++allowed;
     const ProgramRun run = runProgram("--headless --script - " + sample("cube.3ds"),
-                                      "frames 1\nstatus\nkey F8\nframes 1\nstatus\nkey F4 3\nframes 1\nkey T " +
+                                      "frames 1\nstatus\nkey F8\nframes 1\nstatus\nkey R\nframes 1\nkey T " +
                                           std::to_string(allowed) + "\nframes 1\nstatus\nkey T\nframes 1\nstatus\n",
                                       folder);
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(run.output.substr(at, end - at));
+    const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_EQ(lines.size(), 4u) << run.output;
     EXPECT_EQ(lines[0], "Real Phongs Shading | cube.3ds | 8 vertices, 12 triangles");
     const std::string saved = " | wrote object.asc and object.3ds in " + fs::canonical(folder).string();

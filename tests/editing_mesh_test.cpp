@@ -97,7 +97,8 @@ TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
         std::uint32_t ax, ay, az;
         float zoom;
     };
-    const Case cases[] = {{0, 0, 0, 20.0f}, {37, 200, 5, 17.3f}, {100, 64, 250, 9.5f}, {255, 128, 31, 22.5f}};
+    const Case cases[] = {{0, 0, 0, 20.0f},     {37, 200, 5, 17.3f},  {100, 64, 250, 9.5f},
+                          {255, 128, 31, 22.5f}, {37, 200, 5, kMinZoom}};
     const Vec3 model[] = {{0.5f, -0.25f, 0.125f}, {-0.6f, 0.3f, -0.2f}, {0.1f, 0.7f, 0.4f}};
     for (const Case& c : cases) {
         for (const Vec3& position : model) {
@@ -120,6 +121,26 @@ TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
             EXPECT_NEAR(m.mesh.vertices[0].y, position.y, 1e-5f);
             EXPECT_NEAR(m.mesh.vertices[0].z, position.z, 1e-5f);
         }
+    }
+}
+
+TEST(EditingDrag, ADropWhereTheZoomedMatrixCannotBeInvertedLeavesTheMesh) {
+    for (const float zoom : {0.0f, 1e-39f}) {
+        TestScreen s;
+        const Vec3 position{0.5f, -0.25f, 0.125f};
+        TestMesh m({position}, {{{0, 0, 0}}});
+        RotationState rotation;
+        rotation.angleY = 40;
+        rotation.zoom = zoom;
+        project(m.mesh, rotation, s.viewport);
+        drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
+        EditDrag drag;
+        pickElement(drag, s.pick, kEditVertex, 32, 24, m.mesh);
+        ASSERT_TRUE(drag.hasVertex) << zoom;
+        dropElement(drag, s.pick, kEditVertex, 32, 24, m.mesh, rotation, s.viewport);
+        EXPECT_EQ(m.mesh.vertices[0].x, position.x) << zoom;
+        EXPECT_EQ(m.mesh.vertices[0].y, position.y) << zoom;
+        EXPECT_EQ(m.mesh.vertices[0].z, position.z) << zoom;
     }
 }
 

@@ -89,7 +89,7 @@ public:
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
             execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                  "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(report[1]);
@@ -142,19 +142,22 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EnvironmentGuard driverGuard("SDL_VIDEODRIVER", "x11");
     EnvironmentGuard waylandGuard("WAYLAND_DISPLAY", nullptr);
 
-    int screenWidth = 0, screenHeight = 0;
-    ASSERT_TRUE(primaryDisplaySize(screenWidth, screenHeight));
-    EXPECT_EQ(screenWidth, 1280);
-    EXPECT_EQ(screenHeight, 1024);
-
+    // Without a window manager there are no decorations: a fitted window fills the screen.
     const char* caption = "Ostrevan SSE3";
-    auto window = createSdlWindow(caption, 320, 240, error);
+    auto window = createSdlWindow(caption, 0, 0, error);
+    ASSERT_NE(window, nullptr) << error;
+    int width = 0, height = 0;
+    window->clientSize(width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 1024);
+    window.reset();
+
+    window = createSdlWindow(caption, 480, 240, error);
     ASSERT_NE(window, nullptr) << error;
     SDL_Window* sdlWindow = findSdlWindow(caption);
     ASSERT_NE(sdlWindow, nullptr);
-    int width = 0, height = 0;
     SDL_GetWindowSize(sdlWindow, &width, &height);
-    EXPECT_EQ(width, 320);
+    EXPECT_EQ(width, 480);
     EXPECT_EQ(height, 240);
 
     const std::vector<std::uint32_t> bitmap(4 * 3, 0x5a123456);
@@ -172,7 +175,7 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EXPECT_EQ(surfacePixel(10, 20), SDL_MapRGB(surface->format, 0x12, 0x34, 0x56));
     EXPECT_EQ(surfacePixel(13, 22), SDL_MapRGB(surface->format, 0x12, 0x34, 0x56));
     EXPECT_EQ(surfacePixel(14, 22), SDL_MapRGB(surface->format, 0xc8, 0xc8, 0xc8));
-    EXPECT_EQ(window->clientPixels(width, height)[20 * 320 + 10], 0x00123456u);
+    EXPECT_EQ(window->clientPixels(width, height)[20 * 480 + 10], 0x00123456u);
 
     // System events become our messages; keys the application ignores are dropped.
     pushEvent(keyEvent(SDLK_F5, false));
@@ -238,7 +241,7 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     window.reset();
 
     // The close button destroys the window and gives exactly one Destroy.
-    window = createSdlWindow(caption, 320, 240, error);
+    window = createSdlWindow(caption, 480, 240, error);
     ASSERT_NE(window, nullptr) << error;
     sdlWindow = findSdlWindow(caption);
     ASSERT_NE(sdlWindow, nullptr);

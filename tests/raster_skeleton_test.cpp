@@ -102,7 +102,7 @@ TEST(TriangleSkeleton, SortKeepsCornersOnTheSameRowInTheirOrder) {
     }
 }
 
-TEST(TriangleSkeleton, BandRejectionLooksOnlyAtCornerRows) {
+TEST(TriangleSkeleton, BandDrawsEveryTriangleWhoseRowsMeetIt) {
     struct Case {
         const char* what;
         std::array<Corner, 3> corners;
@@ -110,21 +110,26 @@ TEST(TriangleSkeleton, BandRejectionLooksOnlyAtCornerRows) {
     };
     // The band is rows 10..19.
     const std::vector<Case> cases = {
-        {"corners above and below the band", {{{5, 2}, {40, 30}, {10, 40}}}, false},
-        {"a corner on the top row does not count", {{{5, 10}, {40, 25}, {10, 30}}}, false},
-        {"a corner on the bottom row counts", {{{5, 5}, {40, 20}, {10, 30}}}, true},
+        {"corners above and below the band", {{{5, 2}, {40, 30}, {10, 40}}}, true},
+        {"a corner on the top row", {{{5, 10}, {40, 25}, {10, 30}}}, true},
+        {"a corner on the bottom row", {{{5, 5}, {40, 20}, {10, 30}}}, true},
         {"a corner inside the band", {{{5, 2}, {40, 15}, {10, 40}}}, true},
+        {"rows ending just above the band", {{{5, 2}, {40, 6}, {10, 10}}}, false},
+        {"rows starting on the row below the band", {{{5, 20}, {40, 25}, {10, 30}}}, false},
     };
     for (const auto& [name, fill] : kFillers) {
         for (const Case& c : cases) {
-            TestViewport vp(false);
+            TestViewport vp(false), whole(false);
             fill(c.corners, 10, 20, vp.target);
+            fill(c.corners, 0, vp.height, whole.target);
+            // The band holds exactly the rows 10..19 of the undivided triangle.
             bool any = false;
             for (int y = 0; y < vp.height; ++y)
                 for (int x = 0; x < vp.width; ++x) {
-                    if (!vp.drawn(x, y)) continue;
-                    any = true;
-                    ASSERT_TRUE(y >= 10 && y < 20) << name << ": " << c.what << " drew row " << y;
+                    const bool inBand = y >= 10 && y < 20;
+                    ASSERT_EQ(vp.pixel(x, y), inBand ? whole.pixel(x, y) : testing::kBackground)
+                        << name << ": " << c.what << " at " << x << "," << y;
+                    any = any || vp.drawn(x, y);
                 }
             EXPECT_EQ(any, c.drawn) << name << ": " << c.what;
         }

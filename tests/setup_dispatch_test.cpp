@@ -192,6 +192,19 @@ TEST(TriangleSetup, NothingIsDrawnWithoutTrianglesOrForModelsStillToCome) {
     }
 }
 
+TEST(TriangleSetup, ASquareFillingTheViewportIsDrawnWholeByItsBands) {
+    // Its corners lie on the first and last rows, none inside a band or quadrant.
+    const Vec3 n{0, 0, -1};
+    const Scene scene({{0, 0, 10}, {64, 0, 10}, {64, 48, 10}, {0, 48, 10}}, {n, n, n, n},
+                      {{{0, 1, 3}}, {{1, 2, 3}}});
+    for (int model : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15}) {
+        TestViewport vp(usesFloatDepth(model));
+        DrawTarget lines;
+        for (int band = 0; band < (model == 15 ? 4 : 2); ++band) drawTriangles(scene.source(model), band, vp.target, lines);
+        EXPECT_EQ(std::count(vp.frame.begin(), vp.frame.end(), testing::kBackground), 0) << "model " << model;
+    }
+}
+
 TEST(TriangleSetup, EachBandWritesOnlyItsOwnPixelsAndBandsRunTogether) {
     // Run under ThreadSanitizer this also proves the bands share no pixel.
     for (int model : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15}) {

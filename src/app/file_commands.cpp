@@ -26,9 +26,9 @@ std::string objectNameFor(const App& app, int curObjectState) {
 ObjectOpenResult openObjectFile(App& app) {
     const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
     if (!path) return ObjectOpenResult::Cancelled;
-    bool memoryRefused = false;
-    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh, &memoryRefused)) {
-        messageBox(app.dialogs, memoryRefused ? kObjectMemoryError : kObjectReadError, true);
+    std::string reason;
+    if (!openObject(*path, app.image, app.mesh, reason)) {
+        messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
     app.objectFile = *path;
@@ -78,7 +78,7 @@ void saveObjectFiles(App& app) {
 void loadRawTexture(App& app) {
     const std::optional<std::string> path = openFileDialog(app.dialogs, "", kRawTextureFilters);
     if (!path) return;
-    if (!loadRawTextureFile(*path, app.shading.textureMap, app.textureFile)) {
+    if (!loadRawTextureFile(*path, app.shading.textureMap)) {
         messageBox(app.dialogs, kRawTextureError, false);
         postNotice(app, "could not load the texture " + *path);
     } else {

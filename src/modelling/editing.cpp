@@ -135,6 +135,8 @@ void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, 
         if (d.v[k] >= mesh.vertexCount) continue;
         const Vec3 s = mesh.screenVertices[d.v[k]];
         model[k] = transformPoint({s.x - cx, s.y - cy, s.z}, inverse);
+        // A matrix that cannot be inverted (zoom near 0) gives no position: the mesh stays.
+        if (!std::isfinite(model[k].x) || !std::isfinite(model[k].y) || !std::isfinite(model[k].z)) return;
     }
     for (int k = 0; k < d.count; ++k)
         if (d.v[k] < mesh.vertexCount) mesh.vertices[d.v[k]] = model[k];

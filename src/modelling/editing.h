@@ -70,7 +70,8 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh);
 // of the dragged element gets (screenVertices - (VW / 2, VH / 2, 0)) times the inverse of
 // rotation.zoomedMatrix written into vertices, all read before any is written. Normals and
 // texture coordinates are left as they are. Vertex numbers at or above vertexCount are
-// skipped. The caller ends the drag afterwards (endEditDrag).
+// skipped. Nothing is written when a position comes out not finite (a matrix that cannot be
+// inverted). The caller ends the drag afterwards (endEditDrag).
 void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, Mesh& mesh,
                  const RotationState& rotation, const Viewport& viewport);
 

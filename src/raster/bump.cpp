@@ -164,7 +164,7 @@ void familyTriangle(const typename Attributes<M>::Vertex corners[3], const Scree
     SkeletonVertex<typename Attr::Vertex> v[3];
     for (int i = 0; i < 3; ++i) v[i] = {points[i].x, points[i].y, corners[i]};
     sortByRow(v);
-    if (vertexRowsMissBand(v, band.top, band.bottom)) return;
+    if (rowsMissBand(v, band.top, band.bottom)) return;
     walkTriangle<8, Attr>(v, span);
 }
 

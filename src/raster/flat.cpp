@@ -78,7 +78,7 @@ void fillFlatTriangle(const FlatVertex vertices[3], std::uint32_t colour, int to
     SkeletonVertex<FlatAttributes::Vertex> v[3];
     for (int i = 0; i < 3; ++i) v[i] = {vertices[i].point.x, vertices[i].point.y, {{vertices[i].depth16}}};
     sortByRow(v);
-    if (vertexRowsMissBand(v, top, bottom)) return;
+    if (rowsMissBand(v, top, bottom)) return;
     walkTriangle<8, FlatAttributes>(
         v, [&](int y, int xA, const FlatAttributes::Side& sA, int xB, const FlatAttributes::Side& sB) {
             flatSpan(y, FlatSpanEnd{xA, sA.a[0]}, FlatSpanEnd{xB, sB.a[0]}, colour, top, bottom, target);

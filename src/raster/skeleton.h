@@ -1,9 +1,9 @@
 #pragma once
 // The triangle skeleton shared by every triangle rasterizer: vertex sort by row, band rejection
-// by vertex rows, per-edge row steps, the walk down the upper and lower part, and the clipping of
-// each span to a rectangle. A rasterizer family plugs in an attribute set (what moves along the
-// edges, and how its steps are formed) and a span functor; everything is inlined, nothing is
-// dispatched at run time.
+// by the rows a triangle covers, per-edge row steps, the walk down the upper and lower part, and
+// the clipping of each span to a rectangle. A rasterizer family plugs in an attribute set (what
+// moves along the edges, and how its steps are formed) and a span functor; everything is
+// inlined, nothing is dispatched at run time.
 //
 // Edge x positions are fixed point with XFrac fraction bits: 24.8 for the integer families,
 // 22.10 for the Phong family.
@@ -46,13 +46,12 @@ inline void sortByRow(V v[3]) {
     }
 }
 
-// True when no corner row lies in top < y <= bottom. Only the corners count, so a triangle that
-// crosses the band with its corners above and below it is rejected too.
+// True when the rows a triangle sorted by row covers, y0 .. y2 - 1, all lie outside the band's
+// rows top .. bottom - 1: the walk would then draw nothing there. A triangle that crosses the
+// band with its corners above and below it is drawn in it.
 template <class V>
-inline bool vertexRowsMissBand(const V v[3], int top, int bottom) {
-    for (int i = 0; i < 3; ++i)
-        if (top < v[i].y && v[i].y <= bottom) return false;
-    return true;
+inline bool rowsMissBand(const V v[3], int top, int bottom) {
+    return v[0].y >= bottom || v[2].y <= top;
 }
 
 // Attribute sets used with walkTriangle provide:

@@ -1,5 +1,6 @@
 #include "scene/preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace ostrevan {
 
 namespace {
+
+constexpr double kLastPlanarTexel = 511.0;
 
 float& axisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
@@ -107,7 +110,15 @@ void computeTextureCoords(Mesh& mesh, int textureMapping) {
                 v = std::atan2(y, std::sqrt(x * x + y * y + z * z)) / std::numbers::pi;
                 break;
         }
-        mesh.textureCoords[i] = {toTexel(u * 256.0 + 256.0), toTexel(v * 256.0 + 256.0)};
+        u = u * 256.0 + 256.0;
+        v = v * 256.0 + 256.0;
+        // A planar coordinate of 512 (a vertex at the object's extreme) would lie off the map:
+        // limiting before rounding gives min(511, rounded value).
+        if (textureMapping != kMappingSphere) {
+            u = std::min(u, kLastPlanarTexel);
+            v = std::min(v, kLastPlanarTexel);
+        }
+        mesh.textureCoords[i] = {toTexel(u), toTexel(v)};
     }
 }
 

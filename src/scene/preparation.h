@@ -32,8 +32,9 @@ void computeFaceNormals(Mesh& mesh);
 void computeVertexNormals(Mesh& mesh);
 
 // textureCoords[i] from vertices[i] for a "tex. mapp." state 0..3 (kMapping*): planar mappings
-// give 0..512 for positions in -1..1, the sphere 128..384; rounded to nearest, ties to even, and
-// kept as 16-bit values. Any other state leaves the array unchanged.
+// give min(511, value * 256 + 256), so 0..511 for positions in -1..1, the sphere 128..384;
+// rounded to nearest, ties to even, and kept as 16-bit values. Any other state leaves the array
+// unchanged.
 void computeTextureCoords(Mesh& mesh, int textureMapping);
 
 // The after-change refresh: centreAndScale on the vertices, then face normals, vertex normals and
