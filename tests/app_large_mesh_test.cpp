@@ -19,7 +19,8 @@ struct LoadedMesh {
     bool loaded = false;
     explicit LoadedMesh(const fs::path& path) {
         ObjectImage image;
-        loaded = loadObjectImage(path.string(), image) && buildMeshFromImage(image, mesh);
+        std::string reason;
+        loaded = openObject(path.string(), image, mesh, reason);
     }
     ~LoadedMesh() { releaseMeshArrays(mesh, false); }
 };
