@@ -64,7 +64,8 @@ std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
     for (const char* name : {"object.3ds", "object.asc"}) {
         ObjectImage image;
         Mesh mesh;
-        if (!loadObjectImage((folder / name).string(), image) || !buildMeshFromImage(image, mesh)) {
+        std::string reason;
+        if (!loadObjectImage((folder / name).string(), image, reason) || !buildMeshFromImage(image, mesh)) {
             extents.push_back(-1.0f);
             continue;
         }
