@@ -19,7 +19,8 @@ struct LoadedMesh {
     bool loaded = false;
     explicit LoadedMesh(const fs::path& path) {
         ObjectImage image;
-        loaded = loadObjectImage(path.string(), image) && buildMeshFromImage(image, mesh);
+        std::string reason;
+        loaded = loadObjectImage(path.string(), image, reason) && buildMeshFromImage(image, mesh);
     }
     ~LoadedMesh() { releaseMeshArrays(mesh, false); }
 };
