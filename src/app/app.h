@@ -100,6 +100,7 @@ struct App {
     HelpOverlay help;
     History history;
     std::string objectFile;  // the path of the file held in the ObjectImage
+    std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
     int exitCode = 0;     // carried by the quit message

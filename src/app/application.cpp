@@ -106,6 +106,7 @@ int startUp(App& app) {
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
+    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
 
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);

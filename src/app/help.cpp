@@ -33,12 +33,13 @@ const std::vector<const char*>& helpLines() {
         "  W        texture area on / off       C    colour skipped by displacement",
         "  F        displacement strength       A    Bezier weld tolerance",
         "  E        Bezier control net          G    speed: idle, full",
-        "  X        load a raw 512 x 512 texture",
+        "  X        load a texture: an image, or a raw 512 x 512 file",
         "",
         "More keys",
         "  H        this help on / off          Esc  close the help, else quit",
         "  R        reset the view and fit the whole object",
         "  P        screenshot: ostrevan-DATE-TIME.png in the current folder",
+        "  O        open an object file         S    save the object as (.obj, .stl, ...)",
         "  Ctrl+Z   undo the last mesh change   Ctrl+Y, Ctrl+Shift+Z  redo",
         "",
         "Mouse",
@@ -51,6 +52,7 @@ const std::vector<const char*>& helpLines() {
         "                  the segment's angles outside it",
         "  right drag      shift the texture",
         "  left click      a panel button (on release over the same button)",
+        "  drop a file     an image becomes the texture, any other file opens",
     };
     return lines;
 }
