@@ -28,7 +28,7 @@ struct Message {
     int exitCode = 0;        // Quit
     int notches = 0;         // Wheel: positive away from the user
     bool ctrl = false, shift = false;  // KeyDown: modifier keys held
-    std::string path;        // DropFile: the file dropped onto the window
+    std::string path{};      // DropFile: the file dropped onto the window
 };
 
 // Virtual-key codes. Letters are their upper-case ASCII codes 'A'..'Z'.
