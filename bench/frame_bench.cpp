@@ -17,6 +17,7 @@ using namespace ostrevan;
 
 struct BenchOptions {
     std::string screen = "1280x1024";
+    std::string threads;  // empty: the program's default
     int frames = 60;
     int warmup = 5;
     std::vector<int> models;
@@ -49,6 +50,8 @@ bool parseArguments(int argc, char** argv, BenchOptions& options) {
         const bool hasValue = i + 1 < argc;
         if (argument == "--screen" && hasValue) {
             options.screen = argv[++i];
+        } else if (argument == "--threads" && hasValue) {
+            options.threads = argv[++i];
         } else if (argument == "--frames" && hasValue) {
             if (!parseCount(argv[++i], options.frames) || options.frames == 0) return false;
         } else if (argument == "--warmup" && hasValue) {
@@ -72,21 +75,23 @@ int main(int argc, char** argv) {
     BenchOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: ostrevan-bench [--screen WxH] [--frames N] [--warmup N] [--models LIST] "
+                     "usage: ostrevan-bench [--screen WxH] [--threads N] [--frames N] [--warmup N] [--models LIST] "
                      "OBJECT-FILE\n");
         return 2;
     }
     auto app = std::make_unique<App>();
     std::string error;
-    if (!parseCommandLine({"--headless", "--screen", options.screen, options.object}, app->options, error)) {
+    std::vector<std::string> arguments = {"--headless", "--screen", options.screen, options.object};
+    if (!options.threads.empty()) arguments.insert(arguments.begin(), {"--threads", options.threads});
+    if (!parseCommandLine(arguments, app->options, error)) {
         std::fprintf(stderr, "ostrevan-bench: %s\n", error.c_str());
         return 2;
     }
     if (const int status = startUp(*app); status >= 0) return status == 0 ? 1 : status;
     panelButton(app->panel, ButtonId::Speed).state = 1;  // "full"
 
-    std::printf("screen %s viewport %dx%d object %s\n", options.screen.c_str(), app->viewport.VW,
-                app->viewport.VH, options.object.c_str());
+    std::printf("screen %s viewport %dx%d threads %d object %s\n", options.screen.c_str(), app->viewport.VW,
+                app->viewport.VH, app->pool->participants(), options.object.c_str());
     for (const int model : options.models) {
         std::string name = shadingModelName(model);
         name.erase(name.find_last_not_of(' ') + 1);
@@ -96,11 +101,10 @@ int main(int argc, char** argv) {
         }
         panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
         const FrameSettings settings = frameSettings(*app);
-        FrameContext context = frameContext(*app);
         std::vector<double> times;
         for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
-            renderFrame(settings, context);
+            renderFrame(*app, settings);
             const auto end = std::chrono::steady_clock::now();
             app->rotation.angleY = (app->rotation.angleY + 1) % 256;
             if (frame >= options.warmup)

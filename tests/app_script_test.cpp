@@ -53,16 +53,21 @@ TEST(Script, BadLinesAreNamed) {
 TEST(CommandLine, OptionsAndErrors) {
     Options options;
     std::string error;
-    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--headless", "--script", "-", "a.3ds"},
+    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--threads", "7", "--headless", "--script", "-", "a.3ds"},
                                  options, error));
+    EXPECT_EQ(*options.threads, 7);
     EXPECT_EQ(*options.screenWidth, 1365);
     EXPECT_EQ(*options.screenHeight, 768);
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.scriptPath, "-");
     EXPECT_EQ(options.objectPath, "a.3ds");
+    Options limits;
+    ASSERT_TRUE(parseCommandLine({"--threads", "1", "--threads", "64"}, limits, error));
+    EXPECT_EQ(*limits.threads, 64);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {"--screen"}, {"--screen", "12x"}, {"--screen", "x12"}, {"--screen", "0x10"},
-             {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"}}) {
+             {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"},
+             {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"}}) {
         Options o;
         std::string e;
         EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];

@@ -18,6 +18,7 @@
 #include "modelling/profile.h"
 #include "modelling/sweeps.h"
 #include "platform/dialogs.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
 #include "render/frame.h"
@@ -64,6 +65,7 @@ struct App {
     Viewport viewport{};
     PixelBuffers buffers;
     std::unique_ptr<Window> window;
+    std::unique_ptr<WorkerPool> pool;  // started once; every frame's workers
     DialogAnswers dialogs;
     Mesh mesh;
     ObjectImage image;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/file_commands.h"
+#include "app/overlays.h"
 #include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "modelling/sweeps.h"
@@ -28,7 +29,13 @@ bool allocateBuffers(App& app) {
     b.depth = static_cast<std::int32_t*>(allocatePages(pixels * 4));
     b.pick = static_cast<std::uint8_t*>(allocatePages(pixels * 6));
     b.shadowMask = static_cast<std::uint8_t*>(allocatePages(pixels));
-    return b.frame && b.depth && b.pick && b.shadowMask;
+    if (!b.frame || !b.depth || !b.pick || !b.shadowMask) return false;
+    // The first frame would otherwise take a page fault for every page it writes.
+    touchPages(b.frame, pixels * 4);
+    touchPages(b.depth, pixels * 4);
+    touchPages(b.pick, pixels * 6);
+    touchPages(b.shadowMask, pixels);
+    return true;
 }
 
 void releaseBuffers(PixelBuffers& b) {
@@ -76,6 +83,7 @@ int startUp(App& app) {
         return 1;
     }
     app.viewport = *viewport;
+    app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
     if (!allocateBuffers(app)) {
         messageBox(app.dialogs, "Startup failed.", true);
         return 1;
@@ -150,9 +158,20 @@ void advanceRotation(App& app) {
 FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
-    return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        &app.drawTarget, &app.patches, &app.editDrag, &app.textureArea, app.pick,
-                        &app.shadow, app.buffers.shadowMask};
+    ExtraPoints controlPoints;
+    const PatchModel* model = currentPatchModel(app.patches);
+    if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
+        controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
+    return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get()};
+}
+
+void renderFrame(App& app, const FrameSettings& settings) {
+    FrameContext context = frameContext(app);
+    transformFrame(settings, context);
+    applyDragOffsets(app.editDrag, app.mesh);
+    rasterizeFrame(settings, context);
+    drawOverlays(app);
 }
 
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
@@ -167,25 +186,12 @@ FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
-    settings.textureAreaShown = buttonState(app.panel, ButtonId::SetTextureArea) == 0;
-    settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
-    settings.controlNetShown =
-        settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
-    const SweptObject swept = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
-    if (swept != SweptObject::none) {
-        const VertexRange range = segmentVertexRange(swept, app.profile.currentSegment,
-                                                     app.sweep.segmentVertexCount, app.mesh.vertexCount);
-        settings.segmentBoxShown = true;
-        settings.segmentFirst = range.first;
-        settings.segmentCount = range.count;
-    }
     return settings;
 }
 
 bool mainLoopIteration(App& app) {
     const FrameSettings settings = frameSettings(app);
-    FrameContext context = frameContext(app);
-    renderFrame(settings, context);
+    renderFrame(app, settings);
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (editMode != kEditOff) drawEditMarkers(app.mesh, editMode, app.buffers.frame, app.pick);
     advanceRotation(app);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/threads.h"
+
 namespace ostrevan {
 
 namespace {
@@ -40,6 +42,17 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             }
             options.screenWidth = w;
             options.screenHeight = h;
+        } else if (argument == "--threads") {
+            std::string count;
+            if (!value(count)) return false;
+            int n = 0;
+            const auto parsed = std::from_chars(count.data(), count.data() + count.size(), n);
+            if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 ||
+                n > kMaxThreads) {
+                error = "bad thread count '" + count + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
+                return false;
+            }
+            options.threads = n;
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--script") {
@@ -62,9 +75,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
 }
 
 std::string usageText() {
-    return "usage: ostrevan [--screen WxH] [--headless] [--script FILE] [--help] [--version] "
-           "[OBJECT-FILE]\n"
+    return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] [--help] "
+           "[--version] [OBJECT-FILE]\n"
            "  --screen WxH   use this screen size instead of the display's (headless: 1280x1024)\n"
+           "  --threads N    render with N threads (default: the usable processors, at most 32)\n"
            "  --headless     render off-screen, without a window\n"
            "  --script FILE  read input commands from FILE ('-' for standard input)\n"
            "  OBJECT-FILE    a .3ds or .asc object; without it a file chooser asks\n";

@@ -1,6 +1,6 @@
 #pragma once
-// The command line: ostrevan [--screen WxH] [--headless] [--script FILE] [--help] [--version]
-// [OBJECT-FILE]
+// The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] [--help]
+// [--version] [OBJECT-FILE]
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@ namespace ostrevan {
 
 struct Options {
     std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    std::optional<int> threads;  // 1..kMaxThreads frame workers; default: the usable processors
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none
     bool help = false;

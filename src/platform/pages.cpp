@@ -16,6 +16,11 @@ void* allocatePages(std::size_t bytes) {
     return memory == MAP_FAILED ? nullptr : memory;
 }
 
+void touchPages(void* memory, std::size_t bytes) {
+    auto* bytesAt = static_cast<volatile unsigned char*>(memory);
+    for (std::size_t at = 0; at < bytes; at += kPageSize) bytesAt[at] = bytesAt[at];
+}
+
 void releasePages(void* memory, std::size_t bytes) {
     if (memory != nullptr) munmap(memory, pageRoundedSize(bytes));
 }

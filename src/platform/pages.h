@@ -13,6 +13,10 @@ std::size_t pageRoundedSize(std::size_t bytes);
 // system refuses (or bytes is 0).
 void* allocatePages(std::size_t bytes);
 
+// Writes every page of memory from allocatePages once, keeping its contents, so that later first
+// writes do not take a page fault.
+void touchPages(void* memory, std::size_t bytes);
+
 // Returns memory from allocatePages; bytes must be the size that was asked for. nullptr is ignored.
 void releasePages(void* memory, std::size_t bytes);
 

@@ -1,33 +1,65 @@
 #pragma once
-// Short-lived worker threads: created suspended, given a priority and an affinity, resumed, and
-// all joined by one wait.
+// A pool of worker threads started once and released for one job at a time. The calling thread
+// takes part as participant 0, so a pool of one participant runs every job on the caller. The
+// threads run at normal priority, each allowed only on the processors the process may use.
+#include <pthread.h>
+
+#include <atomic>
+#include <barrier>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace ostrevan {
 
-struct WorkerThread {
-    void (*body)(void* argument) = nullptr;
-    void* argument = nullptr;
-    std::uint32_t affinityMask = 0;  // bit n: processor n; 0 keeps the default
-    bool timeCritical = false;       // highest priority the system allows
-    unsigned long handle = 0;        // the running thread, while started
-    bool started = false;
+inline constexpr int kMaxThreads = 64;
+
+// The number of processors in the process's affinity set (at least 1).
+int usableProcessorCount();
+
+// The thread count used when none is given: the usable processors, at most 32.
+int defaultThreadCount();
+
+class WorkerPool {
+public:
+    // Starts participants - 1 threads (participants 1..kMaxThreads). A thread the system refuses
+    // to start leaves the pool smaller; participants() tells how many take part.
+    explicit WorkerPool(int participants);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int participants() const { return count_; }
+
+    // Calls job(index) once for every participant index 0 .. participants() - 1, index 0 on the
+    // calling thread, and returns when every call has returned. Not reentrant.
+    template <class Job>
+    void run(Job& job) {
+        runJob([](void* raw, int index) { (*static_cast<Job*>(raw))(index); }, &job);
+    }
+
+    // Inside a job only: returns when every participant has reached it.
+    void barrier();
+
+private:
+    void runJob(void (*body)(void*, int), void* argument);
+    static void* threadMain(void* raw);
+    void workerLoop(int index);
+
+    struct Start {
+        WorkerPool* pool;
+        int index;
+    };
+
+    int count_ = 1;
+    std::vector<pthread_t> threads_;
+    std::vector<Start> starts_;
+    void (*body_)(void*, int) = nullptr;
+    void* argument_ = nullptr;
+    bool stopping_ = false;                    // written before the last generation step
+    std::atomic<std::uint32_t> generation_{0};  // one step per job released
+    std::atomic<std::uint32_t> remaining_{0};   // workers still in the current job
+    std::unique_ptr<std::barrier<>> sync_;
 };
-
-// Prepares a worker; it runs nothing until resumeWorker.
-void createWorker(WorkerThread& worker, void (*body)(void*), void* argument);
-
-// Asks for the highest priority; ignored where the system refuses.
-void setWorkerTimeCritical(WorkerThread& worker);
-
-// Asks for the processors in `mask`; a mask naming a processor the machine lacks is refused and
-// the worker keeps its default affinity.
-void setWorkerAffinity(WorkerThread& worker, std::uint32_t mask);
-
-// Starts the worker. If the system cannot start a thread, the body runs on the calling thread.
-void resumeWorker(WorkerThread& worker);
-
-// Waits for all `count` workers, then releases them.
-void waitAllWorkers(WorkerThread* workers, int count);
 
 }  // namespace ostrevan

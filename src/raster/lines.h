@@ -3,9 +3,9 @@
 // the nodes of a triangle. All run on the main thread over the whole viewport.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/gouraud.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {

@@ -3,8 +3,8 @@
 // pixel and lit by the three lights, with the float depth buffer.
 #include <xmmintrin.h>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 #include "shading/light.h"
 
 namespace ostrevan {

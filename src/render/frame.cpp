@@ -1,101 +1,37 @@
 #include "render/frame.h"
 
-#include <algorithm>
-#include <cmath>
-
-
-#include "platform/threads.h"
-#include "modelling/patch_net.h"
-#include "raster/plain_line.h"
 #include "render/setup.h"
 
 namespace ostrevan {
 
 namespace {
 
-constexpr std::uint32_t kTransformAffinity = 1;                       // both on processor 0
-constexpr std::uint32_t kBandAffinity[4] = {1, 2, 3, 4};
-
-void addCentre(Vec3* points, int count, const Viewport& viewport) {
+void addCentre(Vec3* points, std::uint32_t first, std::uint32_t last, const Viewport& viewport) {
     const float cx = static_cast<float>(viewport.centre[0]);
     const float cy = static_cast<float>(viewport.centre[1]);
-    for (int i = 0; i < count; ++i) {
+    for (std::uint32_t i = first; i < last; ++i) {
         points[i].x += cx;
         points[i].y += cy;
     }
 }
 
-struct TransformJob {
-    FrameContext* context;
-    bool projectControlPoints;
+// The part [first, last) of count items that participant `index` of `participants` takes.
+struct Share {
+    std::uint32_t first, last;
 };
-
-void positionWorker(void* raw) {
-    auto& job = *static_cast<TransformJob*>(raw);
-    FrameContext& context = *job.context;
-    RotationState& rotation = *context.rotation;
-    rotation.zoomedMatrix = rotation.rotationMatrix;
-    scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
-    const PatchModel* model = currentPatchModel(*context.patches);
-    if (job.projectControlPoints && model) {
-        Vec3* projected = context.patches->projectedControlPoints;
-        transformPoints(model->points, projected, model->pointCount, rotation.zoomedMatrix);
-        addCentre(projected, model->pointCount, *context.viewport);
-    }
-    Mesh& mesh = *context.mesh;
-    transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, rotation.zoomedMatrix);
+Share shareOf(std::uint64_t count, int index, int participants) {
+    return {static_cast<std::uint32_t>(count * static_cast<std::uint64_t>(index) / participants),
+            static_cast<std::uint32_t>(count * static_cast<std::uint64_t>(index + 1) / participants)};
 }
 
-void normalWorker(void* raw) {
-    auto& context = *static_cast<TransformJob*>(raw)->context;
-    Mesh& mesh = *context.mesh;
-    transformPoints(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount,
-                    context.rotation->rotationMatrix);
-}
-
-struct BandJob {
-    const TriangleSource* source;
-    int band;
-    FrameTarget target;
-    DrawTarget* drawTarget;
-};
-
-void rasterWorker(void* raw) {
-    auto& job = *static_cast<BandJob*>(raw);
-    drawTriangles(*job.source, job.band, job.target, *job.drawTarget);
-}
-
-void startWorker(WorkerThread& worker, void (*body)(void*), void* argument, std::uint32_t mask) {
-    createWorker(worker, body, argument);
-    setWorkerTimeCritical(worker);
-    setWorkerAffinity(worker, mask);
-    resumeWorker(worker);
-}
-
-// The green outline around the given screen vertices, kept 1 pixel inside the viewport's edge.
-void drawSegmentBox(const FrameSettings& settings, FrameContext& context) {
-    const Viewport& viewport = *context.viewport;
-    const Vec3* points = context.mesh->screenVertices + settings.segmentFirst;
-    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
-    for (std::uint32_t i = 1; i < settings.segmentCount; ++i) {
-        minX = std::min(minX, points[i].x);
-        maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y);
-        maxY = std::max(maxY, points[i].y);
-    }
-    // Each end is kept inside 1 .. VW - 3 and 1 .. VH - 3, both of them: a segment lying wholly
-    // off one side would otherwise put the other end outside the frame.
-    const float right = static_cast<float>(viewport.VW - 3), bottom = static_cast<float>(viewport.VH - 3);
-    maxX = std::clamp(maxX, 1.0f, right);
-    maxY = std::clamp(maxY, 1.0f, bottom);
-    minX = std::clamp(minX, 1.0f, right);
-    minY = std::clamp(minY, 1.0f, bottom);
-    DrawTarget& target = *context.drawTarget;
-    target.buffer = context.target.frame;
-    target.pitch = viewport.VW;
-    target.colour = kGreen;
-    auto nearest = [](float v) { return static_cast<std::uint16_t>(std::lrint(v)); };
-    drawRectangle(target, nearest(minX), nearest(minY), nearest(maxX), nearest(maxY));
+// Clears a participant's share of a buffer of `words` words; shares start on 64-byte lines so
+// that fillWords' aligned blocks stay aligned.
+void clearShare(std::uint32_t* buffer, std::uint32_t words, std::uint32_t value, int index, int participants) {
+    const std::uint32_t lines = words / 16;
+    const Share share = shareOf(lines, index, participants);
+    const std::uint32_t first = share.first * 16;
+    const std::uint32_t last = index == participants - 1 ? words : share.last * 16;
+    if (last > first) fillWords(buffer + first, last - first, value);
 }
 
 }  // namespace
@@ -104,58 +40,80 @@ std::uint32_t depthClearValue(int shadingModel) {
     return shadingModel == 10 || shadingModel == 15 ? kFloatDepthClear : kIntegerDepthClear;
 }
 
-void renderFrame(const FrameSettings& settings, FrameContext& context) {
+void transformFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const std::uint32_t pixels = static_cast<std::uint32_t>(viewport.VW) * viewport.VH;
     const int model = settings.shadingModel;
 
-    if (settings.motionBlur)
-        fadeFrame(context.target.frame, viewport.VW, viewport.VH, 1);
-    else
-        fillWords(context.target.frame, pixels, 0);
-    fillWords(reinterpret_cast<std::uint32_t*>(context.target.depth), pixels, depthClearValue(model));
+    // The fade reads the rows it has already replaced, so it runs on this thread alone.
+    if (settings.motionBlur) fadeFrame(context.target.frame, viewport.VW, viewport.VH, 1);
 
     RotationState& rotation = *context.rotation;
     const SinCos z = angleSinCos(rotation.angleZ);
     const SinCos y = angleSinCos(rotation.angleY);
     const SinCos x = angleSinCos(rotation.angleX);
     rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
+    rotation.zoomedMatrix = rotation.rotationMatrix;
+    scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
 
-    WorkerThread workers[4];
-    TransformJob transformJob{&context, settings.patchModelShown};
-    startWorker(workers[0], positionWorker, &transformJob, kTransformAffinity);
-    startWorker(workers[1], normalWorker, &transformJob, kTransformAffinity);
-    waitAllWorkers(workers, 2);
-
+    // Each participant clears its share of the buffers and transforms its share of the vertices:
+    // every point is transformed on its own, so the shares give the same arrays as one pass.
     Mesh& mesh = *context.mesh;
+    WorkerPool& pool = *context.pool;
+    const int participants = pool.participants();
+    const std::uint32_t depthClear = depthClearValue(model);
+    auto transform = [&](int index) {
+        if (!settings.motionBlur) clearShare(context.target.frame, pixels, 0, index, participants);
+        clearShare(reinterpret_cast<std::uint32_t*>(context.target.depth), pixels, depthClear, index,
+                   participants);
+        const Share share = shareOf(mesh.vertexCount, index, participants);
+        if (share.last > share.first) {
+            const int count = static_cast<int>(share.last - share.first);
+            transformPoints(mesh.vertices + share.first, mesh.screenVertices + share.first, count,
+                            rotation.zoomedMatrix);
+            transformPoints(mesh.vertexNormals + share.first, mesh.rotatedNormals + share.first, count,
+                            rotation.rotationMatrix);
+        }
+        const ExtraPoints& extra = context.controlPoints;
+        if (index == 0 && extra.count > 0) {
+            transformPoints(extra.points, extra.projected, extra.count, rotation.zoomedMatrix);
+            addCentre(extra.projected, 0, static_cast<std::uint32_t>(extra.count), viewport);
+        }
+    };
+    pool.run(transform);
+
     if (model == 0)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
                        context.shadowMask);
-    applyDragOffsets(*context.editDrag, mesh);
-    addCentre(mesh.screenVertices, mesh.vertexCount, viewport);
+}
+
+void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
+    const Viewport& viewport = *context.viewport;
+    const int model = settings.shadingModel;
+    Mesh& mesh = *context.mesh;
+    WorkerPool& pool = *context.pool;
+    const int participants = pool.participants();
+
+    auto centre = [&](int index) {
+        const Share share = shareOf(mesh.vertexCount, index, participants);
+        addCentre(mesh.screenVertices, share.first, share.last, viewport);
+    };
+    pool.run(centre);
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     if (model >= 9 && model <= 14) {
         drawTriangles(source, 0, context.target, *context.drawTarget);
-    } else {
-        const int bands = model == 15 ? 4 : 2;
-        BandJob jobs[4];
-        // All are created and given their priorities, then their affinities, then resumed.
-        for (int b = 0; b < bands; ++b) {
-            jobs[b] = {&source, b, context.target, context.drawTarget};
-            createWorker(workers[b], rasterWorker, &jobs[b]);
-            setWorkerTimeCritical(workers[b]);
-        }
-        for (int b = 0; b < bands; ++b) setWorkerAffinity(workers[b], kBandAffinity[b]);
-        for (int b = 0; b < bands; ++b) resumeWorker(workers[b]);
-        waitAllWorkers(workers, bands);
+        return;
     }
-
-    if (settings.controlNetShown)
-        drawControlNet(*context.drawTarget, context.target.frame, viewport, *context.patches);
-    if (settings.textureAreaShown)
-        drawTextureArea(*context.textureArea, *context.drawTarget, context.target.frame, context.pick);
-    if (settings.segmentBoxShown && settings.segmentCount > 0) drawSegmentBox(settings, context);
+    const int bands = model == 15 ? 4 : 2;
+    std::atomic<int> next{0};
+    auto raster = [&](int) {
+        FrameTarget target = context.target;
+        DrawTarget unused;  // the banded models never draw through it
+        for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1))
+            drawTriangles(source, band, target, unused);
+    };
+    pool.run(raster);
 }
 
 }  // namespace ostrevan

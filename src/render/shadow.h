@@ -5,9 +5,9 @@
 // workers, while screenVertices hold rotated and zoomed positions without the viewport centre.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "raster/textured.h"
-#include "render/frame_target.h"
 #include "render/numeric.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
