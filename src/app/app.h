@@ -81,6 +81,7 @@ struct App {
     ProfileEditor profile{};
     SweepScratch sweep{};
     std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
+    bool profilePanelShown = false;  // the last frame copied the profile panel to the window
     RandomGenerator random{};
     std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
     ShadowState shadow;

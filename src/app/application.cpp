@@ -1,12 +1,14 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/file_commands.h"
 #include "app/overlays.h"
 #include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "modelling/sweeps.h"
+#include "platform/client_area.h"
 #include "platform/clock.h"
 #include "platform/pages.h"
 #include "render/setup.h"
@@ -198,8 +200,17 @@ bool mainLoopIteration(App& app) {
 
     Window& window = *app.window;
     window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
+    const bool profileShown = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none;
+    // Once no swept object is current nothing draws the panel's place: it gets the background
+    // again (before the control panel, which a small screen lets it overlap).
+    if (app.profilePanelShown && !profileShown) {
+        const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
+        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                          kProfilePanelSize, background.data());
+    }
+    app.profilePanelShown = profileShown;
     copyControlPanel(app);
-    if (sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none) {
+    if (profileShown) {
         drawProfilePanel(app.profile.curve, app.profilePanel);
         window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
                           kProfilePanelSize, app.profilePanel);
