@@ -41,13 +41,53 @@ TEST(Script, KeyNames) {
 
 TEST(Script, BadLinesAreNamed) {
     for (const char* text : {"jump 1 2", "key", "key F13", "key A 0", "press 1", "press 1 2 3",
-                             "move a b", "frames", "frames -1", "shot", "stats now", "press 1 99999"}) {
+                             "move a b", "frames", "frames -1", "shot", "stats now", "press 1 99999",
+                             "wheel 1 2", "wheel 1 2 0", "mpress 1", "resize 407 600", "resize 800 137",
+                             "resize 40000 600", "key CTRL+", "key CTRL+F13", "status 1"}) {
         std::vector<ScriptLine> lines;
         std::string error;
         EXPECT_FALSE(parseScript(std::string("frames 1\n") + text + "\n", lines, error)) << text;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
         EXPECT_NE(error.find(text), std::string::npos) << error;
     }
+}
+
+TEST(Script, WindowCommandsAndModifiers) {
+    std::vector<ScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(parseScript("wheel 10 40 -3\nmpress 5 6\nmrelease 7 8\nresize 408 138\nkey ctrl+z\n"
+                            "key CTRL+SHIFT+Z 2\nkey shift+ctrl+y\nkey H\nstatus\n",
+                            lines, error))
+        << error;
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0].action, ScriptAction::Wheel);
+    EXPECT_EQ(lines[0].count, -3);
+    EXPECT_EQ(lines[0].y, 40);
+    EXPECT_EQ(lines[1].action, ScriptAction::MiddlePress);
+    EXPECT_EQ(lines[2].action, ScriptAction::MiddleRelease);
+    EXPECT_EQ(lines[3].action, ScriptAction::Resize);
+    EXPECT_EQ(lines[3].x, 408);
+    EXPECT_EQ(lines[3].y, 138);
+    EXPECT_EQ(lines[4].key, 'Z');
+    EXPECT_TRUE(lines[4].ctrl);
+    EXPECT_FALSE(lines[4].shift);
+    EXPECT_TRUE(lines[5].ctrl && lines[5].shift);
+    EXPECT_EQ(lines[5].count, 2);
+    EXPECT_EQ(lines[6].key, 'Y');
+    EXPECT_TRUE(lines[6].ctrl && lines[6].shift);
+    EXPECT_FALSE(lines[7].ctrl);
+    EXPECT_EQ(lines[8].action, ScriptAction::Status);
+}
+
+TEST(Script, ALongBadLineIsShownShortWithControlBytesEscaped) {
+    std::vector<ScriptLine> lines;
+    std::string error;
+    const std::string line = "jump \x1b[2J\x07\\" + std::string(10'000'000, 'x') + "\r";
+    EXPECT_FALSE(parseScript("frames 1\n" + line + "\n", lines, error));
+    EXPECT_EQ(error, "script line 2: unknown command: 'jump \\x1b[2J\\x07\\x5c" + std::string(69, 'x') + "...'");
+    std::string crlf;
+    EXPECT_FALSE(parseScript("jump\r\n", lines, crlf));
+    EXPECT_EQ(crlf, "script line 1: unknown command: 'jump'");
 }
 
 TEST(CommandLine, OptionsAndErrors) {

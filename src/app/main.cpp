@@ -63,5 +63,15 @@ int main(int argc, char** argv) {
     } else if (app->options.headless) {
         app->script.active = true;  // an empty script: one frame, then quit
     }
+    // Headless, nobody can answer the file chooser: the object must come from the command line
+    // or from a dialog line at the top of the script.
+    const std::vector<ScriptLine>& lines = app->script.lines;
+    if (app->options.headless && app->options.objectPath.empty() &&
+        (lines.empty() || lines.front().action != ScriptAction::Dialog)) {
+        std::fprintf(stderr,
+                     "ostrevan: an object file is needed: name it on the command line or answer the "
+                     "file dialog with a 'dialog PATH' line at the top of the script\n");
+        return kUsageError;
+    }
     return runApplication(*app);
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace ostrevan {
 
@@ -32,6 +33,27 @@ std::string restAfterWord(const std::string& line) {
     return line.substr(at, last - at + 1);
 }
 
+// A script line as an error message shows it: at most its first 80 bytes (then "..."), without
+// the CR of a CRLF ending, every byte outside printable ASCII and the backslash written as \xHH,
+// so that a long or binary line can neither flood nor steer the terminal.
+std::string shownLine(const std::string& raw) {
+    constexpr std::size_t kShownBytes = 80;
+    const std::size_t end = raw.size() - (!raw.empty() && raw.back() == '\r' ? 1 : 0);
+    const std::size_t shown = end < kShownBytes ? end : kShownBytes;
+    std::string out;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+            continue;
+        }
+        constexpr char kHex[] = "0123456789abcdef";
+        out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+    if (shown < end) out += "...";
+    return out;
+}
+
 }  // namespace
 
 std::uint16_t keyCodeForName(const std::string& rawName) {
@@ -48,6 +70,22 @@ std::uint16_t keyCodeForName(const std::string& rawName) {
     return 0;
 }
 
+std::string stripModifiers(const std::string& name, bool& ctrl, bool& shift) {
+    std::string rest = name;
+    for (bool more = true; more;) {
+        const std::string head = upper(rest.substr(0, 6));
+        more = false;
+        if (head.starts_with("CTRL+") && rest.size() > 5) {
+            ctrl = more = true;
+            rest.erase(0, 5);
+        } else if (head == "SHIFT+" && rest.size() > 6) {
+            shift = more = true;
+            rest.erase(0, 6);
+        }
+    }
+    return rest;
+}
+
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
     std::istringstream input(text);
     std::string raw;
@@ -60,7 +98,7 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
         auto bad = [&](const std::string& why) {
-            error = "script line " + std::to_string(number) + ": " + why + ": '" + raw + "'";
+            error = "script line " + std::to_string(number) + ": " + why + ": '" + shownLine(raw) + "'";
             return false;
         };
         ScriptLine out{};
@@ -73,7 +111,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         bool ok = true;
         if (verb == "key") {
             out.action = ScriptAction::Key;
-            ok = (w.size() == 2 || w.size() == 3) && (out.key = keyCodeForName(w[1])) != 0 &&
+            ok = (w.size() == 2 || w.size() == 3) &&
+                 (out.key = keyCodeForName(stripModifiers(w[1], out.ctrl, out.shift))) != 0 &&
                  (w.size() == 2 || parseInt(w[2], 1, 100000, out.count));
         } else if (verb == "press") {
             ok = point(ScriptAction::Press);
@@ -85,6 +124,18 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             ok = point(ScriptAction::RightPress);
         } else if (verb == "rrelease") {
             ok = point(ScriptAction::RightRelease);
+        } else if (verb == "mpress") {
+            ok = point(ScriptAction::MiddlePress);
+        } else if (verb == "mrelease") {
+            ok = point(ScriptAction::MiddleRelease);
+        } else if (verb == "wheel") {
+            out.action = ScriptAction::Wheel;
+            ok = w.size() == 4 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y) &&
+                 parseInt(w[3], -1000, 1000, out.count) && out.count != 0;
+        } else if (verb == "resize") {
+            out.action = ScriptAction::Resize;
+            ok = w.size() == 3 && parseInt(w[1], kMinClientWidth, kMaxClientSize, out.x) &&
+                 parseInt(w[2], kMinClientHeight, kMaxClientSize, out.y);
         } else if (verb == "frames") {
             out.action = ScriptAction::Frames;
             ok = w.size() == 2 && parseInt(w[1], 0, 100000000, out.count);

@@ -8,12 +8,16 @@
 namespace ostrevan {
 
 enum class ScriptAction : std::uint8_t {
-    Key,       // key NAME [N]: N key-down messages
+    Key,       // key NAME [N]: N key-down messages; NAME may start with CTRL+ and SHIFT+
     Press,     // press X Y: left button down at client (X, Y)
     Release,   // release X Y
     Move,      // move X Y
     RightPress,
     RightRelease,
+    MiddlePress,    // mpress X Y
+    MiddleRelease,  // mrelease X Y
+    Wheel,     // wheel X Y N: N notches at (X, Y), negative towards the user (zoom out)
+    Resize,    // resize W H: the client area becomes W x H
     Frames,    // frames N: let N more frames run
     Shot,      // shot FILE: the client area as a PNG
     Dialog,    // dialog PATH | dialog cancel: the answer of the next file dialog
@@ -25,16 +29,21 @@ enum class ScriptAction : std::uint8_t {
 struct ScriptLine {
     ScriptAction action;
     std::uint16_t key = 0;   // Key: the virtual-key code
-    int count = 1;           // Key: repeats; Frames: frames
-    int x = 0, y = 0;        // mouse actions: client coordinates
+    int count = 1;           // Key: repeats; Frames: frames; Wheel: notches
+    int x = 0, y = 0;        // mouse actions: client coordinates; Resize: the client size
+    bool ctrl = false, shift = false;  // Key: modifiers held
     std::string text;        // Shot: file; Dialog: path
     bool cancel = false;     // Dialog: cancel
 };
 
-// Parses a whole script. False with a message naming the first bad line (number and text).
+// Parses a whole script. False with a message naming the first bad line: its number and at most
+// its first 80 bytes, those outside printable ASCII escaped as \xHH.
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error);
 
 // The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, A..Z), or 0.
 std::uint16_t keyCodeForName(const std::string& name);
+
+// Takes leading "CTRL+" and "SHIFT+" (any letter case, any order) off a key name.
+std::string stripModifiers(const std::string& name, bool& ctrl, bool& shift);
 
 }  // namespace ostrevan

@@ -4,34 +4,118 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace ostrevan {
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+// Opens path for reading when it is a regular file, and gives its size; -1 otherwise. The open
+// does not block, so a FIFO without a writer is refused at once instead of waiting for one.
+int openRegularFile(const std::string& path, std::size_t& size) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= 0xffffffffLL;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) ok = false;  // an error, or the file shrank under us
-            else done += static_cast<std::size_t>(got);
-        }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
     }
+    size = static_cast<std::size_t>(info.st_size);
+    return fd;
+}
+
+// Reads exactly bytes.size() bytes from fd. False on an error or when the file ends first.
+bool readExactly(int fd, std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // an error, or the file shrank under us
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Reads `count` bytes from the start of an open regular file and closes it.
+bool readAndClose(int fd, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(count);
+    const bool ok = readExactly(fd, bytes);
     close(fd);
     if (!ok) bytes.clear();
     return ok;
 }
 
+// The file a write to path replaces: path itself when nothing or a regular file is there, the
+// file a symlink leads to when that is a regular file, nothing for anything else.
+std::optional<std::string> replaceableTarget(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::optional(path) : std::nullopt;
+    if (S_ISREG(info.st_mode)) return path;
+    if (!S_ISLNK(info.st_mode)) return std::nullopt;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return std::nullopt;
+    const std::string target = resolved;
+    std::free(resolved);
+    if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return target;
+}
+
+}  // namespace
+
+std::string lowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot + 1);
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+std::string regularFileProblem(const std::string& path, std::uint64_t maxBytes) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "not found" : std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::size_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return false;
+    if (size > kMaxWholeFileBytes) {
+        close(fd);
+        return false;
+    }
+    return readAndClose(fd, size, bytes);
+}
+
+bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::size_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return false;
+    if (size < count) {
+        close(fd);
+        return false;
+    }
+    return readAndClose(fd, count, bytes);
+}
+
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size) {
-    const std::string temporary = path + ".tmp-XXXXXX";
+    const std::optional<std::string> target = replaceableTarget(path);
+    if (!target) return false;
+    const std::string temporary = *target + ".tmp-XXXXXX";
     std::vector<char> name(temporary.begin(), temporary.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
@@ -48,7 +132,7 @@ bool writeWholeFile(const std::string& path, const void* data, std::size_t size)
     ok = fchmod(fd, 0644) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(name.data(), path.c_str()) == 0;
+    if (ok) ok = rename(name.data(), target->c_str()) == 0;
     if (!ok) unlink(name.data());
     return ok;
 }

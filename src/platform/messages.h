@@ -10,7 +10,11 @@ enum class MessageKind : std::uint8_t {
     LeftButtonUp,
     RightButtonDown,
     RightButtonUp,
+    MiddleButtonDown,
+    MiddleButtonUp,
     MouseMove,
+    Wheel,
+    Resize,
     Destroy,
     Quit,
 };
@@ -18,8 +22,10 @@ enum class MessageKind : std::uint8_t {
 struct Message {
     MessageKind kind;
     std::uint16_t key = 0;   // KeyDown: virtual-key code
-    std::int32_t x = 0, y = 0;  // mouse messages: client coordinates
+    std::int32_t x = 0, y = 0;  // mouse messages: client coordinates; Resize: the new client size
     int exitCode = 0;        // Quit
+    int notches = 0;         // Wheel: positive away from the user
+    bool ctrl = false, shift = false;  // KeyDown: modifier keys held
 };
 
 // Virtual-key codes. Letters are their upper-case ASCII codes 'A'..'Z'.
