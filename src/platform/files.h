@@ -21,9 +21,11 @@ bool readFileStart(const std::string& path, std::size_t count, std::vector<std::
 
 // Writes a whole buffer, replacing the file atomically: the data goes to a temporary file in the
 // same folder that is renamed over the target only after a complete write. A symlink to a
-// regular file has that file replaced and stays a link. False on failure, and then the previous
-// file is untouched; also false, writing nothing, when something other than a regular file or a
-// symlink to one (a FIFO, a device, a folder, a dangling link) is at path.
+// regular file has that file replaced and stays a link. A replaced file keeps its permissions,
+// and its owner and group where the process may set them; a new file gets 0666 less the umask.
+// False on failure, and then the previous file is untouched; also false, writing nothing, when
+// something other than a regular file or a symlink to one (a FIFO, a device, a folder, a
+// dangling link) is at path.
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace ostrevan
