@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 namespace ostrevan {
 
@@ -104,6 +105,30 @@ bool readFileStart(const std::string& path, std::size_t count, std::vector<std::
         return false;
     }
     return readAndClose(fd, count, bytes);
+}
+
+bool readLines(const std::string& path, std::size_t maxBytes, std::size_t maxLineBytes, std::string& text) {
+    text.clear();
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    std::size_t lineStart = 0;  // where the last, unfinished line begins
+    bool ok = true;
+    while (text.size() <= maxBytes && text.size() - lineStart <= maxLineBytes) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        const std::size_t newline = std::string_view(buffer, static_cast<std::size_t>(got)).rfind('\n');
+        if (newline != std::string_view::npos) lineStart = text.size() + newline + 1;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!standardInput) close(fd);
+    if (!ok) text.clear();
+    return ok;
 }
 
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size) {

@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file reads and writes. Only regular files are read or replaced: a FIFO, a device or a
-// folder is refused without waiting on it.
+// Whole-file reads and writes. Only regular files are read whole or replaced: a FIFO, a device
+// or a folder is refused without waiting on it. Line text (a script) may come from any file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +18,13 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // Reads the first `count` bytes of a regular file of any size. False (and bytes empty) when it
 // cannot be opened, is not a regular file, is shorter or a read fails.
 bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes);
+
+// Reads text from a file of any kind, waiting for its data as a pipe or a terminal makes it
+// wait, or from standard input for "-". The text ends with the input, or is cut once more than
+// maxBytes have come or once its last line has grown beyond maxLineBytes: so an endless input
+// stops, and the caller tells a cut text by its size or by its last line. False when the file
+// cannot be opened or a read fails.
+bool readLines(const std::string& path, std::size_t maxBytes, std::size_t maxLineBytes, std::string& text);
 
 // Writes a whole buffer, replacing the file atomically: the data goes to a temporary file in the
 // same folder that is renamed over the target only after a complete write. A symlink to a
