@@ -78,7 +78,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] [--help] "
            "[--version] [OBJECT-FILE]\n"
-           "  --screen WxH   use this screen size instead of the display's (headless: 1280x1024)\n"
+           "  --screen WxH   lay out for this screen size (headless: 1280x1024); a window then\n"
+           "                 opens at that size instead of filling the desktop\n"
            "  --threads N    render with N threads (default: the usable processors, at most 32)\n"
            "  --headless     render off-screen, without a window\n"
            "  --script FILE  read input commands from FILE ('-' for standard input)\n"

@@ -26,8 +26,9 @@ std::string objectNameFor(const App& app, int curObjectState) {
 ObjectOpenResult openObjectFile(App& app) {
     const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
     if (!path) return ObjectOpenResult::Cancelled;
-    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh)) {
-        messageBox(app.dialogs, kObjectReadError, true);
+    std::string reason;
+    if (!openObject(*path, app.image, app.mesh, reason)) {
+        messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
     app.objectFile = *path;
@@ -51,7 +52,10 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
-    if (built) app.status.objectName = objectNameFor(app, state);
+    if (built)
+        app.status.objectName = objectNameFor(app, state);
+    else
+        postNotice(app, kMeshMemoryNotice);
 }
 
 void saveObjectFiles(App& app) {

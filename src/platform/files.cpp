@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -82,6 +85,26 @@ int createTemporary(const std::string& target, mode_t mode, std::string& name) {
 }
 
 }  // namespace
+
+std::string lowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot + 1);
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+std::string regularFileProblem(const std::string& path, std::uint64_t maxBytes) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "not found" : std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+}
 
 bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     bytes.clear();

@@ -8,6 +8,15 @@
 
 namespace ostrevan {
 
+// The extension of path after the last dot of its last component, lower case ("" when there
+// is none).
+std::string lowerExtension(const std::string& path);
+
+// Why the file at path cannot be read as a regular file of at most maxBytes, without opening it
+// (so a FIFO or a device never blocks): "" when it can, else "not found", "not a file",
+// "larger than N bytes" or the system's own reason. Symbolic links are followed.
+std::string regularFileProblem(const std::string& path, std::uint64_t maxBytes);
+
 // The largest file readWholeFile takes: anything larger is refused before a byte is read.
 inline constexpr std::size_t kMaxWholeFileBytes = std::size_t{1} << 30;
 

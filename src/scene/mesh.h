@@ -3,6 +3,7 @@
 // object file it was read from.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "scene/vec3.h"
@@ -28,6 +29,10 @@ struct Mesh {
                 rotatedNormalsBytes = 0, screenVerticesBytes = 0, textureCoordsBytes = 0;
 };
 
+// The most vertices, and the most triangles, a Mesh holds: what its counts can count.
+inline constexpr std::uint32_t kMaxMeshElements =
+    std::numeric_limits<decltype(Mesh::vertexCount)>::max();
+
 // Byte capacity of an array as allocated: whole pages.
 std::size_t meshArrayCapacity(std::size_t bytes);
 
@@ -49,11 +54,18 @@ void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
 void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, Triangle* triangles,
                          std::size_t trianglesBytes);
 
-// The object file kept in memory for re-parsing.
+// Positions and triangles of an object read by a library importer, before preparation.
+struct MeshGeometry {
+    std::vector<Vec3> vertices;
+    std::vector<Triangle> triangles;
+};
+
+// The object file kept in memory so that the object can be built again from it.
 struct ObjectImage {
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;  // 3DS and ASC: the whole file
     std::uint32_t size = 0;
-    int kind = 0;  // 0: 3DS (first word 0x4d4d), 1: ASC
+    int kind = 0;            // 0: 3DS (first word 0x4d4d), 1: ASC, 2: imported
+    MeshGeometry imported;   // kind 2: the joined mesh as the importer gave it
 };
 
 }  // namespace ostrevan

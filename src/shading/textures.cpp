@@ -1,6 +1,7 @@
 #include "shading/textures.h"
 
 #include "platform/files.h"
+#include "shading/image_texture.h"
 
 namespace ostrevan {
 
@@ -41,6 +42,31 @@ bool loadRawTextureFile(const std::string& path, TextureMap& texture) {
     std::vector<std::uint8_t> bytes;
     return readFileStart(path, kRawTextureBytes, bytes) &&
            rawTextureFromBytes(bytes.data(), bytes.size(), texture);
+}
+
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason) {
+    reason = regularFileProblem(path, UINT64_MAX);
+    if (!reason.empty()) return false;
+    // Enough of the start to tell the formats apart: the signatures and a BMP's header size.
+    constexpr std::size_t kHeadBytes = 18;
+    std::vector<std::uint8_t> head;
+    const ImageFormat format = readFileStart(path, kHeadBytes, head)
+                                   ? imageFormatOf(head.data(), head.size(), lowerExtension(path))
+                                   : ImageFormat::None;
+    if (format == ImageFormat::None) {
+        if (loadRawTextureFile(path, texture)) return true;
+        reason = "neither an image nor a raw 512 x 512 RGB file (which holds at least " +
+                 std::to_string(kRawTextureBytes) + " bytes)";
+        return false;
+    }
+    reason = regularFileProblem(path, kMaxImageFileBytes);
+    if (!reason.empty()) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) {
+        reason = "the file could not be read";
+        return false;
+    }
+    return imageTextureFromBytes(bytes.data(), bytes.size(), format, texture, reason);
 }
 
 }  // namespace ostrevan

@@ -41,4 +41,14 @@ bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap
 // the caller shows kRawTextureError.
 bool loadRawTextureFile(const std::string& path, TextureMap& texture);
 
+// An image file larger than this is refused before it is read: 256 MiB.
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{256} << 20;
+
+// The X key and --texture: an image file (PNG, JPEG, BMP, GIF by their signature, TGA by its
+// extension; at most kMaxImageFileBytes) is decoded and resampled to 512 x 512; any other file is
+// read as a raw texture by loadRawTextureFile. Nothing of the file is kept. False with a reason,
+// the texture untouched, when the file cannot be used; the caller shows kRawTextureError and the
+// reason.
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason);
+
 }  // namespace ostrevan
