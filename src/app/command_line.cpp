@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/shown_text.h"
 #include "platform/threads.h"
 
 namespace ostrevan {
@@ -37,7 +38,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             int w = 0, h = 0;
             if (!value(size)) return false;
             if (!parseSize(size, w, h)) {
-                error = "bad screen size '" + size + "' (expected WxH, e.g. 1280x1024)";
+                error = "bad screen size '" + shownText(size) + "' (expected WxH, e.g. 1280x1024)";
                 return false;
             }
             options.screenWidth = w;
@@ -49,7 +50,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             const auto parsed = std::from_chars(count.data(), count.data() + count.size(), n);
             if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 ||
                 n > kMaxThreads) {
-                error = "bad thread count '" + count + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
+                error = "bad thread count '" + shownText(count) + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
                 return false;
             }
             options.threads = n;
@@ -62,10 +63,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
         } else if (argument == "--version") {
             options.version = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            error = "unknown option '" + argument + "'";
+            error = "unknown option '" + shownText(argument) + "'";
             return false;
         } else if (!options.objectPath.empty()) {
-            error = "more than one object file: '" + argument + "'";
+            error = "more than one object file: '" + shownText(argument) + "'";
             return false;
         } else {
             options.objectPath = argument;
