@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/files.h"
@@ -91,6 +93,39 @@ TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {
         EXPECT_EQ(mesh.faceNormals, before.faceNormals);
         EXPECT_EQ(mesh.vertices[0].x, firstVertex.x);
     }
+    releaseMeshArrays(mesh, false);
+}
+
+// An address-space limit makes the system refuse the arrays of an object of 2.5 million vertices
+// and faces: the current mesh stays, and the refusal is told apart from a rejected file. The
+// sanitizers reserve address space of their own, so the limit cannot be used under them.
+TEST(SceneObjectFile, RefusedMemoryKeepsTheCurrentMeshAndIsToldApart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space limits do not mix with the sanitizers";
+#endif
+    Mesh mesh;
+    ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
+    const Mesh before = mesh;
+    const std::string head = "Vertices: 2500000 Faces: 2500000\n";
+    const ObjectImage large = imageOf(head + std::string(4 * 2500000 - head.size(), ' '));
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (64u << 20);  // 64 MiB more than in use
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    bool refused = false;
+    const bool built = buildMeshFromImage(large, mesh, &refused);
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(mesh.vertexCount, before.vertexCount);
+    EXPECT_EQ(mesh.vertices, before.vertices);
+    EXPECT_EQ(mesh.textureCoords, before.textureCoords);
+    bool rejectedRefused = false;
+    EXPECT_FALSE(buildMeshFromImage(imageOf(std::string("Vertices: 3 Faces: 1\n")), mesh, &rejectedRefused));
+    EXPECT_FALSE(rejectedRefused);
     releaseMeshArrays(mesh, false);
 }
 

@@ -93,6 +93,7 @@ struct App {
     ProfileEditor profile{};
     SweepScratch sweep{};
     std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
+    bool profilePanelShown = false;  // the last frame copied the profile panel to the window
     RandomGenerator random{};
     ShadowState shadow;
     ScriptState script;

@@ -2,8 +2,8 @@
 
 #include <charconv>
 
+#include "app/shown_text.h"
 #include "scene/object_file.h"
-
 #include "platform/threads.h"
 
 namespace ostrevan {
@@ -39,7 +39,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             int w = 0, h = 0;
             if (!value(size)) return false;
             if (!parseSize(size, w, h)) {
-                error = "bad screen size '" + size + "' (expected WxH, e.g. 1280x1024)";
+                error = "bad screen size '" + shownText(size) + "' (expected WxH, e.g. 1280x1024)";
                 return false;
             }
             options.screenWidth = w;
@@ -51,7 +51,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             const auto parsed = std::from_chars(count.data(), count.data() + count.size(), n);
             if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 ||
                 n > kMaxThreads) {
-                error = "bad thread count '" + count + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
+                error = "bad thread count '" + shownText(count) + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
                 return false;
             }
             options.threads = n;
@@ -68,10 +68,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
         } else if (argument == "--version") {
             options.version = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
-            error = "unknown option '" + argument + "'";
+            error = "unknown option '" + shownText(argument) + "'";
             return false;
         } else if (!options.objectPath.empty()) {
-            error = "more than one object file: '" + argument + "'";
+            error = "more than one object file: '" + shownText(argument) + "'";
             return false;
         } else {
             options.objectPath = argument;
@@ -100,7 +100,8 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
            "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
-           "  --screen WxH    use this screen size instead of the display's (headless: 1280x1024)\n"
+           "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
+           "                  opens at that size instead of filling the desktop\n"
            "  --threads N     render with N threads (default: the usable processors, at most 32)\n"
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"

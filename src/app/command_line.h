@@ -19,7 +19,8 @@ struct Options {
     std::string objectPath;   // answers the start-up object dialog; empty: ask
 };
 
-// Parses the arguments after the program name. False with a message naming the bad argument.
+// Parses the arguments after the program name. False with a message naming the bad argument
+// as shownText shows it.
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error);
 
 // The usage text printed by --help, the formats included.

@@ -117,7 +117,10 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
-    if (built) app.status.objectName = objectNameFor(app, state);
+    if (built)
+        app.status.objectName = objectNameFor(app, state);
+    else
+        postNotice(app, kMeshMemoryNotice);
 }
 
 void saveObjectFiles(App& app) {

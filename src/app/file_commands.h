@@ -9,6 +9,9 @@ namespace ostrevan {
 
 enum class ObjectOpenResult { Loaded, Cancelled, Failed };
 
+// The notice shown when memory for a new object is refused and the current one stays.
+inline constexpr char kMeshMemoryNotice[] = "not enough memory: the object is unchanged";
+
 // Start-up: asks for the object file, reads it into the ObjectImage and builds the Mesh from it.
 // On a bad file the message "Not an 3d object file or read error." is shown with a second line
 // naming the file and the reason, and the result is Failed.
@@ -35,7 +38,8 @@ void saveObjectAsCommand(App& app);
 // complete write; a notice names the path. A failure is shown with its reason.
 bool saveObjectTo(App& app, const std::string& path);
 
-// "cur object": builds the object of the button's current state and prepares it.
+// "cur object": builds the object of the button's current state and prepares it. When memory is
+// refused the current object stays and kMeshMemoryNotice is shown.
 void buildCurrentObject(App& app);
 
 // "save obj.": writes "object.asc" then "object.3ds" atomically; each failure is shown.

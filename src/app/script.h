@@ -1,6 +1,7 @@
 #pragma once
 // Scripted input: one command a line, '#' starts a comment. Scripts drive the program headless or
 // in a window, for end-to-end tests and batch pictures.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,9 +39,20 @@ struct ScriptLine {
     bool cancel = false;     // Dialog: cancel
 };
 
-// Parses a whole script. False with a message naming the first bad line: its number and at most
-// its first 80 bytes, those outside printable ASCII escaped as \xHH.
+// The bounds of a script: its whole text and any one line (without its line end).
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kMaxScriptLineBytes = std::size_t{64} << 10;
+
+// Parses a whole script. False with a message naming the first bad line (a line longer than
+// kMaxScriptLineBytes is bad): its number and at most its first 80 bytes, those outside
+// printable ASCII escaped as \xHH.
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error);
+
+// Reads the script at path ("-" for standard input; a pipe such as <(...) too) and parses it.
+// Reading stops at the bounds, so an endless input ends as an over-long line or as a script
+// longer than kMaxScriptBytes. False with a message when it cannot be read, is too long or has
+// a bad line.
+bool readScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error);
 
 // The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, A..Z), or 0.
 std::uint16_t keyCodeForName(const std::string& name);

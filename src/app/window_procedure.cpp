@@ -125,9 +125,12 @@ void leftButtonDown(App& app, int x, int y) {
     }
     if (inViewport(app.viewport, x, y)) {
         const int px = x - 1, py = y - kNameStripHeight;
-        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
+        const int editMode = buttonState(app.panel, ButtonId::EditMesh);
+        // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
+        // as a corner's.
+        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
-        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py, app.mesh);
+        pickElement(app.editDrag, app.pick, editMode, px, py, app.mesh);
     }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
@@ -195,7 +198,7 @@ void runBezier(App& app) {
                              textureMapping(app), app.mesh, app.patches)) {
         case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
         case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
-        case BezierOutcome::AllocationRefused: break;
+        case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
 }
 
@@ -236,7 +239,14 @@ void runCommand(App& app) {
     const auto id = static_cast<ButtonId>(app.panel.pendingCommand);
     app.panel.pendingCommand = 0;
     std::optional<MeshSnapshot> before;
-    if (const char* change = meshChangeOf(id)) before = takeSnapshot(app, change);
+    if (const char* change = meshChangeOf(id)) {
+        before = takeSnapshot(app, change);
+        // The button has already stepped: the object before the change belongs to its last state.
+        const PanelButton& button = panelButton(app.panel, id);
+        const int previous = (button.state + button.stateCount - 1) % button.stateCount;
+        if (id == ButtonId::CurrentObject) before->curObject = previous;
+        if (id == ButtonId::BezierSurface) before->bezier = previous;
+    }
     ShadingResources& shading = app.shading;
     switch (id) {
         case ButtonId::ZoomIn: multiplyZoom(app, kZoomIn); break;

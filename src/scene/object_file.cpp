@@ -103,7 +103,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     return true;
 }
 
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh) {
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused) {
     // The object is built in a fresh record and takes the place of the current one only when
     // complete, so that a rejection at any step leaves the current object whole.
     Mesh fresh;
@@ -113,7 +113,10 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh) {
     } else {
         const bool is3ds = image.kind == kObjectKind3ds;
         ok = is3ds ? count3dsImage(image, fresh) : countAscImage(image, fresh);
-        ok = ok && allocateMeshArrays(fresh, false);
+        if (ok && !allocateMeshArrays(fresh, false)) {
+            if (memoryRefused) *memoryRefused = true;
+            return false;
+        }
         ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
     }
     if (!ok) {
@@ -131,16 +134,18 @@ std::string imageRejectionReason(const ObjectImage& image) {
             return "not a readable 3DS object (broken chunks or no triangles)";
         case kObjectKindAsc:
             return "not a readable ASC object (no complete vertex and face lists)";
-        default: return "not enough memory for the mesh";
+        default: return kMeshMemoryReason;
     }
 }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {
     ObjectImage fresh;
     if (!loadObjectImage(path, fresh, reason)) return false;
-    if (!buildMeshFromImage(fresh, mesh)) {
+    bool memoryRefused = false;
+    if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);
-        reason = fresh.kind == kObjectKindAsc && !ownReaderExtension(extension)
+        reason = memoryRefused ? kMeshMemoryReason
+                 : fresh.kind == kObjectKindAsc && !ownReaderExtension(extension)
                      ? "unknown format (neither a 3DS or ASC object nor a format the importer reads)"
                      : imageRejectionReason(fresh);
         return false;

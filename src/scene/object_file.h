@@ -16,6 +16,7 @@ inline constexpr int kObjectKindAsc = 1;
 inline constexpr int kObjectKindImported = 2;
 
 inline constexpr char kObjectReadError[] = "Not an 3d object file or read error.";
+inline constexpr char kMeshMemoryReason[] = "not enough memory for the mesh";
 inline constexpr char kAscFileName[] = "object.asc";
 inline constexpr char k3dsFileName[] = "object.3ds";
 inline constexpr char kAscWriteError[] = "Could not write object.asc.";
@@ -48,9 +49,10 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
-// into mesh. False when the image is rejected or memory is refused; mesh (arrays and counts) is
-// then exactly as before. The caller prepares the mesh with refreshObject after a success.
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh);
+// into mesh. False when the image is rejected or memory is refused (then, for the program's own
+// readers, *memoryRefused is set true when given); mesh (arrays and counts) is then exactly as
+// before. The caller prepares the mesh with refreshObject after a success.
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
 
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
