@@ -309,7 +309,7 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
 }
 
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
-    for (const Message message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
+    for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
         windowProcedure(*app, message);
         ASSERT_TRUE(app->window->peekMessage());

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/file_commands.h"
 #include "app/layout.h"
@@ -8,6 +9,7 @@
 #include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "modelling/sweeps.h"
+#include "platform/client_area.h"
 #include "platform/clock.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
@@ -106,6 +108,7 @@ int startUp(App& app) {
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
+    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
 
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
@@ -200,8 +203,17 @@ void drawFrame(App& app, const FrameSettings& settings) {
         window.copyBitmap((app.viewport.VW - app.help.width) / 2,
                           kNameStripHeight + (app.viewport.VH - app.help.height) / 2, app.help.width,
                           app.help.height, app.help.pixels.data());
+    const bool profileShown = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none;
+    // Once no swept object is current nothing draws the panel's place: it gets the background
+    // again (before the control panel, which a small screen lets it overlap).
+    if (app.profilePanelShown && !profileShown) {
+        const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
+        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                          kProfilePanelSize, background.data());
+    }
+    app.profilePanelShown = profileShown;
     copyControlPanel(app);
-    if (sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none) {
+    if (profileShown) {
         drawProfilePanel(app.profile.curve, app.profilePanel);
         window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
                           kProfilePanelSize, app.profilePanel);

@@ -90,7 +90,9 @@ void keyDown(App& app, const Message& message) {
         return;
     }
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
-    if (key == 'X') loadRawTexture(app);
+    if (key == 'X') loadTexture(app);
+    if (key == 'O') openObjectCommand(app);
+    if (key == 'S') saveObjectAsCommand(app);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
@@ -328,6 +330,7 @@ void windowProcedure(App& app, const Message& message) {
             resizeClientArea(app, message.x, message.y);
             if (app.help.shown) showHelp(app, true);
             break;
+        case MessageKind::DropFile: dropFile(app, message.path); break;
         case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
         case MessageKind::Quit: break;
     }

@@ -192,6 +192,14 @@ private:
                 else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     queueResize(event.window.data1, event.window.data2);
                 break;
+            case SDL_DROPFILE:
+                if (event.drop.file != nullptr) {
+                    Message message{MessageKind::DropFile};
+                    message.path = event.drop.file;
+                    SDL_free(event.drop.file);
+                    queue_.push_back(message);
+                }
+                break;
             case SDL_QUIT:  // an interrupt or termination signal: close as the close button does
                 destroy();
                 break;
