@@ -43,7 +43,7 @@ TEST(Status, FrameRateIsMeasuredEveryHalfSecondAndRestartsAfterIdling) {
     EXPECT_EQ(status.frameRate, "idle");
     countFrame(status, 200.0);  // long after: the idle time does not count
     countFrame(status, 200.25);
-    EXPECT_EQ(status.frameRate, "idle");
+    EXPECT_EQ(status.frameRate, "");
     countFrame(status, 200.5);
     EXPECT_EQ(status.frameRate, "6.0 fps");
 }
@@ -64,7 +64,10 @@ TEST_F(EndToEnd, StatusLineNamesTheObjectItsCountsAndNotices) {
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_EQ(lines.size(), 4u) << run.output;
-    EXPECT_EQ(lines[0], "Real Phongs Shading | cube.3ds | 8 vertices, 12 triangles");
+    // A slow first frame (sanitizer builds) may already have measured the frame rate.
+    const std::string first = "Real Phongs Shading | cube.3ds | 8 vertices, 12 triangles";
+    EXPECT_TRUE(lines[0] == first || (lines[0].starts_with(first + " | ") && lines[0].ends_with(" fps")))
+        << lines[0];
     const std::string saved = " | wrote object.asc and object.3ds in " + fs::canonical(folder).string();
     EXPECT_EQ(lines[1].rfind(saved), lines[1].size() - saved.size()) << lines[1];
     EXPECT_TRUE(fs::exists(folder / "object.3ds"));

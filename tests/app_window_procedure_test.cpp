@@ -221,6 +221,61 @@ TEST(WindowProcedure, MiddleDragOrbitsFromThePresentOrientation) {
     shutDown(*app);
 }
 
+// Undoing an object change or a Bezier build brings back the object and the state of the button
+// that chose it; redo goes forward again.
+TEST(WindowProcedure, UndoOfAnObjectChangeRestoresTheButtonThatChoseIt) {
+    auto app = startedApp();
+    Message undo{MessageKind::KeyDown, 'Z'}, redo{MessageKind::KeyDown, 'Y'};
+    undo.ctrl = redo.ctrl = true;
+    key(*app, vk::F2);  // "hrt"
+    const unsigned heartVertices = app->mesh.vertexCount;
+    EXPECT_EQ(app->status.objectName, "heart");
+    key(*app, 'B');  // "pot"
+    EXPECT_EQ(app->status.objectName, "teapot");
+    windowProcedure(*app, undo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierMain);
+    EXPECT_EQ(app->mesh.vertexCount, heartVertices);
+    windowProcedure(*app, undo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 0);
+    EXPECT_EQ(app->mesh.vertexCount, 8u);
+    EXPECT_EQ(app->status.objectName, "cube.3ds");
+    EXPECT_EQ(app->status.notice, "undone: object change");
+    windowProcedure(*app, redo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 1);
+    EXPECT_EQ(app->status.objectName, "heart");
+    windowProcedure(*app, redo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierPot);
+    EXPECT_EQ(app->status.objectName, "teapot");
+    shutDown(*app);
+}
+
+// A drag outside the profile panel turns the current segment of a swept object; one Ctrl+Z puts
+// the object and the segment's angles back as they were before the press.
+TEST(WindowProcedure, UndoOfAProfileDragTakesTheWholeDragBack) {
+    auto app = startedApp();
+    key(*app, vk::F2, 3);  // "r.s."
+    const auto positions = [&] {
+        std::vector<float> p;
+        for (std::uint32_t i = 0; i < app->mesh.vertexCount; ++i)
+            p.insert(p.end(), {app->mesh.vertices[i].x, app->mesh.vertices[i].y, app->mesh.vertices[i].z});
+        return p;
+    };
+    const std::vector<float> before = positions();
+    click(*app, MessageKind::LeftButtonDown, 100, 200);
+    click(*app, MessageKind::MouseMove, 130, 220);
+    click(*app, MessageKind::MouseMove, 150, 260);
+    click(*app, MessageKind::LeftButtonUp, 150, 260);
+    EXPECT_EQ(app->profile.orientation[0].first, 150);
+    ASSERT_NE(positions(), before);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->status.notice, "undone: profile change");
+    EXPECT_EQ(app->profile.orientation[0].first, 0);
+    EXPECT_EQ(positions(), before);
+    shutDown(*app);
+}
+
 // More than a hundred changes: the newest hundred can be undone one by one and redone.
 TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     auto app = startedApp();
@@ -254,7 +309,7 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
 }
 
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
-    for (const Message message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
+    for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
         windowProcedure(*app, message);
         ASSERT_TRUE(app->window->peekMessage());

@@ -72,6 +72,42 @@ TEST_F(EndToEnd, ResizeLaysTheWindowOutAnewAndKeepsTheObjectsSize) {
     EXPECT_NE(run.output.find("teapot.3ds | 2081 vertices, 4096 triangles"), std::string::npos) << run.output;
 }
 
+// The viewport of a stopped teapot after `input`, on an 800 x 600 screen.
+std::vector<std::uint32_t> stoppedView(const std::string& input, const fs::path& folder, const std::string& object) {
+    const ProgramRun run = runProgram("--headless --screen 800x600 --script - " + object,
+                                      "key F11\n" + input + "frames 2\nshot view.png\n", folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    unsigned width = 0, height = 0;
+    return viewportOf(readPng(folder / "view.png", width, height), 800, 400, 500);
+}
+
+int differingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    int count = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) count += a[i] != b[i];
+    return count;
+}
+
+// Wheel notches are the zoom keys, frame for frame. Two middle drags of 40 pixels turn as far
+// as one of 80 (within rounding), not as far as one of 40: the second goes on from the first.
+TEST_F(EndToEnd, WheelZoomsAndMiddleDragsOrbitOnFromTheLastOne) {
+    const std::string teapot = sample("teapot.3ds");
+    const auto plain = stoppedView("", folder, teapot);
+    const auto keys = stoppedView("key ADD 2\nkey SUBTRACT\n", folder, teapot);
+    EXPECT_EQ(stoppedView("wheel 200 300 2\nwheel 10 10 -1\n", folder, teapot), keys);
+    EXPECT_GT(differingPixels(keys, plain), 1000);
+
+    const auto drag = [](int from, int to) {
+        return "mpress " + std::to_string(from) + " 300\nmove " + std::to_string(to) + " 300\nmrelease " +
+               std::to_string(to) + " 300\n";
+    };
+    const auto once = stoppedView(drag(100, 140), folder, teapot);
+    const auto twice = stoppedView(drag(100, 140) + drag(300, 340), folder, teapot);
+    const auto far = stoppedView(drag(100, 180), folder, teapot);
+    EXPECT_LT(differingPixels(twice, far), 400 * 5);      // rounding along edges at most
+    EXPECT_GT(differingPixels(twice, once), 400 * 50);
+    EXPECT_GT(differingPixels(once, plain), 400 * 50);
+}
+
 // After R the turning teapot stays inside the disc that 90 % of the viewport's smaller side
 // spans at every angle, and reaches well out into it.
 TEST_F(EndToEnd, ResetFitsATurningObjectAtEveryAngle) {

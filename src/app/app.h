@@ -93,6 +93,7 @@ struct App {
     ProfileEditor profile{};
     SweepScratch sweep{};
     std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
+    bool profilePanelShown = false;  // the last frame copied the profile panel to the window
     RandomGenerator random{};
     ShadowState shadow;
     ScriptState script;
@@ -100,6 +101,7 @@ struct App {
     HelpOverlay help;
     History history;
     std::string objectFile;  // the path of the file held in the ObjectImage
+    std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
     int exitCode = 0;     // carried by the quit message

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/file_commands.h"
 #include "app/layout.h"
@@ -8,6 +9,7 @@
 #include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "modelling/sweeps.h"
+#include "platform/client_area.h"
 #include "platform/clock.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
@@ -106,6 +108,7 @@ int startUp(App& app) {
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
+    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
 
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
@@ -200,8 +203,17 @@ void drawFrame(App& app, const FrameSettings& settings) {
         window.copyBitmap((app.viewport.VW - app.help.width) / 2,
                           kNameStripHeight + (app.viewport.VH - app.help.height) / 2, app.help.width,
                           app.help.height, app.help.pixels.data());
+    const bool profileShown = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none;
+    // Once no swept object is current nothing draws the panel's place: it gets the background
+    // again (before the control panel, which a small screen lets it overlap).
+    if (app.profilePanelShown && !profileShown) {
+        const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
+        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                          kProfilePanelSize, background.data());
+    }
+    app.profilePanelShown = profileShown;
     copyControlPanel(app);
-    if (sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none) {
+    if (profileShown) {
         drawProfilePanel(app.profile.curve, app.profilePanel);
         window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
                           kProfilePanelSize, app.profilePanel);
@@ -221,18 +233,20 @@ int idleWaitMilliseconds(const StatusState& status, double now) {
 
 bool mainLoopIteration(App& app) {
     const FrameSettings settings = frameSettings(app);
-    // A still picture is not drawn again: it would come out the same.
-    if (app.pictureChanging)
+    // A still picture is not drawn again: it would come out the same. Neither is one that
+    // nobody could see; it is drawn once the window shows again.
+    Window& window = *app.window;
+    const bool drawing = app.pictureChanging && window.shown();
+    if (drawing)
         drawFrame(app, settings);
     else
         markIdle(app.status, monotonicSeconds());
     expireNotice(app.status, monotonicSeconds());
     drawNameStrip(app, settings.shadingModel);
 
-    Window& window = *app.window;
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();
-    if (app.script.lastPeekEmpty && !app.pictureChanging && !app.script.active)
+    if (app.script.lastPeekEmpty && !drawing && !app.script.active)
         app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app.status, monotonicSeconds()));
     if (app.script.lastPeekEmpty) return true;
     const Message message = window.getMessage();

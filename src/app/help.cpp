@@ -16,44 +16,50 @@ constexpr int kMargin = 12;       // between the outline and the text
 constexpr int kLineHeight = 16;   // one panel-font row
 constexpr int kGlyphWidth = 8;
 
-}  // namespace
-
+// The lines of the overlay, top first.
 const std::vector<const char*>& helpLines() {
     static const std::vector<const char*> lines = {
         "Keys (each steps its panel button)",
-        "  F12      rotary: y, x, z, cust       F1   motion blur",
-        "  F3 / +   zoom in                     F4 / -  zoom out",
-        "  F5       texture mapping             Tab  new random lights",
-        "  Space    next shading model          F6   bump source",
-        "  F7       texture pattern             F8   save object.asc, object.3ds",
-        "  F11      run / stop                  F9   current profile segment",
-        "  F2       current object              B    Bezier models",
-        "  D        displace by texture         T    subdivide the texture area",
-        "  U        random shadow plane         V    edit mesh: vert, face, edge",
-        "  W        texture area on / off       C    colour skipped by displacement",
-        "  F        displacement strength       A    Bezier weld tolerance",
-        "  E        Bezier control net          G    speed: idle, full",
-        "  X        load a raw 512 x 512 texture",
+        "  F12    rotary: y, x, z, cust   F1     motion blur",
+        "  F3 +   zoom in                 F4 -   zoom out",
+        "  F5     texture mapping         Tab    random lights",
+        "  Space  next shading model      F6     bump source",
+        "  F7     texture pattern         F8     save object",
+        "  F11    run / stop              F9     profile segment",
+        "  F2     current object          B      Bezier models",
+        "  D      displace by texture     T      subdivide",
+        "  U      random shadow           V      edit mesh",
+        "  W      texture area            C      skipped colour",
+        "  F      displacement factor     A      weld tolerance",
+        "  E      Bezier control net      G      speed",
+        "  X      load a texture: an image or raw",
         "",
         "More keys",
-        "  H        this help on / off          Esc  close the help, else quit",
-        "  R        reset the view and fit the whole object",
-        "  P        screenshot: ostrevan-DATE-TIME.png in the current folder",
-        "  Ctrl+Z   undo the last mesh change   Ctrl+Y, Ctrl+Shift+Z  redo",
+        "  H      this help on / off",
+        "  Esc    close the help; without it, quit",
+        "  R      reset the view, fit the whole object",
+        "  P      screenshot into the current folder",
+        "  O      open an object file",
+        "  S      save the object as (.obj, .stl ...)",
+        "  Ctrl+Z undo a mesh change",
+        "  Ctrl+Y or Ctrl+Shift+Z  redo",
         "",
         "Mouse",
-        "  wheel           zoom in / out, one step a notch",
-        "  middle drag     orbit the object from where it is",
-        "  left drag       rotary cust: turn from the last drag's angles",
-        "                  edit mesh: drag a yellow marker",
-        "                  texture area: drag its corners",
-        "                  swept object: profile points in the panel,",
-        "                  the segment's angles outside it",
-        "  right drag      shift the texture",
-        "  left click      a panel button (on release over the same button)",
+        "  wheel         zoom in / out",
+        "  middle drag   orbit from where the object is",
+        "  left drag     rotary cust: turn on from the last drag",
+        "                edit mesh: move a yellow marker",
+        "                texture area: move its corners",
+        "                swept object: profile points in the",
+        "                panel, segment angles outside it",
+        "  right drag    shift the texture",
+        "  left click    a panel button, on release over it",
+        "  drop a file   an image: the texture; else opens",
     };
     return lines;
 }
+
+}  // namespace
 
 void drawHelp(const Viewport& viewport, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     const std::vector<const char*>& lines = helpLines();

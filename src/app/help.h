@@ -7,9 +7,6 @@ namespace ostrevan {
 
 struct Viewport;
 
-// The lines of the overlay, top first.
-const std::vector<const char*>& helpLines();
-
 // Draws the overlay for a viewport: a black box with a green outline holding as many whole
 // lines as fit (each cut to the box), white in the panel font. `pixels` becomes the box,
 // width x height, top row first; both 0 when the viewport is too small for one line.

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "app/shown_text.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
@@ -31,27 +33,6 @@ std::string restAfterWord(const std::string& line) {
     if (at == std::string::npos) return {};
     const std::size_t last = line.find_last_not_of(" \t\r");
     return line.substr(at, last - at + 1);
-}
-
-// A script line as an error message shows it: at most its first 80 bytes (then "..."), without
-// the CR of a CRLF ending, every byte outside printable ASCII and the backslash written as \xHH,
-// so that a long or binary line can neither flood nor steer the terminal.
-std::string shownLine(const std::string& raw) {
-    constexpr std::size_t kShownBytes = 80;
-    const std::size_t end = raw.size() - (!raw.empty() && raw.back() == '\r' ? 1 : 0);
-    const std::size_t shown = end < kShownBytes ? end : kShownBytes;
-    std::string out;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (c >= 0x20 && c < 0x7f && c != '\\') {
-            out += static_cast<char>(c);
-            continue;
-        }
-        constexpr char kHex[] = "0123456789abcdef";
-        out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    }
-    if (shown < end) out += "...";
-    return out;
 }
 
 }  // namespace
@@ -92,15 +73,18 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
     int number = 0;
     while (std::getline(input, raw)) {
         ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        auto bad = [&](const std::string& why) {
+            error = "script line " + std::to_string(number) + ": " + why + ": '" + shownText(raw) + "'";
+            return false;
+        };
+        if (raw.size() > kMaxScriptLineBytes)
+            return bad("longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
         std::string line = raw.substr(0, raw.find('#'));
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
-        auto bad = [&](const std::string& why) {
-            error = "script line " + std::to_string(number) + ": " + why + ": '" + shownLine(raw) + "'";
-            return false;
-        };
         ScriptLine out{};
         const std::string& verb = w[0];
         auto point = [&](ScriptAction action) {
@@ -143,6 +127,10 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             out.action = ScriptAction::Shot;
             out.text = restAfterWord(line);
             ok = !out.text.empty();
+        } else if (verb == "drop" || verb == "save") {
+            out.action = verb == "drop" ? ScriptAction::Drop : ScriptAction::Save;
+            out.text = restAfterWord(line);
+            ok = !out.text.empty();
         } else if (verb == "dialog") {
             out.action = ScriptAction::Dialog;
             out.text = restAfterWord(line);
@@ -158,6 +146,19 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         lines.push_back(out);
     }
     return true;
+}
+
+bool readScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
+    std::string text;
+    if (!readLines(path, kMaxScriptBytes, kMaxScriptLineBytes, text)) {
+        error = "cannot read the script '" + shownText(path) + "'";
+        return false;
+    }
+    if (text.size() > kMaxScriptBytes) {
+        error = "the script '" + shownText(path) + "' is longer than " + std::to_string(kMaxScriptBytes) + " bytes";
+        return false;
+    }
+    return parseScript(text, lines, error);
 }
 
 }  // namespace ostrevan

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "app/file_commands.h"
+
 namespace ostrevan {
 
 namespace {
@@ -74,6 +76,15 @@ void stepScript(App& app) {
                 break;
             case ScriptAction::Shot: writeShot(app, line.text); break;
             case ScriptAction::Dialog: queueDialogAnswer(app, line); break;
+            case ScriptAction::Drop: {
+                Message message{MessageKind::DropFile};
+                message.path = line.text;
+                window.postMessage(message);
+                return;
+            }
+            case ScriptAction::Save:
+                if (!saveObjectTo(app, line.text)) app.failed = true;
+                break;
             case ScriptAction::Stats:
                 std::printf("vertices %u triangles %u\n", app.mesh.vertexCount, app.mesh.triangleCount);
                 std::fflush(stdout);

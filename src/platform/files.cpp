@@ -1,16 +1,19 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace ostrevan {
 
@@ -66,6 +69,21 @@ std::optional<std::string> replaceableTarget(const std::string& path) {
     return target;
 }
 
+// Creates a new file for writing next to `target` under a random name, with `mode` less the
+// umask; -1 when that fails. O_EXCL never opens a file or a link that is already there.
+int createTemporary(const std::string& target, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%016" PRIx64, random);
+        name = target + suffix;
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 std::string lowerExtension(const std::string& path) {
@@ -112,28 +130,59 @@ bool readFileStart(const std::string& path, std::size_t count, std::vector<std::
     return readAndClose(fd, count, bytes);
 }
 
+bool readLines(const std::string& path, std::size_t maxBytes, std::size_t maxLineBytes, std::string& text) {
+    text.clear();
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    std::size_t lineStart = 0;  // where the last, unfinished line begins
+    bool ok = true;
+    while (text.size() <= maxBytes && text.size() - lineStart <= maxLineBytes) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        const std::size_t newline = std::string_view(buffer, static_cast<std::size_t>(got)).rfind('\n');
+        if (newline != std::string_view::npos) lineStart = text.size() + newline + 1;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!standardInput) close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size) {
     const std::optional<std::string> target = replaceableTarget(path);
     if (!target) return false;
-    const std::string temporary = *target + ".tmp-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    // A replacement starts private and takes the old file's permissions (and its owner and
+    // group where the process may set them) before any data goes in; a new file gets the usual
+    // 0666 less the umask.
+    struct stat old;
+    const bool replacing = stat(target->c_str(), &old) == 0;
+    std::string name;
+    const int fd = createTemporary(*target, replacing ? 0600 : 0666, name);
     if (fd < 0) return false;
+    bool ok = true;
+    if (replacing) {
+        [[maybe_unused]] const bool ownerKept =
+            fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+        ok = fchmod(fd, old.st_mode & 0777) == 0;
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
-    bool ok = true;
     while (ok && done < size) {
         const ssize_t put = write(fd, bytes + done, size - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) ok = false;
         else done += static_cast<std::size_t>(put);
     }
-    ok = fchmod(fd, 0644) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(name.data(), target->c_str()) == 0;
-    if (!ok) unlink(name.data());
+    if (ok) ok = rename(name.c_str(), target->c_str()) == 0;
+    if (!ok) unlink(name.c_str());
     return ok;
 }
 

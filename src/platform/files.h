@@ -1,6 +1,6 @@
 #pragma once
-// Whole-file reads and writes. Only regular files are read or replaced: a FIFO, a device or a
-// folder is refused without waiting on it.
+// Whole-file reads and writes. Only regular files are read whole or replaced: a FIFO, a device
+// or a folder is refused without waiting on it. Line text (a script) may come from any file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,11 +28,20 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // cannot be opened, is not a regular file, is shorter or a read fails.
 bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes);
 
+// Reads text from a file of any kind, waiting for its data as a pipe or a terminal makes it
+// wait, or from standard input for "-". The text ends with the input, or is cut once more than
+// maxBytes have come or once its last line has grown beyond maxLineBytes: so an endless input
+// stops, and the caller tells a cut text by its size or by its last line. False when the file
+// cannot be opened or a read fails.
+bool readLines(const std::string& path, std::size_t maxBytes, std::size_t maxLineBytes, std::string& text);
+
 // Writes a whole buffer, replacing the file atomically: the data goes to a temporary file in the
 // same folder that is renamed over the target only after a complete write. A symlink to a
-// regular file has that file replaced and stays a link. False on failure, and then the previous
-// file is untouched; also false, writing nothing, when something other than a regular file or a
-// symlink to one (a FIFO, a device, a folder, a dangling link) is at path.
+// regular file has that file replaced and stays a link. A replaced file keeps its permissions,
+// and its owner and group where the process may set them; a new file gets 0666 less the umask.
+// False on failure, and then the previous file is untouched; also false, writing nothing, when
+// something other than a regular file or a symlink to one (a FIFO, a device, a folder, a
+// dangling link) is at path.
 bool writeWholeFile(const std::string& path, const void* data, std::size_t size);
 
 }  // namespace ostrevan
