@@ -1,5 +1,6 @@
 #include "render/frame.h"
 
+#include "render/bands.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -94,26 +95,18 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     WorkerPool& pool = *context.pool;
     const int participants = pool.participants();
 
-    auto centre = [&](int index) {
-        const Share share = shareOf(mesh.vertexCount, index, participants);
-        addCentre(mesh.screenVertices, share.first, share.last, viewport);
-    };
-    pool.run(centre);
-
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     if (model >= 9 && model <= 14) {
+        auto centre = [&](int index) {
+            const Share share = shareOf(mesh.vertexCount, index, participants);
+            addCentre(mesh.screenVertices, share.first, share.last, viewport);
+        };
+        pool.run(centre);
         drawTriangles(source, 0, context.target, *context.drawTarget);
         return;
     }
-    const int bands = model == 15 ? 4 : 2;
-    std::atomic<int> next{0};
-    auto raster = [&](int) {
-        FrameTarget target = context.target;
-        DrawTarget unused;  // the banded models never draw through it
-        for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1))
-            drawTriangles(source, band, target, unused);
-    };
-    pool.run(raster);
+    drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+               context.target, pool, *context.bands);
 }
 
 }  // namespace ostrevan
