@@ -51,6 +51,10 @@ struct Attributes {
         side.depth = wrapAdd(side.depth, step.depth);
         for (int i = 0; i < kCoords; ++i) side.c[i] = wrapAdd(side.c[i], step.c[i]);
     }
+    static void advanceRows(Side& side, const Side& step, int rows) {
+        side.depth = wrapAdd(side.depth, wrapMultiply(step.depth, rows));
+        for (int i = 0; i < kCoords; ++i) side.c[i] = wrapAdd(side.c[i], wrapMultiply(step.c[i], rows));
+    }
     // The bump textured edges step x by the same single-precision rule as their attributes.
     static std::int32_t xStep(int dx, int dy)
         requires(M == Model::bumpTextured)
@@ -165,7 +169,7 @@ void familyTriangle(const typename Attributes<M>::Vertex corners[3], const Scree
     for (int i = 0; i < 3; ++i) v[i] = {points[i].x, points[i].y, corners[i]};
     sortByRow(v);
     if (rowsMissBand(v, band.top, band.bottom)) return;
-    walkTriangle<8, Attr>(v, span);
+    walkTriangle<8, Attr>(v, band.top, band.bottom, span);
 }
 
 template <Model M>

@@ -80,7 +80,7 @@ void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const 
     sortByRow(v);
     if (rowsMissBand(v, top, bottom)) return;
     walkTriangle<8, GouraudTexturedAttributes>(
-        v, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
+        v, top, bottom, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
                const GouraudTexturedAttributes::Side& sB) {
             gouraudTexturedSpan(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top, bottom, target);
         });

@@ -136,7 +136,7 @@ void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const Ph
     const int minX = std::min({v[0].x, v[1].x, v[2].x}), maxX = std::max({v[0].x, v[1].x, v[2].x});
     if (rowsMissBand(v, band.top, band.bottom) || minX >= band.right || maxX <= band.left) return;
     walkTriangle<kXFrac, PhongAttributes>(
-        v, [&](int y, int xA, const PhongSide& sA, int xB, const PhongSide& sB) {
+        v, band.top, band.bottom, [&](int y, int xA, const PhongSide& sA, int xB, const PhongSide& sB) {
             phongSpan(y, PhongSpanEnd{xA, sA.depth, sA.normal}, PhongSpanEnd{xB, sB.depth, sB.normal},
                       band, lights, target);
         });

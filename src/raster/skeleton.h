@@ -23,6 +23,16 @@ inline int fixedFloor(std::int32_t v) {
     return v >> XFrac;
 }
 
+// a * b with 32-bit wrap-around, for advancing a value past clipped pixels or skipped rows.
+inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+// a + b with 32-bit wrap-around.
+inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 // A difference of two 16-bit vertex values, kept as a signed 16-bit result.
 inline std::int32_t difference16(int to, int from) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(to - from));
@@ -63,13 +73,28 @@ inline bool rowsMissBand(const V v[3], int top, int bottom) {
 //   static void advance(Side& side, const Side& step);
 // and optionally
 //   static std::int32_t xStep(int dx, int dy);   dy > 0, dx the 16-bit corner difference
-// for a family whose edge x steps differ from ((dx << XFrac) / dy).
+// for a family whose edge x steps differ from ((dx << XFrac) / dy), and
+//   static void advanceRows(Side& side, const Side& step, int rows);
+// for a family of whole-number steps, the same as `rows` calls of advance (32-bit wrap-around).
 
-// Walks a triangle whose corners are already sorted by row. For each row y0 <= y < y2 it calls
-// span(y, xA, sideA, xB, sideB), with side A on edge 0->2 and side B on 0->1, then on 1->2; the
-// x values are whole pixels. Row y2 is never visited.
+// Advances a side by `rows` rows: at once where the family can (whole-number steps, so a
+// product equals the sum), else one row at a time (single-precision sides round every sum).
+template <class Attr>
+inline void advanceSide(typename Attr::Side& side, const typename Attr::Side& step, int rows) {
+    if constexpr (requires { Attr::advanceRows(side, step, rows); }) {
+        Attr::advanceRows(side, step, rows);
+    } else {
+        for (int i = 0; i < rows; ++i) Attr::advance(side, step);
+    }
+}
+
+// Walks a triangle whose corners are already sorted by row, over the rows y0 <= y < y2 that lie
+// in top <= y < bottom. For each such row it calls span(y, xA, sideA, xB, sideB), with side A
+// on edge 0->2 and side B on 0->1, then on 1->2; the x values are whole pixels. Rows above top
+// move the sides on without a span, exactly as visiting them would; rows from bottom on end the
+// walk. Row y2 is never visited.
 template <int XFrac, class Attr, class Span>
-inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], Span&& span) {
+inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], int top, int bottom, Span&& span) {
     using Side = typename Attr::Side;
     struct Edge {
         std::int32_t xStep;
@@ -87,27 +112,40 @@ inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], Span&
             xStep = toFixed<XFrac>(dx) / dy;
         return Edge{xStep, Attr::step(from.attributes, to.attributes, dy)};
     };
+    const auto skip = [](std::int32_t& x, Side& side, const Edge& e, int rows) {
+        x = wrapAdd(x, wrapMultiply(e.xStep, rows));
+        advanceSide<Attr>(side, e.step, rows);
+    };
     const Edge e01 = edge(v[0], v[1]);
     const Edge e02 = edge(v[0], v[2]);
     const Edge e12 = edge(v[1], v[2]);
 
+    const int y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
     std::int32_t xA = toFixed<XFrac>(v[0].x), xB = xA;
     Side sideA = Attr::start(v[0].attributes), sideB = sideA;
-    int y = v[0].y;
-    for (; y < v[1].y; ++y) {
+    int y = y0 < top ? (top < y1 ? top : y1) : y0;  // the first upper row inside, or y1
+    const int upperEnd = y1 < bottom ? y1 : bottom;
+    skip(xA, sideA, e02, y - y0);
+    if (y < upperEnd) skip(xB, sideB, e01, y - y0);
+    for (; y < upperEnd; ++y) {
         span(y, fixedFloor<XFrac>(xA), sideA, fixedFloor<XFrac>(xB), sideB);
-        xA += e02.xStep;
+        xA = wrapAdd(xA, e02.xStep);
         Attr::advance(sideA, e02.step);
-        xB += e01.xStep;
+        xB = wrapAdd(xB, e01.xStep);
         Attr::advance(sideB, e01.step);
     }
+    if (y1 >= bottom) return;
     xB = toFixed<XFrac>(v[1].x);
     sideB = Attr::start(v[1].attributes);
-    for (; y < v[2].y; ++y) {
+    const int lowerFirst = y1 < top ? (top < y2 ? top : y2) : y1;
+    skip(xA, sideA, e02, lowerFirst - y1);
+    skip(xB, sideB, e12, lowerFirst - y1);
+    const int lowerEnd = y2 < bottom ? y2 : bottom;
+    for (y = lowerFirst; y < lowerEnd; ++y) {
         span(y, fixedFloor<XFrac>(xA), sideA, fixedFloor<XFrac>(xB), sideB);
-        xA += e02.xStep;
+        xA = wrapAdd(xA, e02.xStep);
         Attr::advance(sideA, e02.step);
-        xB += e12.xStep;
+        xB = wrapAdd(xB, e12.xStep);
         Attr::advance(sideB, e12.step);
     }
 }
@@ -134,7 +172,10 @@ struct FixedAttributes {
     }
     static Side zero() { return Side{}; }
     static void advance(Side& side, const Side& step) {
-        for (int i = 0; i < N; ++i) side.a[i] += step.a[i];
+        for (int i = 0; i < N; ++i) side.a[i] = wrapAdd(side.a[i], step.a[i]);
+    }
+    static void advanceRows(Side& side, const Side& step, int rows) {
+        for (int i = 0; i < N; ++i) side.a[i] = wrapAdd(side.a[i], wrapMultiply(step.a[i], rows));
     }
 };
 
