@@ -3,6 +3,8 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <type_traits>
 
 #include "render/model_setup.h"
@@ -154,32 +156,29 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
     const std::size_t binCount = static_cast<std::size_t>(triangleChunks) * layout.count;
     if (work.bins.size() < binCount) work.bins.resize(binCount);
     const typename Model::Constants constants = Model::constants(source);
-    work.nextVertexChunk.store(0, std::memory_order_relaxed);
-    work.verticesDone.store(0, std::memory_order_relaxed);
-    work.nextTriangleChunk.store(0, std::memory_order_relaxed);
-    work.trianglesDone.store(0, std::memory_order_relaxed);
-    work.nextBand.store(0, std::memory_order_relaxed);
-    work.started = std::chrono::steady_clock::now();
+    // Pieces taken and finished: whoever is running takes the next one, so a participant that
+    // starts late holds nobody up.
+    std::atomic<std::uint32_t> nextVertexChunk{0}, verticesDone{0}, nextTriangleChunk{0}, trianglesDone{0},
+        nextBand{0};
+    const auto started = std::chrono::steady_clock::now();
 
     auto job = [&](int self) {
         // 1. Each vertex centred and converted to its record, once.
-        for (std::uint32_t chunk = work.nextVertexChunk.fetch_add(1, std::memory_order_relaxed); chunk < vertexChunks;
-             chunk = work.nextVertexChunk.fetch_add(1, std::memory_order_relaxed)) {
+        takePieces(nextVertexChunk, vertexChunks, [&](std::uint32_t chunk) {
             const std::uint32_t first = chunk * kVertexChunk, last = std::min(first + kVertexChunk, vertexCount);
             for (std::uint32_t i = first; i < last; ++i) {
                 mesh.screenVertices[i].x += centreX;
                 mesh.screenVertices[i].y += centreY;
                 vertices[i] = Model::vertex(source, i);
             }
-            finishPiece(work.verticesDone, vertexChunks);
-        }
-        waitForPieces(work.verticesDone, vertexChunks);
+            finishPiece(verticesDone, vertexChunks);
+        });
+        waitForPieces(verticesDone, vertexChunks);
 
         // 2. Each triangle bounded, given its per-triangle value, counted into the row work and
         // put into the bin of every band it meets.
         BandWork::RowWork& mine = work.rowWork[self];
-        for (std::uint32_t chunk = work.nextTriangleChunk.fetch_add(1, std::memory_order_relaxed);
-             chunk < triangleChunks; chunk = work.nextTriangleChunk.fetch_add(1, std::memory_order_relaxed)) {
+        takePieces(nextTriangleChunk, triangleChunks, [&](std::uint32_t chunk) {
             std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
             for (int band = 0; band < layout.count; ++band) bins[band].clear();
             const std::uint32_t first = chunk * perChunk, last = std::min(first + perChunk, triangleCount);
@@ -211,17 +210,16 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
                     for (; rect != end && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
                 }
             }
-            if (finishPiece(work.trianglesDone, triangleChunks))
+            if (finishPiece(trianglesDone, triangleChunks))
                 work.setupMilliseconds =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - work.started).count();
-        }
-        waitForPieces(work.trianglesDone, triangleChunks);
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        });
+        waitForPieces(trianglesDone, triangleChunks);
 
         // 3. Bands taken one at a time, each drawn from the bins of all chunks in chunk order,
         // which is triangle order.
         FrameTarget own = target;
-        for (int band = work.nextBand.fetch_add(1, std::memory_order_relaxed); band < layout.count;
-             band = work.nextBand.fetch_add(1, std::memory_order_relaxed)) {
+        takePieces(nextBand, static_cast<std::uint32_t>(layout.count), [&](std::uint32_t band) {
             const Band& rect = layout.bands[band];
             for (std::uint32_t chunk = 0; chunk < triangleChunks; ++chunk) {
                 for (const std::uint32_t t : work.bins[static_cast<std::size_t>(chunk) * layout.count + band]) {
@@ -232,7 +230,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
                     Model::fill(v, extra, constants, source, rect, own);
                 }
             }
-        }
+        });
     };
     pool.run(job);
     // The next frame's bands, cut by this frame's work.

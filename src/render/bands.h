@@ -7,8 +7,6 @@
 // participants shared between the halves by their work. The row cuts follow the previous frame's
 // estimate of each row's work. Since a triangle draws every row (and column) of a band it meets,
 // the frame does not depend on where the rows are cut.
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <tuple>
 #include <vector>
@@ -54,11 +52,6 @@ struct BandWork {
         vertices;
     std::vector<std::uint32_t> flatColours;
     BandLayout layout;
-    // Chunks of vertices and triangles taken and finished, bands taken: whoever is running takes
-    // the next piece of work, so a participant that starts late holds nobody up.
-    std::atomic<std::uint32_t> nextVertexChunk{0}, verticesDone{0}, nextTriangleChunk{0}, trianglesDone{0};
-    std::atomic<int> nextBand{0};
-    std::chrono::steady_clock::time_point started;
     double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
 };
 
