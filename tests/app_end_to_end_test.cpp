@@ -44,7 +44,7 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
         {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 1},
         {"missing object", "--headless nothing-here.3ds", "", 1},
         {"not an object", "--headless --script - script.txt", "frames 1\n", 1},
-        {"cancelled dialog", "--headless", "", 0},
+        {"cancelled dialog", "--headless --script -", "dialog cancel\n", 0},
         {"escape quits", "--headless --script - " + sample("cube.3ds"), "key ESCAPE\nframes 100000000\n", 0},
         {"help", "--help", "", 0},
     };
@@ -65,7 +65,8 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
 TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
     ObjectImage image;
     Mesh mesh;
-    ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds", image));
+    std::string reason;
+    ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds", image, reason));
     ASSERT_TRUE(buildMeshFromImage(image, mesh));
     refreshObject(mesh, 0);
     // The first frame turns the view by one step about y before "run / stop" stops it; two "zoom
@@ -94,7 +95,7 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
 
     ObjectImage saved;
     Mesh reloaded;
-    ASSERT_TRUE(loadObjectImage((folder / "object.3ds").string(), saved));
+    ASSERT_TRUE(loadObjectImage((folder / "object.3ds").string(), saved, reason));
     ASSERT_TRUE(buildMeshFromImage(saved, reloaded));
     ASSERT_EQ(reloaded.vertexCount, expected.size());
     int moved = 0;

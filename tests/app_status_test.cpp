@@ -43,7 +43,7 @@ TEST(Status, FrameRateIsMeasuredEveryHalfSecondAndRestartsAfterIdling) {
     EXPECT_EQ(status.frameRate, "idle");
     countFrame(status, 200.0);  // long after: the idle time does not count
     countFrame(status, 200.25);
-    EXPECT_EQ(status.frameRate, "idle");
+    EXPECT_EQ(status.frameRate, "");
     countFrame(status, 200.5);
     EXPECT_EQ(status.frameRate, "6.0 fps");
 }
@@ -58,15 +58,16 @@ TEST_F(EndToEnd, StatusLineNamesTheObjectItsCountsAndNotices) {
          triangles *= 4)
         ++allowed;
     const ProgramRun run = runProgram("--headless --script - " + sample("cube.3ds"),
-                                      "frames 1\nstatus\nkey F8\nframes 1\nstatus\nkey F4 3\nframes 1\nkey T " +
+                                      "frames 1\nstatus\nkey F8\nframes 1\nstatus\nkey R\nframes 1\nkey T " +
                                           std::to_string(allowed) + "\nframes 1\nstatus\nkey T\nframes 1\nstatus\n",
                                       folder);
     ASSERT_EQ(run.status, 0) << run.output;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; (end = run.output.find('\n', at)) != std::string::npos; at = end + 1)
-        lines.push_back(run.output.substr(at, end - at));
+    const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_EQ(lines.size(), 4u) << run.output;
-    EXPECT_EQ(lines[0], "Real Phongs Shading | cube.3ds | 8 vertices, 12 triangles");
+    // A slow first frame (sanitizer builds) may already have measured the frame rate.
+    const std::string first = "Real Phongs Shading | cube.3ds | 8 vertices, 12 triangles";
+    EXPECT_TRUE(lines[0] == first || (lines[0].starts_with(first + " | ") && lines[0].ends_with(" fps")))
+        << lines[0];
     const std::string saved = " | wrote object.asc and object.3ds in " + fs::canonical(folder).string();
     EXPECT_EQ(lines[1].rfind(saved), lines[1].size() - saved.size()) << lines[1];
     EXPECT_TRUE(fs::exists(folder / "object.3ds"));

@@ -147,7 +147,8 @@ TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapotAsSavedFromAFrame) {
     TestMesh built, read;
     ASSERT_TRUE(buildPatchModel(built.mesh, *sets, 0, weldTolerance(1), 0));
     ObjectImage image;
-    ASSERT_TRUE(loadObjectImage(OSTREVAN_SOURCE_DIR "/samples/teapot.3ds", image));
+    std::string reason;
+    ASSERT_TRUE(loadObjectImage(OSTREVAN_SOURCE_DIR "/samples/teapot.3ds", image, reason));
     ASSERT_TRUE(buildMeshFromImage(image, read.mesh));
     ASSERT_EQ(read.mesh.vertexCount, built.mesh.vertexCount);
     ASSERT_EQ(read.mesh.triangleCount, 4096);

@@ -82,7 +82,7 @@ TEST(PlatformDialogs, ZenityGetsAnArgumentVectorAndItsAnswerComesBack) {
                                             "--title",
                                             kTitle,
                                             "--file-filter",
-                                            "3ds objects (*.3ds) | *.3ds",
+                                            "3ds objects (*.3ds) | *.3[dD][sS]",
                                             "--file-filter",
                                             "All files (*.*) | *.* *"};
     EXPECT_EQ(path.argumentsOf("zenity"), expected);
@@ -96,8 +96,31 @@ TEST(PlatformDialogs, KdialogIsTheFallbackWithItsFilterSyntax) {
     EXPECT_EQ(openFileDialog(answers, kTitle, kFilters),
               std::optional<std::string>("/objects/teapot.asc"));
     const std::vector<std::string> expected{
-        "--title", kTitle, "--getopenfilename", ".", "*.3ds|3ds objects (*.3ds)",
+        "--title", kTitle, "--getopenfilename", ".", "*.3[dD][sS]|3ds objects (*.3ds)",
         "*.* *|All files (*.*)"};  // one argument holding two lines
+    EXPECT_EQ(path.argumentsOf("kdialog"), expected);
+}
+
+TEST(PlatformDialogs, ChoosersStartInTheFolderGivenAndSaveChoosersAskBeforeReplacing) {
+    const std::vector<FileFilter> filters{{"All 3D objects", {"*.obj", "*.3ds"}}};
+    {
+        FakePath path;
+        path.addChooser("zenity", "echo /objects/new.obj");
+        DialogAnswers answers;
+        EXPECT_EQ(saveFileDialog(answers, "Save", filters, "/objects"), std::optional<std::string>("/objects/new.obj"));
+        const std::vector<std::string> expected{"--file-selection", "--save", "--confirm-overwrite",
+                                                "--title", "Save", "--filename=/objects/",
+                                                "--file-filter", "All 3D objects | *.[oO][bB][jJ] *.3[dD][sS]"};
+        EXPECT_EQ(path.argumentsOf("zenity"), expected);
+        EXPECT_EQ(openFileDialog(answers, "", filters, "/objects/"), std::optional<std::string>("/objects/new.obj"));
+        EXPECT_EQ(path.argumentsOf("zenity")[1], "--filename=/objects/");
+    }
+    FakePath path;
+    path.addChooser("kdialog", "echo /objects/new.obj");
+    DialogAnswers answers;
+    EXPECT_EQ(saveFileDialog(answers, "Save", filters, "/objects"), std::optional<std::string>("/objects/new.obj"));
+    const std::vector<std::string> expected{"--title", "Save", "--getsavefilename", "/objects",
+                                            "*.[oO][bB][jJ] *.3[dD][sS]|All 3D objects"};
     EXPECT_EQ(path.argumentsOf("kdialog"), expected);
 }
 

@@ -28,7 +28,8 @@ void fillGouraud(const std::array<Corner, 3>& c, int top, int bottom, FrameTarge
     GouraudVertex v[3];
     for (int i = 0; i < 3; ++i)
         v[i] = {{static_cast<std::int16_t>(c[i].x), static_cast<std::int16_t>(c[i].y)},
-                {200, 100, 50, c[i].depth16}};
+                {static_cast<std::int16_t>(c[i].x * 5 % 256), static_cast<std::int16_t>(c[i].y * 6 % 256), 50,
+                 c[i].depth16}};
     fillGouraudTriangle(v, top, bottom, target);
 }
 
@@ -114,6 +115,7 @@ TEST(TriangleSkeleton, BandDrawsEveryTriangleWhoseRowsMeetIt) {
         {"a corner on the top row", {{{5, 10}, {40, 25}, {10, 30}}}, true},
         {"a corner on the bottom row", {{{5, 5}, {40, 20}, {10, 30}}}, true},
         {"a corner inside the band", {{{5, 2}, {40, 15}, {10, 40}}}, true},
+        {"the middle corner above the band", {{{5, 2}, {40, 5}, {10, 40}}}, true},
         {"rows ending just above the band", {{{5, 2}, {40, 6}, {10, 10}}}, false},
         {"rows starting on the row below the band", {{{5, 20}, {40, 25}, {10, 30}}}, false},
     };

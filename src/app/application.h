@@ -41,7 +41,9 @@ void refreshCurrentObject(App& app);
 // The client x of the control panel and the profile panel: SW - 400.
 int panelLeft(const Viewport& viewport);
 
-// The client y of the profile panel: SH - 500.
+// The client y of the profile panel: SH - 500, but never above the bottom of the control panel
+// (row 250), so that on screens under 750 rows the two stay apart (the profile panel's lowest
+// rows may then lie below the client area).
 int profileTop(const Viewport& viewport);
 
 }  // namespace ostrevan

@@ -41,8 +41,12 @@ void expireNotice(StatusState& status, double now) {
 }
 
 void countFrame(StatusState& status, double now) {
-    // A measurement starts with the first frame of the run and with the first after idling.
-    if (status.rateFrames == 0 && (status.rateStart == 0 || status.frameRate == "idle")) status.rateStart = now;
+    // A measurement starts with the first frame of the run and with the first after idling; until
+    // it is done no rate is shown.
+    if (status.rateFrames == 0 && (status.rateStart == 0 || status.frameRate == "idle")) {
+        status.rateStart = now;
+        status.frameRate.clear();
+    }
     ++status.rateFrames;
     const double elapsed = now - status.rateStart;
     if (elapsed < kFrameRatePeriod) return;

@@ -32,7 +32,7 @@ void postNotice(App& app, std::string text);
 void expireNotice(StatusState& status, double now);
 
 // Counts one drawn frame; every kFrameRatePeriod the rate becomes frames per second, with one
-// decimal.
+// decimal. The first frame after idling clears "idle" and starts a new measurement.
 void countFrame(StatusState& status, double now);
 
 // The frame rate reads "idle" (the window waits for input) until frames are drawn again.

@@ -1,6 +1,7 @@
 #include "modelling/editing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "modelling/matrix_inverse.h"
 
@@ -50,13 +51,20 @@ void drawEditMarkers(const Mesh& mesh, int mode, std::uint32_t* frameBuffer, con
     if (mode != kEditVertex && mode != kEditFace && mode != kEditEdge) return;
     clearPickBuffer(pick);
     const Vec3* p = mesh.screenVertices;
+    // Only what faces the viewer gets a marker: the markers of the far side would lie under those
+    // of the near side, and skipping them halves the work on a large mesh. Smaller depth is
+    // nearer, so a vertex faces the viewer when the sign bit of its turned normal's z is set, and
+    // a triangle when its corners run counter-clockwise on the screen (x right, y down).
     if (mode == kEditVertex) {
         for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
-            drawPickMarker(frameBuffer, pick, p[i].x, p[i].y, vertexRecord(i));
+            if (std::signbit(mesh.rotatedNormals[i].z))
+                drawPickMarker(frameBuffer, pick, p[i].x, p[i].y, vertexRecord(i));
         return;
     }
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         const std::uint32_t a = mesh.triangles[t].v[0], b = mesh.triangles[t].v[1], c = mesh.triangles[t].v[2];
+        const float turn = (p[b].x - p[a].x) * (p[c].y - p[b].y) - (p[b].y - p[a].y) * (p[c].x - p[b].x);
+        if (!(turn < 0.0f)) continue;
         if (mode == kEditFace) {
             drawPickMarker(frameBuffer, pick, ((p[a].x + p[b].x) + p[c].x) / 3.0f,
                            ((p[a].y + p[b].y) + p[c].y) / 3.0f, faceRecord(t));
@@ -127,6 +135,8 @@ void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, 
         if (d.v[k] >= mesh.vertexCount) continue;
         const Vec3 s = mesh.screenVertices[d.v[k]];
         model[k] = transformPoint({s.x - cx, s.y - cy, s.z}, inverse);
+        // A matrix that cannot be inverted (zoom near 0) gives no position: the mesh stays.
+        if (!std::isfinite(model[k].x) || !std::isfinite(model[k].y) || !std::isfinite(model[k].z)) return;
     }
     for (int k = 0; k < d.count; ++k)
         if (d.v[k] < mesh.vertexCount) mesh.vertices[d.v[k]] = model[k];

@@ -44,9 +44,12 @@ ViewportPoint limitDragPosition(const Viewport& viewport, int x, int y);
 void moveEditDrag(EditDrag& drag, const Viewport& viewport, int x, int y);
 
 // Clears the whole PickBuffer, then draws the markers of `mode` (kEditVertex, kEditFace,
-// kEditEdge) from mesh.screenVertices: per vertex at its position with vertexRecord(i); per
-// triangle t at ((Pa + Pb) + Pc) / 3 with faceRecord(t); per triangle t at the midpoints of
-// (a, b), (b, c), (c, a) with edgeRecord(t, 0 .. 2). kEditOff draws nothing and clears nothing.
+// kEditEdge) from mesh.screenVertices, for the elements that face the viewer: per vertex whose
+// rotatedNormals z has its sign bit set, at its position with vertexRecord(i); per triangle t
+// whose screen corners a, b, c run counter-clockwise (x right, y down; zero area counts as
+// facing away), at ((Pa + Pb) + Pc) / 3 with faceRecord(t), or at the midpoints of (a, b),
+// (b, c), (c, a) with edgeRecord(t, 0 .. 2). drawPickMarker skips what lies outside the
+// viewport. kEditOff draws nothing and clears nothing.
 void drawEditMarkers(const Mesh& mesh, int mode, std::uint32_t* frameBuffer, const PickBuffer& pick);
 
 // A left press at viewport pixel (x, y): in a mode other than kEditOff, the record of the mode
@@ -67,7 +70,8 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh);
 // of the dragged element gets (screenVertices - (VW / 2, VH / 2, 0)) times the inverse of
 // rotation.zoomedMatrix written into vertices, all read before any is written. Normals and
 // texture coordinates are left as they are. Vertex numbers at or above vertexCount are
-// skipped. The caller ends the drag afterwards (endEditDrag).
+// skipped. Nothing is written when a position comes out not finite (a matrix that cannot be
+// inverted). The caller ends the drag afterwards (endEditDrag).
 void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, Mesh& mesh,
                  const RotationState& rotation, const Viewport& viewport);
 

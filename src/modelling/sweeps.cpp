@@ -15,20 +15,6 @@ bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::
 
 Vec3 pointAsVec3(ProfilePoint p) { return {static_cast<float>(p.x), static_cast<float>(p.y), 0.0f}; }
 
-// True when every mesh array is there and large enough for the given counts (the byte sizes of
-// allocateMeshArrays, spare room included).
-bool meshHolds(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount) {
-    if (!mesh.vertices || !mesh.triangles || !mesh.faceNormals || !mesh.vertexNormals ||
-        !mesh.rotatedNormals || !mesh.screenVertices || !mesh.textureCoords)
-        return false;
-    return mesh.verticesBytes >= vertexCount * 12 + kVectorSpare &&
-           mesh.trianglesBytes >= triangleCount * sizeof(Triangle) &&
-           mesh.faceNormalsBytes >= triangleCount * 12 &&
-           mesh.vertexNormalsBytes >= vertexCount * 12 && mesh.rotatedNormalsBytes >= vertexCount * 12 &&
-           mesh.screenVerticesBytes >= vertexCount * 12 + kVectorSpare &&
-           mesh.textureCoordsBytes >= vertexCount * 4 + kVectorSpare;
-}
-
 // The 25 ring angles 0..24 of one build.
 struct RingTable {
     SinCos ring[kRingCount + 1];
@@ -180,7 +166,7 @@ void orientSegment(SweepScratch& scratch, int first, int count, const SegmentOri
 }
 
 bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping) {
-    if (!meshHolds(mesh, kRevolutionVertexCount, kRevolutionTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kRevolutionVertexCount, kRevolutionTriangleCount)) return false;
     const RingTable table = makeRingTable();
     const Vec3 u = revolutionAxis(editor.curve);
     int triangles = 0;
@@ -197,7 +183,7 @@ bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& m
 }
 
 bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping) {
-    if (!meshHolds(mesh, kPipeVertexCount, kPipeTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kPipeVertexCount, kPipeTriangleCount)) return false;
     const RingTable table = makeRingTable();
     const float radius = pipeRadius(editor.curve);
     for (int s = 0; s < 2; ++s)
@@ -217,7 +203,7 @@ bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, i
 }
 
 bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping) {
-    if (!meshHolds(mesh, kRevolutionPipeVertexCount, kRevolutionPipeTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kRevolutionPipeVertexCount, kRevolutionPipeTriangleCount)) return false;
     const RingTable table = makeRingTable();
     constexpr int kPipePart = 23 * kRingVertexCount;  // rings 0..22 of segment 0
     pipeSegment(editor.curve.profileSamples, pipeRadius(editor.curve), table, scratch.vertices);

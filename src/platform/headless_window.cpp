@@ -22,6 +22,8 @@ public:
 
     bool peekMessage() override { return !queue_.empty(); }
 
+    bool waitMessage(int) override { return !queue_.empty(); }
+
     Message getMessage() override {
         // Nothing but postMessage can fill the queue, so waiting on an empty one would never end.
         if (queue_.empty()) return Message{MessageKind::Quit};
@@ -41,6 +43,15 @@ public:
         height = area_.height;
         return area_.pixels;
     }
+
+    bool shown() const override { return true; }
+
+    void clientSize(int& width, int& height) const override {
+        width = area_.width;
+        height = area_.height;
+    }
+
+    void resizeClient(int width, int height) override { initClientArea(area_, width, height); }
 
 private:
     ClientArea area_;

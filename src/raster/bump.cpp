@@ -51,9 +51,9 @@ struct Attributes {
         side.depth = wrapAdd(side.depth, step.depth);
         for (int i = 0; i < kCoords; ++i) side.c[i] = wrapAdd(side.c[i], step.c[i]);
     }
-    static void advanceRows(Side& side, const Side& step, int rows) {
-        side.depth = wrapAdd(side.depth, wrapMultiply(step.depth, rows));
-        for (int i = 0; i < kCoords; ++i) side.c[i] = wrapAdd(side.c[i], wrapMultiply(step.c[i], rows));
+    static void skip(Side& side, const Side& step, int rows) {
+        side.depth = wrapSkip(side.depth, step.depth, rows);
+        for (int i = 0; i < kCoords; ++i) side.c[i] = wrapSkip(side.c[i], step.c[i], rows);
     }
     // The bump textured edges step x by the same single-precision rule as their attributes.
     static std::int32_t xStep(int dx, int dy)

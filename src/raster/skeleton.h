@@ -7,6 +7,7 @@
 //
 // Edge x positions are fixed point with XFrac fraction bits: 24.8 for the integer families,
 // 22.10 for the Phong family.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -21,16 +22,6 @@ inline std::int32_t toFixed(int v) {
 template <int XFrac>
 inline int fixedFloor(std::int32_t v) {
     return v >> XFrac;
-}
-
-// a * b with 32-bit wrap-around, for advancing a value past clipped pixels or skipped rows.
-inline std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-
-// a + b with 32-bit wrap-around.
-inline std::int32_t wrapAdd(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 // A difference of two 16-bit vertex values, kept as a signed 16-bit result.
@@ -74,27 +65,23 @@ inline bool rowsMissBand(const V v[3], int top, int bottom) {
 // and optionally
 //   static std::int32_t xStep(int dx, int dy);   dy > 0, dx the 16-bit corner difference
 // for a family whose edge x steps differ from ((dx << XFrac) / dy), and
-//   static void advanceRows(Side& side, const Side& step, int rows);
-// for a family of whole-number steps, the same as `rows` calls of advance (32-bit wrap-around).
+//   static void skip(Side& side, const Side& step, int rows);   rows > 0
+// giving exactly what `rows` calls of advance give, for a family whose sides may pass over rows
+// at once (integer sides that wrap as 32-bit registers do).
 
-// Advances a side by `rows` rows: at once where the family can (whole-number steps, so a
-// product equals the sum), else one row at a time (single-precision sides round every sum).
-template <class Attr>
-inline void advanceSide(typename Attr::Side& side, const typename Attr::Side& step, int rows) {
-    if constexpr (requires { Attr::advanceRows(side, step, rows); }) {
-        Attr::advanceRows(side, step, rows);
-    } else {
-        for (int i = 0; i < rows; ++i) Attr::advance(side, step);
-    }
+// a + b * rows with 32-bit wrap-around: what `rows` wrapping additions of b to a give.
+inline std::int32_t wrapSkip(std::int32_t a, std::int32_t b, int rows) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                     static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(rows));
 }
 
-// Walks a triangle whose corners are already sorted by row, over the rows y0 <= y < y2 that lie
-// in top <= y < bottom. For each such row it calls span(y, xA, sideA, xB, sideB), with side A
-// on edge 0->2 and side B on 0->1, then on 1->2; the x values are whole pixels. Rows above top
-// move the sides on without a span, exactly as visiting them would; rows from bottom on end the
-// walk. Row y2 is never visited.
+// Walks a triangle whose corners are already sorted by row. For each row y0 <= y < y2 that lies
+// in firstRow <= y < endRow it calls span(y, xA, sideA, xB, sideB), with side A on edge 0->2 and
+// side B on 0->1, then on 1->2; the x values are whole pixels. Row y2 is never visited. The
+// sides reach every row with the values that advancing them row by row from the corners gives;
+// rows past endRow are not walked at all.
 template <int XFrac, class Attr, class Span>
-inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], int top, int bottom, Span&& span) {
+inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], int firstRow, int endRow, Span&& span) {
     using Side = typename Attr::Side;
     struct Edge {
         std::int32_t xStep;
@@ -112,40 +99,45 @@ inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], int t
             xStep = toFixed<XFrac>(dx) / dy;
         return Edge{xStep, Attr::step(from.attributes, to.attributes, dy)};
     };
-    const auto skip = [](std::int32_t& x, Side& side, const Edge& e, int rows) {
-        x = wrapAdd(x, wrapMultiply(e.xStep, rows));
-        advanceSide<Attr>(side, e.step, rows);
-    };
     const Edge e01 = edge(v[0], v[1]);
     const Edge e02 = edge(v[0], v[2]);
     const Edge e12 = edge(v[1], v[2]);
+    // Moves a side past `rows` rows above the first drawn one.
+    const auto pass = [](std::int32_t& x, Side& side, const Edge& e, int rows) {
+        if (rows <= 0) return;
+        x = wrapSkip(x, e.xStep, rows);
+        if constexpr (requires { Attr::skip(side, e.step, rows); })
+            Attr::skip(side, e.step, rows);
+        else
+            for (int i = 0; i < rows; ++i) Attr::advance(side, e.step);
+    };
 
-    const int y0 = v[0].y, y1 = v[1].y, y2 = v[2].y;
     std::int32_t xA = toFixed<XFrac>(v[0].x), xB = xA;
     Side sideA = Attr::start(v[0].attributes), sideB = sideA;
-    int y = y0 < top ? (top < y1 ? top : y1) : y0;  // the first upper row inside, or y1
-    const int upperEnd = y1 < bottom ? y1 : bottom;
-    skip(xA, sideA, e02, y - y0);
-    if (y < upperEnd) skip(xB, sideB, e01, y - y0);
-    for (; y < upperEnd; ++y) {
+    int y = v[0].y;
+    const int upperSkip = std::min(firstRow, v[1].y) - y;
+    pass(xA, sideA, e02, upperSkip);
+    pass(xB, sideB, e01, upperSkip);
+    if (upperSkip > 0) y += upperSkip;
+    for (const int stop = std::min(v[1].y, endRow); y < stop; ++y) {
         span(y, fixedFloor<XFrac>(xA), sideA, fixedFloor<XFrac>(xB), sideB);
-        xA = wrapAdd(xA, e02.xStep);
+        xA += e02.xStep;
         Attr::advance(sideA, e02.step);
-        xB = wrapAdd(xB, e01.xStep);
+        xB += e01.xStep;
         Attr::advance(sideB, e01.step);
     }
-    if (y1 >= bottom) return;
+    if (v[1].y >= endRow) return;
     xB = toFixed<XFrac>(v[1].x);
     sideB = Attr::start(v[1].attributes);
-    const int lowerFirst = y1 < top ? (top < y2 ? top : y2) : y1;
-    skip(xA, sideA, e02, lowerFirst - y1);
-    skip(xB, sideB, e12, lowerFirst - y1);
-    const int lowerEnd = y2 < bottom ? y2 : bottom;
-    for (y = lowerFirst; y < lowerEnd; ++y) {
+    const int lowerSkip = std::min(firstRow, v[2].y) - y;
+    pass(xA, sideA, e02, lowerSkip);
+    pass(xB, sideB, e12, lowerSkip);
+    if (lowerSkip > 0) y += lowerSkip;
+    for (const int stop = std::min(v[2].y, endRow); y < stop; ++y) {
         span(y, fixedFloor<XFrac>(xA), sideA, fixedFloor<XFrac>(xB), sideB);
-        xA = wrapAdd(xA, e02.xStep);
+        xA += e02.xStep;
         Attr::advance(sideA, e02.step);
-        xB = wrapAdd(xB, e12.xStep);
+        xB += e12.xStep;
         Attr::advance(sideB, e12.step);
     }
 }
@@ -172,10 +164,10 @@ struct FixedAttributes {
     }
     static Side zero() { return Side{}; }
     static void advance(Side& side, const Side& step) {
-        for (int i = 0; i < N; ++i) side.a[i] = wrapAdd(side.a[i], step.a[i]);
+        for (int i = 0; i < N; ++i) side.a[i] += step.a[i];
     }
-    static void advanceRows(Side& side, const Side& step, int rows) {
-        for (int i = 0; i < N; ++i) side.a[i] = wrapAdd(side.a[i], wrapMultiply(step.a[i], rows));
+    static void skip(Side& side, const Side& step, int rows) {
+        for (int i = 0; i < N; ++i) side.a[i] = wrapSkip(side.a[i], step.a[i], rows);
     }
 };
 

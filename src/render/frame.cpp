@@ -44,6 +44,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
     const SinCos y = angleSinCos(rotation.angleY);
     const SinCos x = angleSinCos(rotation.angleX);
     rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
+    if (rotation.orbited) rotation.rotationMatrix = composeRotation(rotation.rotationMatrix, rotation.orbit);
     rotation.zoomedMatrix = rotation.rotationMatrix;
     scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
 

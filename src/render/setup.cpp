@@ -92,15 +92,10 @@ void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget
             const TexturedLineEnd q{screenPoint(s1), mesh.textureCoords[tri.v[1]], screenCoordinate(s1.z)};
             drawTexturedLine(p, q, shading.textureMap.texels, target);
         } else if (model == kPlainLine) {
-            // drawPlainLine does not clip, so a line with an end outside the viewport is dropped.
             const ScreenPoint a = screenPoint(s0), b = screenPoint(s1);
-            const auto inside = [&](ScreenPoint p) {
-                return p.x >= 0 && p.x <= target.width - 1 && p.y >= 0 && p.y <= target.height - 1;
-            };
-            if (!inside(a) || !inside(b)) continue;
             drawTarget.buffer = target.frame;
             drawTarget.pitch = static_cast<std::uint32_t>(target.width);
-            drawPlainLine(drawTarget, a.x, a.y, b.x, b.y);
+            drawClippedPlainLine(drawTarget, target.width, target.height, a.x, a.y, b.x, b.y);
         } else if (model == kNodes) {
             const ScreenPoint points[3] = {screenPoint(s0), screenPoint(s1), screenPoint(mesh.screenVertices[tri.v[2]])};
             plotNodes(points, target);

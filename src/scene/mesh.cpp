@@ -11,10 +11,12 @@ struct ArraySizes {
         textureCoords;
 };
 
-ArraySizes sizesFor(const Mesh& mesh) {
-    const std::size_t nv = mesh.vertexCount, nt = mesh.triangleCount;
-    return {nv * sizeof(Vec3) + kVectorSpare, nt * sizeof(Triangle), nt * sizeof(Vec3), nv * sizeof(Vec3),
-            nv * sizeof(Vec3), nv * sizeof(Vec3) + kVectorSpare, nv * sizeof(TexCoord) + kVectorSpare};
+// Every array of Vec3 is read with one 16-byte load per element somewhere, so each carries the
+// spare room; so does textureCoords.
+ArraySizes sizesFor(std::size_t nv, std::size_t nt) {
+    return {nv * sizeof(Vec3) + kVectorSpare, nt * sizeof(Triangle), nt * sizeof(Vec3) + kVectorSpare,
+            nv * sizeof(Vec3) + kVectorSpare, nv * sizeof(Vec3) + kVectorSpare,
+            nv * sizeof(Vec3) + kVectorSpare, nv * sizeof(TexCoord) + kVectorSpare};
 }
 
 template <typename T>
@@ -41,9 +43,23 @@ void dropDerived(Mesh& mesh) {
 
 std::size_t meshArrayCapacity(std::size_t bytes) { return pageRoundedSize(bytes); }
 
+bool meshArraysHold(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount) {
+    const ArraySizes s = sizesFor(vertexCount, triangleCount);
+    const auto holds = [](const void* array, std::size_t allocated, std::size_t needed) {
+        return array != nullptr && allocated != 0 && meshArrayCapacity(allocated) >= needed;
+    };
+    return holds(mesh.vertices, mesh.verticesBytes, s.vertices) &&
+           holds(mesh.triangles, mesh.trianglesBytes, s.triangles) &&
+           holds(mesh.faceNormals, mesh.faceNormalsBytes, s.faceNormals) &&
+           holds(mesh.vertexNormals, mesh.vertexNormalsBytes, s.vertexNormals) &&
+           holds(mesh.rotatedNormals, mesh.rotatedNormalsBytes, s.rotatedNormals) &&
+           holds(mesh.screenVertices, mesh.screenVerticesBytes, s.screenVertices) &&
+           holds(mesh.textureCoords, mesh.textureCoordsBytes, s.textureCoords);
+}
+
 bool allocateMeshArrays(Mesh& mesh, bool keepGeometry) {
     if (mesh.vertexCount == 0 || mesh.triangleCount == 0) return false;
-    const ArraySizes s = sizesFor(mesh);
+    const ArraySizes s = sizesFor(mesh.vertexCount, mesh.triangleCount);
     // Everything is taken first, so that a refusal leaves the previous mesh whole.
     Mesh fresh;
     fresh.faceNormals = take<Vec3>(s.faceNormals);
