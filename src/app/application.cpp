@@ -148,7 +148,7 @@ FrameContext frameContext(App& app) {
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
         controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
-                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get()};
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {
