@@ -271,6 +271,20 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EXPECT_EQ(window->clientPixels(width, height)[20 * 600 + 10], 0x00c8c8c8u);
     while (window->peekMessage()) window->getMessage();
 
+    // Minimised, the window is not shown; restored, it is again.
+    EXPECT_TRUE(window->shown());
+    SDL_Event state{};
+    state.type = SDL_WINDOWEVENT;
+    state.window.windowID = SDL_GetWindowID(sdlWindow);
+    state.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    pushEvent(state);
+    EXPECT_FALSE(window->peekMessage());
+    EXPECT_FALSE(window->shown());
+    state.window.event = SDL_WINDOWEVENT_RESTORED;
+    pushEvent(state);
+    EXPECT_FALSE(window->peekMessage());
+    EXPECT_TRUE(window->shown());
+
     // getMessage waits for the system when nothing is queued yet.
     pushEvent(keyEvent(SDLK_ESCAPE, false));
     const Message escape = window->getMessage();

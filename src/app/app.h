@@ -78,6 +78,7 @@ struct App {
     PixelBuffers buffers;
     std::unique_ptr<Window> window;
     std::unique_ptr<WorkerPool> pool;  // started once; every frame's workers
+    BandWork bands;                    // the banded raster path's records, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
     ObjectImage image;

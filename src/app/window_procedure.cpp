@@ -1,9 +1,9 @@
 #include "app/window_procedure.h"
 
 #include <bit>
-#include <optional>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "app/application.h"
 #include "app/camera.h"
@@ -125,7 +125,6 @@ void leftButtonDown(App& app, int x, int y) {
     }
     if (inViewport(app.viewport, x, y)) {
         const int px = x - 1, py = y - kNameStripHeight;
-        const int editMode = buttonState(app.panel, ButtonId::EditMesh);
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
         // as a corner's.
         if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
@@ -289,7 +288,7 @@ void runCommand(App& app) {
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
-                case SubdivisionResult::Refused: postNotice(app, "subdivision: not enough memory"); break;
+                case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
             }
             break;
         case ButtonId::RandomShadow:

@@ -54,6 +54,10 @@ public:
     // The client area exactly as it is shown now, width x height pixels, top row first.
     virtual std::vector<std::uint32_t> clientPixels(int& width, int& height) const = 0;
 
+    // False while the window is minimised or hidden, when nothing drawn could be seen. The
+    // headless backend is always shown.
+    virtual bool shown() const = 0;
+
     // The size of the composed client area.
     virtual void clientSize(int& width, int& height) const = 0;
 
