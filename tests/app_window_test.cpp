@@ -72,6 +72,24 @@ TEST_F(EndToEnd, ResizeLaysTheWindowOutAnewAndKeepsTheObjectsSize) {
     EXPECT_NE(run.output.find("teapot.3ds | 2081 vertices, 4096 triangles"), std::string::npos) << run.output;
 }
 
+// On a viewport narrower than the model's name the name is cut at the viewport's edge: the
+// control panel beside it shows the same pixels as on a wide window.
+TEST_F(EndToEnd, ANarrowViewportCutsTheModelNameAtTheControlPanel) {
+    const ProgramRun run = runProgram("--headless --screen 1000x600 --script - " + sample("cube.3ds"),
+                                      "key F11\nframes 1\nshot wide.png\nresize 600 630\nframes 1\nshot narrow.png\n",
+                                      folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    unsigned width = 0, height = 0;
+    const std::vector<std::uint32_t> wide = readPng(folder / "wide.png", width, height);
+    ASSERT_EQ(width, 1000u);
+    const std::vector<std::uint32_t> narrow = readPng(folder / "narrow.png", width, height);
+    ASSERT_EQ(width, 600u);
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 400; ++x) differing += wide[y * 1000 + 600 + x] != narrow[y * 600 + 200 + x];
+    EXPECT_EQ(differing, 0);
+}
+
 // The viewport of a stopped teapot after `input`, on an 800 x 600 screen.
 std::vector<std::uint32_t> stoppedView(const std::string& input, const fs::path& folder, const std::string& object) {
     const ProgramRun run = runProgram("--headless --screen 800x600 --script - " + object,

@@ -1,5 +1,6 @@
 #include "app/status.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/application.h"
@@ -92,7 +93,10 @@ std::string statusLine(const App& app) {
 
 void drawNameStrip(App& app, int shadingModel) {
     Window& window = *app.window;
-    window.drawTextLine(kTextX, kTextY, shadingModelName(shadingModel), kShadingModelNameLength);
+    // The name stays within the strip, which ends at the viewport's right edge: on a narrow
+    // viewport it is cut there rather than drawn over the control panel beside it.
+    const int nameCells = std::min(kShadingModelNameLength, (app.viewport.VW - kTextX) / 8);
+    if (nameCells > 0) window.drawTextLine(kTextX, kTextY, shadingModelName(shadingModel), nameCells);
     // The parts follow the name after one blank cell and end at the strip's right edge.
     const int x = kTextX + 8 * kShadingModelNameLength;
     const int cells = (app.viewport.VW - x) / 8;
