@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/file_commands.h"
 #include "app/window_procedure.h"
 #include "program_run.h"
 #include "render/setup.h"
@@ -246,6 +247,21 @@ TEST(WindowProcedure, UndoOfAnObjectChangeRestoresTheButtonThatChoseIt) {
     windowProcedure(*app, redo);
     EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierPot);
     EXPECT_EQ(app->status.objectName, "teapot");
+    shutDown(*app);
+}
+
+// Undoing the opening of another file brings back the object and the file the title names.
+TEST(WindowProcedure, UndoOfAnOpenedFileNamesTheEarlierFileAgain) {
+    auto app = startedApp();
+    const std::string cube = app->objectFile;
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/icosahedron.3ds"));
+    EXPECT_EQ(app->mesh.vertexCount, 12u);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.vertexCount, 8u);
+    EXPECT_EQ(app->objectFile, cube);
+    EXPECT_EQ(app->status.objectName, "cube.3ds");
     shutDown(*app);
 }
 

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,7 +13,8 @@
 namespace ostrevan {
 namespace {
 
-// A fresh folder that stands in for PATH while a test runs; PATH is restored afterwards.
+// A fresh folder that stands in for PATH while a test runs; PATH is restored and the folder
+// removed afterwards.
 class FakePath {
 public:
     FakePath() {
@@ -26,6 +28,7 @@ public:
     ~FakePath() {
         if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
         else unsetenv("PATH");
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
     const std::string& folder() const { return folder_; }
 

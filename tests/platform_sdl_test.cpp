@@ -250,6 +250,17 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
         EXPECT_EQ(got.shift, want.shift);
     }
 
+    // A dropped file comes with its path (SDL's copy of it is freed by the translation).
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/models/a box.obj");
+    drop.drop.windowID = SDL_GetWindowID(sdlWindow);
+    pushEvent(drop);
+    ASSERT_TRUE(window->peekMessage());
+    const Message dropped = window->getMessage();
+    EXPECT_EQ(dropped.kind, MessageKind::DropFile);
+    EXPECT_EQ(dropped.path, "/models/a box.obj");
+
     // A new client size asks the system for it and starts the composition anew.
     window->resizeClient(600, 300);
     SDL_GetWindowSize(sdlWindow, &width, &height);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/file_commands.h"
+#include "app/shown_text.h"
 
 namespace ostrevan {
 
@@ -25,7 +26,7 @@ void writeShot(App& app, const std::string& path) {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
     if (!writePng(path, width, height, pixels.data())) {
-        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", path.c_str());
+        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", shownText(path).c_str());
         app.failed = true;
     }
 }
