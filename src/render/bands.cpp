@@ -250,6 +250,10 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
 
 }  // namespace
 
+bool shadingModelBanded(int model) {
+    return withBandedModel(model, [](auto) {});
+}
+
 bool drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
                 BandWork& work) {
     return withBandedModel(source.shadingModel, [&](auto description) {

@@ -57,6 +57,9 @@ struct BandWork {
     double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
 };
 
+// True for the banded models: 0 to 9, 11, 12 and 15.
+bool shadingModelBanded(int model);
+
 // For a banded model (0 to 9, 11, 12 or 15): adds (centreX, centreY) to the x and y of every
 // screen vertex, then draws the triangles of source into target with every participant of pool,
 // and returns true. The result is that of drawTriangles over each band of shadingBand, for any
