@@ -1,6 +1,6 @@
 #pragma once
 // The conversion of the projected mesh into rasterizer inputs, one description per rasterizer
-// family. Each description gives
+// family. Each description (most start from Defaults) gives
 //   Vertex                         what the rasterizer takes per corner (it has a ScreenPoint `point`)
 //   vertex(source, index)          that record for one mesh vertex
 //   Extra, extra(source, triangle) what the rasterizer takes once per triangle
@@ -33,7 +33,25 @@ inline constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kEnvironmentMappin
 struct NoExtra {};
 struct NoConstants {};
 
+// What most descriptions share: three corners, nothing per triangle, nothing per frame.
+struct Defaults {
+    static constexpr int kCorners = 3;
+    using Extra = NoExtra;
+    using Constants = NoConstants;
+    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
+    static Constants constants(const TriangleSource&) { return {}; }
+};
+
 inline ScreenPoint screenPoint(const Vec3& s) { return {screenCoordinate(s.x), screenCoordinate(s.y)}; }
+
+// Where a vertex reads its map: the sphereCoord of its rotated normal in the EnvironmentMap, or
+// its texture coordinate in the TextureMap.
+inline TexCoord mapCoord(const TriangleSource& source, std::uint32_t index, bool environment) {
+    return environment ? sphereCoord(source.mesh->rotatedNormals[index]) : source.mesh->textureCoords[index];
+}
+inline const std::uint32_t* mapTexels(const TriangleSource& source, bool environment) {
+    return environment ? source.shading->environmentMap.texels : source.shading->textureMap.texels;
+}
 
 inline ShadeVertex shadeMapVertex(const ShadeMap& map, const Vec3& n, const Vec3& s) {
     const std::uint32_t t = shadeMapTexel(map, sphereCoord(n));
@@ -42,11 +60,8 @@ inline ShadeVertex shadeMapVertex(const ShadeMap& map, const Vec3& n, const Vec3
 }
 
 // Models 0 and 2: colours from the spot light or from the ShadeMap.
-struct GouraudModel {
-    static constexpr int kCorners = 3;
+struct GouraudModel : Defaults {
     using Vertex = GouraudVertex;
-    using Extra = NoExtra;
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
         const Vec3& s = source.mesh->screenVertices[index];
         const Vec3& n = source.mesh->rotatedNormals[index];
@@ -55,8 +70,6 @@ struct GouraudModel {
                                     ? spotLightColour(shading.lights[0], source.spotLightPosition, s, n)
                                     : shadeMapVertex(shading.shadeMap, n, s)};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource&, const Band& band,
                      FrameTarget& target) {
         fillGouraudTriangle(v, band.top, band.bottom, target);
@@ -65,44 +78,29 @@ struct GouraudModel {
 
 // Models 3 and 5: the EnvironmentMap at the sphereCoord of each rotated normal, or the TextureMap
 // at the texture coordinates.
-struct TexturedModel {
-    static constexpr int kCorners = 3;
+struct TexturedModel : Defaults {
     using Vertex = TexturedVertex;
-    using Extra = NoExtra;
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
-        const Mesh& mesh = *source.mesh;
-        const Vec3& s = mesh.screenVertices[index];
-        return {screenPoint(s),
-                source.shadingModel == kEnvironmentMapping ? sphereCoord(mesh.rotatedNormals[index])
-                                                           : mesh.textureCoords[index],
+        const Vec3& s = source.mesh->screenVertices[index];
+        return {screenPoint(s), mapCoord(source, index, source.shadingModel == kEnvironmentMapping),
                 screenCoordinate(s.z)};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource& source, const Band& band,
                      FrameTarget& target) {
-        const ShadingResources& shading = *source.shading;
-        const std::uint32_t* map = source.shadingModel == kEnvironmentMapping ? shading.environmentMap.texels
-                                                                              : shading.textureMap.texels;
-        fillTexturedTriangle(v, map, band.top, band.bottom, target);
+        fillTexturedTriangle(v, mapTexels(source, source.shadingModel == kEnvironmentMapping), band.top,
+                             band.bottom, target);
     }
 };
 
 // Model 6.
-struct GouraudTexturedModel {
-    static constexpr int kCorners = 3;
+struct GouraudTexturedModel : Defaults {
     using Vertex = GouraudTexturedVertex;
-    using Extra = NoExtra;
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
         const Mesh& mesh = *source.mesh;
         const Vec3& s = mesh.screenVertices[index];
         return {screenPoint(s), shadeMapVertex(source.shading->shadeMap, mesh.rotatedNormals[index], s),
                 mesh.textureCoords[index]};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource& source, const Band& band,
                      FrameTarget& target) {
         fillGouraudTexturedTriangle(v, source.shading->textureMap, band.top, band.bottom, target);
@@ -111,19 +109,14 @@ struct GouraudTexturedModel {
 
 // Models 4, 7 and 8: texture coordinates and the sphereCoord of each rotated normal. Model 8 also
 // gets the texture coordinates a second time, the copy that goes with the TextureMap.
-struct BumpModel {
-    static constexpr int kCorners = 3;
+struct BumpModel : Defaults {
     using Vertex = BumpVertex;
-    using Extra = NoExtra;
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
         const Mesh& mesh = *source.mesh;
         const Vec3& s = mesh.screenVertices[index];
         return {screenPoint(s), screenCoordinate(s.z), mesh.textureCoords[index],
                 sphereCoord(mesh.rotatedNormals[index])};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource& source, const Band& band,
                      FrameTarget& target) {
         const ShadingResources& shading = *source.shading;
@@ -140,13 +133,11 @@ struct BumpModel {
 };
 
 // Model 1: one flatColour per triangle.
-struct FlatModel {
-    static constexpr int kCorners = 3;
+struct FlatModel : Defaults {
     using Vertex = FlatVertex;
     struct Extra {
         std::uint32_t colour;
     };
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
         const Vec3& s = source.mesh->screenVertices[index];
         return {screenPoint(s), screenCoordinate(s.z)};
@@ -155,7 +146,6 @@ struct FlatModel {
         const Vec3* n = source.mesh->rotatedNormals;
         return {flatColour(source.shading->shadeMap, n[tri.v[0]], n[tri.v[1]], n[tri.v[2]])};
     }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra extra, const Constants&, const TriangleSource&, const Band& band,
                      FrameTarget& target) {
         fillFlatTriangle(v, extra.colour, band.top, band.bottom, target);
@@ -163,17 +153,14 @@ struct FlatModel {
 };
 
 // Model 15: the rotated normals and the float depths, with the whole band rectangle.
-struct PhongModel {
-    static constexpr int kCorners = 3;
+struct PhongModel : Defaults {
     using Vertex = PhongVertex;
-    using Extra = NoExtra;
     using Constants = PhongLights;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
         const Vec3& s = source.mesh->screenVertices[index];
         const Vec3& n = source.mesh->rotatedNormals[index];
         return {screenPoint(s), s.z, _mm_setr_ps(n.x, n.y, n.z, 0.0f)};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
     static Constants constants(const TriangleSource& source) { return makePhongLights(source.shading->lights); }
     static void fill(const Vertex v[3], Extra, const Constants& lights, const TriangleSource&, const Band& band,
                      FrameTarget& target) {
@@ -182,17 +169,13 @@ struct PhongModel {
 };
 
 // Model 9: the line from corner 0 to corner 1 with the ShadeMap colours of model 2.
-struct GouraudLineModel {
+struct GouraudLineModel : Defaults {
     static constexpr int kCorners = 2;
     using Vertex = GouraudVertex;
-    using Extra = NoExtra;
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
         const Vec3& s = source.mesh->screenVertices[index];
         return {screenPoint(s), shadeMapVertex(source.shading->shadeMap, source.mesh->rotatedNormals[index], s)};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource&, const Band& band,
                      FrameTarget& target) {
         drawGouraudLine(v[0], v[1], band.top, band.bottom, target);
@@ -201,27 +184,18 @@ struct GouraudLineModel {
 
 // Models 11 and 12: the line from corner 0 to corner 1 over the EnvironmentMap at the
 // sphereCoord of each rotated normal, or over the TextureMap at the texture coordinates.
-struct TexturedLineModel {
+struct TexturedLineModel : Defaults {
     static constexpr int kCorners = 2;
     using Vertex = TexturedLineEnd;
-    using Extra = NoExtra;
-    using Constants = NoConstants;
     static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
-        const Mesh& mesh = *source.mesh;
-        const Vec3& s = mesh.screenVertices[index];
-        return {screenPoint(s),
-                source.shadingModel == kEnvironmentLine ? sphereCoord(mesh.rotatedNormals[index])
-                                                        : mesh.textureCoords[index],
+        const Vec3& s = source.mesh->screenVertices[index];
+        return {screenPoint(s), mapCoord(source, index, source.shadingModel == kEnvironmentLine),
                 screenCoordinate(s.z)};
     }
-    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
-    static Constants constants(const TriangleSource&) { return {}; }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource& source, const Band& band,
                      FrameTarget& target) {
-        const ShadingResources& shading = *source.shading;
-        const std::uint32_t* map = source.shadingModel == kEnvironmentLine ? shading.environmentMap.texels
-                                                                           : shading.textureMap.texels;
-        drawTexturedLine(v[0], v[1], map, band.top, band.bottom, target);
+        drawTexturedLine(v[0], v[1], mapTexels(source, source.shadingModel == kEnvironmentLine), band.top,
+                         band.bottom, target);
     }
 };
 
