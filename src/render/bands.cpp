@@ -20,8 +20,10 @@ using namespace model_setup;
 // that the set-up matters less there.
 constexpr std::int64_t kRowCost = 8, kPhongRowCost = 2;
 
-constexpr std::uint32_t kVertexChunk = 4096;   // vertices converted per piece of work
-constexpr std::uint32_t kTriangleChunk = 2048;  // at least this many triangles per chunk
+// Pieces of the conversion and the binning: small enough that every participant gets a few even
+// on a small mesh, large enough that taking one costs little.
+constexpr std::uint32_t kVertexChunk = 1024;   // vertices converted per piece of work
+constexpr std::uint32_t kTriangleChunk = 512;  // at least this many triangles per chunk
 constexpr std::uint32_t kMaxChunks = 256;
 
 // The columns of section s: the whole width, or the left or right half for model 15.
