@@ -52,8 +52,8 @@ struct VisibleRange {
 // The walk runs from S to E as if the target had no edges; only its pixels inside the target are
 // visited, with exactly the values the whole walk gives them. Each direction has its own loop so
 // that the step along the main axis is a fixed address increment and the loop body holds only
-// additions.
-template <int N, class Pixel>
+// additions. Without Clip both ends lie inside, and so does every pixel of the walk.
+template <int N, bool Clip, class Pixel>
 void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pixel&& pixel) {
     const int w = target.width, h = target.height;
     const int dx = p.x > q.x ? p.x - q.x : q.x - p.x;
@@ -84,10 +84,8 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
     if (direction == Direction::Steep) minorStep = toFixed8(e.x - s.x) / count;
     if (direction == Direction::Shallow) minorStep = toFixed8(e.y - s.y) / count;
 
-    // A line with both ends inside stays inside; otherwise cut the walk to the target.
     VisibleRange visible{0, count};
-    const auto inside = [w, h](const LineEnd<N>& end) { return end.x >= 0 && end.x < w && end.y >= 0 && end.y < h; };
-    if (!inside(s) || !inside(e)) {
+    if constexpr (Clip) {
         const auto keepRows = [&] { visible.keep(-s.y, h - s.y); };
         const auto keepColumns = [&] { visible.keep(-s.x, w - s.x); };
         switch (direction) {
@@ -117,7 +115,7 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
         }
         if (visible.first >= visible.last) return;
     }
-    const int first = static_cast<int>(visible.first), last = static_cast<int>(visible.last);
+    const int first = Clip ? static_cast<int>(visible.first) : 0, last = static_cast<int>(visible.last);
 
     // The running values at pixel `first`, as `first` additions of each step would leave them.
     const auto startAt = [first](int value, std::int32_t valueStep) {
@@ -168,6 +166,18 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
     }
 }
 
+// walkLine, clipping only a line with an end outside the target.
+template <int N, class Pixel>
+void drawLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pixel&& pixel) {
+    const auto inside = [&target](const LineEnd<N>& end) {
+        return end.x >= 0 && end.x < target.width && end.y >= 0 && end.y < target.height;
+    };
+    if (inside(p) && inside(q))
+        walkLine<N, false>(p, q, target, pixel);
+    else
+        walkLine<N, true>(p, q, target, pixel);
+}
+
 inline std::uint32_t clampChannel(std::int32_t fixed) {
     const int v = fixed8Floor(fixed);
     return static_cast<std::uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -179,7 +189,7 @@ void drawGouraudLine(const GouraudVertex& p, const GouraudVertex& q, FrameTarget
     const auto end = [](const GouraudVertex& v) {
         return LineEnd<4>{v.point.x, v.point.y, {v.shade.depth16, v.shade.blue, v.shade.green, v.shade.red}};
     };
-    walkLine<4>(end(p), end(q), target, [](const Running<4>& run) {
+    drawLine<4>(end(p), end(q), target, [](const Running<4>& run) {
         return clampChannel(run.a[1]) | clampChannel(run.a[2]) << 8 | clampChannel(run.a[3]) << 16;
     });
 }
@@ -189,7 +199,7 @@ void drawTexturedLine(const TexturedLineEnd& p, const TexturedLineEnd& q, const 
     const auto end = [](const TexturedLineEnd& v) {
         return LineEnd<3>{v.point.x, v.point.y, {v.depth16, v.uv.u, v.uv.v}};
     };
-    walkLine<3>(end(p), end(q), target, [map](const Running<3>& run) {
+    drawLine<3>(end(p), end(q), target, [map](const Running<3>& run) {
         const auto column = static_cast<std::uint32_t>(fixed8Floor(run.a[1]));
         const auto row = static_cast<std::uint32_t>(fixed8Floor(run.a[2]));
         return map[(row * 512u + column) & kTexelMask];
