@@ -1,5 +1,8 @@
 // ostrevan-bench: renders frames headless with "speed" on "full" for each shading model and
-// prints one line per model: model M "NAME" triangles T median_ms X fps Y.
+// prints one line per model: model M "NAME" triangles T median_ms X fps Y min_ms Z, and for the
+// banded models setup_ms S setup_mtri_per_s R (the conversion, bounding and binning of the
+// triangles, in millions of triangles per second). First comes clear_ms C, what clearing the two
+// buffers takes on one thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,6 +72,11 @@ bool parseArguments(int argc, char** argv, BenchOptions& options) {
     return !options.object.empty();
 }
 
+double medianOf(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +100,16 @@ int main(int argc, char** argv) {
 
     std::printf("screen %s viewport %dx%d threads %d object %s\n", options.screen.c_str(), app->viewport.VW,
                 app->viewport.VH, app->pool->participants(), options.object.c_str());
+    // What clearing the colour and depth buffers costs on one thread, the floor of any frame.
+    std::vector<double> clears;
+    for (int i = 0; i < 50; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto pixels = static_cast<std::uint32_t>(app->buffers.pixelCount);
+        fillWords(app->buffers.frame, pixels, 0);
+        fillWords(reinterpret_cast<std::uint32_t*>(app->buffers.depth), pixels, kIntegerDepthClear);
+        clears.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("clear_ms %.3f\n", medianOf(clears));
     for (const int model : options.models) {
         std::string name = shadingModelName(model);
         name.erase(name.find_last_not_of(' ') + 1);
@@ -101,19 +119,26 @@ int main(int argc, char** argv) {
         }
         panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
         const FrameSettings settings = frameSettings(*app);
-        std::vector<double> times;
+        std::vector<double> times, setups;
         for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
             renderFrame(*app, settings);
             const auto end = std::chrono::steady_clock::now();
             app->rotation.angleY = (app->rotation.angleY + 1) % 256;
-            if (frame >= options.warmup)
+            if (frame >= options.warmup) {
                 times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                setups.push_back(app->bands.setupMilliseconds);
+            }
         }
-        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-        const double median = times[times.size() / 2];
-        std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f\n", model, name.c_str(),
-                    app->mesh.triangleCount, median, 1000.0 / median);
+        const double median = medianOf(times);
+        std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f min_ms %.3f", model, name.c_str(),
+                    app->mesh.triangleCount, median, 1000.0 / median, *std::min_element(times.begin(), times.end()));
+        // The banded models convert, bound and bin every triangle once per frame.
+        if ((model >= 0 && model <= 8) || model == 15) {
+            const double setup = medianOf(setups);
+            std::printf(" setup_ms %.3f setup_mtri_per_s %.1f", setup, app->mesh.triangleCount / setup / 1000.0);
+        }
+        std::printf("\n");
     }
     shutDown(*app);
     return 0;

@@ -1,15 +1,19 @@
 // Subdivision and displacement on the largest meshes they accept: 16000 triangles split at
-// once, and 64000 vertices displaced.
+// once, and 64000 vertices displaced; the edit markers of a sphere of a million triangles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "../tests/scene_chunks.h"
 #include "modelling/displacement.h"
+#include "modelling/editing.h"
 #include "modelling/subdivision.h"
 #include "render/numeric.h"
 #include "scene/mesh.h"
+#include "scene/object_file.h"
+#include "scene/preparation.h"
 #include "shading/maps.h"
 
 namespace ostrevan {
@@ -104,6 +108,32 @@ void BM_Displace64000(benchmark::State& state) {
     releaseMeshArrays(mesh, false);
 }
 BENCHMARK(BM_Displace64000)->Unit(benchmark::kMicrosecond);
+
+// "edit mesh." markers of the 1048576-triangle sphere seen face on over an 880 x 924 viewport:
+// half of it faces the viewer. Argument: 1 vertices, 2 faces, 3 edges.
+void BM_EditMarkersMillionTriangles(benchmark::State& state) {
+    ObjectImage image;
+    image.bytes = chunks::sphereFile(512, 1024, 17);
+    image.size = static_cast<std::uint32_t>(image.bytes.size());
+    image.kind = objectKindOf(image.bytes);
+    Mesh mesh;
+    if (!buildMeshFromImage(image, mesh)) state.SkipWithError("the sphere was not read");
+    refreshObject(mesh, 0);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        const Vec3 v = mesh.vertices[i];
+        mesh.screenVertices[i] = {440.0f + 440.0f * v.x, 462.0f + 440.0f * v.y, 440.0f * v.z};
+        mesh.rotatedNormals[i] = mesh.vertexNormals[i];
+    }
+    std::vector<std::uint32_t> frame(880 * 924);
+    std::vector<std::uint8_t> pickBytes(880 * 924 * kPickBytesPerPixel);
+    const PickBuffer pick{pickBytes.data(), 880, 924};
+    for (auto _ : state) {
+        drawEditMarkers(mesh, static_cast<int>(state.range(0)), frame.data(), pick);
+        benchmark::DoNotOptimize(frame[462 * 880 + 440]);
+    }
+    releaseMeshArrays(mesh, false);
+}
+BENCHMARK(BM_EditMarkersMillionTriangles)->Arg(kEditVertex)->Arg(kEditFace)->Arg(kEditEdge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ostrevan

@@ -20,7 +20,7 @@ struct LoadedMesh {
     explicit LoadedMesh(const fs::path& path) {
         ObjectImage image;
         std::string reason;
-        loaded = loadObjectImage(path.string(), image, reason) && buildMeshFromImage(image, mesh);
+        loaded = openObject(path.string(), image, mesh, reason);
     }
     ~LoadedMesh() { releaseMeshArrays(mesh, false); }
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/file_commands.h"
 #include "app/window_procedure.h"
 #include "program_run.h"
 #include "render/setup.h"
@@ -249,6 +250,21 @@ TEST(WindowProcedure, UndoOfAnObjectChangeRestoresTheButtonThatChoseIt) {
     shutDown(*app);
 }
 
+// Undoing the opening of another file brings back the object and the file the title names.
+TEST(WindowProcedure, UndoOfAnOpenedFileNamesTheEarlierFileAgain) {
+    auto app = startedApp();
+    const std::string cube = app->objectFile;
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/icosahedron.3ds"));
+    EXPECT_EQ(app->mesh.vertexCount, 12u);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.vertexCount, 8u);
+    EXPECT_EQ(app->objectFile, cube);
+    EXPECT_EQ(app->status.objectName, "cube.3ds");
+    shutDown(*app);
+}
+
 // A drag outside the profile panel turns the current segment of a swept object; one Ctrl+Z puts
 // the object and the segment's angles back as they were before the press.
 TEST(WindowProcedure, UndoOfAProfileDragTakesTheWholeDragBack) {
@@ -309,7 +325,7 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
 }
 
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
-    for (const Message message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
+    for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
         windowProcedure(*app, message);
         ASSERT_TRUE(app->window->peekMessage());

@@ -90,6 +90,14 @@ TEST(EditingMarkers, BothMarkersOfASharedEdgePickTheSameVertices) {
     EditDrag away;
     pickElement(away, s.pick, kEditEdge, 45, 10, m.mesh);
     EXPECT_FALSE(editDragActive(away));
+    // A record left by a larger mesh names a triangle the current one lacks: nothing is picked.
+    EditDrag second;
+    pickElement(second, s.pick, kEditEdge, 20, 30, m.mesh);  // the second triangle's (2, 3)
+    ASSERT_TRUE(second.hasEdge && second.edge[0] == 2 && second.edge[1] == 3);
+    TestMesh smaller(std::vector<Vec3>(3, Vec3{0, 0, 0}), {{{0, 2, 1}}});
+    EditDrag stale;
+    pickElement(stale, s.pick, kEditEdge, 20, 30, smaller.mesh);
+    EXPECT_FALSE(editDragActive(stale));
 }
 
 TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {

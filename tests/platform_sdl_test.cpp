@@ -250,6 +250,17 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
         EXPECT_EQ(got.shift, want.shift);
     }
 
+    // A dropped file comes with its path (SDL's copy of it is freed by the translation).
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/models/a box.obj");
+    drop.drop.windowID = SDL_GetWindowID(sdlWindow);
+    pushEvent(drop);
+    ASSERT_TRUE(window->peekMessage());
+    const Message dropped = window->getMessage();
+    EXPECT_EQ(dropped.kind, MessageKind::DropFile);
+    EXPECT_EQ(dropped.path, "/models/a box.obj");
+
     // A new client size asks the system for it and starts the composition anew.
     window->resizeClient(600, 300);
     SDL_GetWindowSize(sdlWindow, &width, &height);
@@ -259,6 +270,20 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EXPECT_EQ(width, 600);
     EXPECT_EQ(window->clientPixels(width, height)[20 * 600 + 10], 0x00c8c8c8u);
     while (window->peekMessage()) window->getMessage();
+
+    // Minimised, the window is not shown; restored, it is again.
+    EXPECT_TRUE(window->shown());
+    SDL_Event state{};
+    state.type = SDL_WINDOWEVENT;
+    state.window.windowID = SDL_GetWindowID(sdlWindow);
+    state.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    pushEvent(state);
+    EXPECT_FALSE(window->peekMessage());
+    EXPECT_FALSE(window->shown());
+    state.window.event = SDL_WINDOWEVENT_RESTORED;
+    pushEvent(state);
+    EXPECT_FALSE(window->peekMessage());
+    EXPECT_TRUE(window->shown());
 
     // getMessage waits for the system when nothing is queued yet.
     pushEvent(keyEvent(SDLK_ESCAPE, false));

@@ -216,3 +216,65 @@ TEST(SpanClipping, RightEndStopsAtTheLastColumnAndAStartAtTheWidthDrawsNothing) 
 
 }  // namespace
 }  // namespace ostrevan
+
+namespace ostrevan {
+namespace {
+
+// A single-precision attribute: its sides round every sum, so skipped rows are walked one by one.
+struct FloatAttribute {
+    using Vertex = float;
+    using Side = float;
+    static Side start(const Vertex& v) { return v; }
+    static Side step(const Vertex& from, const Vertex& to, int dy) { return (to - from) / static_cast<float>(dy); }
+    static Side zero() { return 0.0f; }
+    static void advance(Side& side, const Side& step) { side += step; }
+};
+
+// What a walk hands to its span routine for each row: y, xA, xB and the sides' values.
+template <class Attr, class Record>
+std::vector<std::vector<double>> visits(const SkeletonVertex<typename Attr::Vertex> v[3], int top, int bottom,
+                                        Record record) {
+    std::vector<std::vector<double>> rows;
+    walkTriangle<8, Attr>(v, top, bottom, [&](int y, int xA, const typename Attr::Side& sA, int xB,
+                                              const typename Attr::Side& sB) {
+        rows.push_back({static_cast<double>(y), static_cast<double>(xA), static_cast<double>(xB)});
+        record(rows.back(), sA, sB);
+    });
+    return rows;
+}
+
+TEST(TriangleSkeleton, RowsOutsideTheWindowAreSkippedWithTheSidesOfTheFullWalk) {
+    // Sorted corners: a tall slanted triangle, one with a flat top, one with a flat bottom.
+    const int corners[][6] = {{3, -7, 90, 20, -40, 61}, {0, 5, 70, 5, 20, 40}, {10, 2, -30, 30, 50, 30}};
+    for (const auto& c : corners) {
+        SkeletonVertex<FixedAttributes<2>::Vertex> fixed[3];
+        SkeletonVertex<float> floating[3];
+        for (int i = 0; i < 3; ++i) {
+            const auto x = static_cast<std::int16_t>(c[2 * i]), y = static_cast<std::int16_t>(c[2 * i + 1]);
+            fixed[i] = {x, y, {{static_cast<std::int16_t>(37 * i - 20), static_cast<std::int16_t>(900 * i)}}};
+            floating[i] = {x, y, 0.3f * static_cast<float>(i * i) - 1.7f};
+        }
+        const auto fixedSides = [](std::vector<double>& r, const FixedAttributes<2>::Side& a,
+                                   const FixedAttributes<2>::Side& b) {
+            r.insert(r.end(), {double(a.a[0]), double(a.a[1]), double(b.a[0]), double(b.a[1])});
+        };
+        const auto floatSides = [](std::vector<double>& r, float a, float b) { r.insert(r.end(), {a, b}); };
+        const auto whole = visits<FixedAttributes<2>>(fixed, -1000, 1000, fixedSides);
+        const auto wholeFloat = visits<FloatAttribute>(floating, -1000, 1000, floatSides);
+        for (int top = -10; top <= 65; top += 5)
+            for (int bottom = top; bottom <= 70; bottom += 7) {
+                std::vector<std::vector<double>> expected, expectedFloat;
+                for (const auto& r : whole)
+                    if (r[0] >= top && r[0] < bottom) expected.push_back(r);
+                for (const auto& r : wholeFloat)
+                    if (r[0] >= top && r[0] < bottom) expectedFloat.push_back(r);
+                EXPECT_EQ(visits<FixedAttributes<2>>(fixed, top, bottom, fixedSides), expected)
+                    << "rows " << top << ".." << bottom;
+                EXPECT_EQ(visits<FloatAttribute>(floating, top, bottom, floatSides), expectedFloat)
+                    << "rows " << top << ".." << bottom;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +36,30 @@ void buildMesh(Mesh& mesh) {
     refreshObject(mesh, 3);
 }
 
+// A sphere of 16 rings of 32 quads (1024 triangles, those at the poles degenerate), wide enough
+// at the test's zoom to leave the viewport at the top and bottom.
+void buildSphere(Mesh& mesh) {
+    const int rings = 16, segments = 32;
+    mesh.vertexCount = (rings + 1) * segments;
+    mesh.triangleCount = 2 * rings * segments;
+    ASSERT_TRUE(allocateMeshArrays(mesh, false));
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double polar = 3.14159265358979 * r / rings, around = 6.28318530717959 * s / segments;
+            mesh.vertices[r * segments + s] = {static_cast<float>(std::sin(polar) * std::cos(around)),
+                                               static_cast<float>(std::cos(polar)),
+                                               static_cast<float>(std::sin(polar) * std::sin(around))};
+        }
+    std::uint32_t t = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const std::uint32_t a = r * segments + s, b = r * segments + (s + 1) % segments;
+            mesh.triangles[t++] = {a, a + segments, b};
+            mesh.triangles[t++] = {b, a + segments, b + segments};
+        }
+    refreshObject(mesh, 0);
+}
+
 struct Scene {
     Viewport viewport = *makeViewport(400 + 96, 100 + 64);
     std::vector<std::uint32_t> frame;
@@ -46,6 +71,7 @@ struct Scene {
     std::vector<std::uint8_t> shadowMask = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH);
     ShadowState shadow;
     std::unique_ptr<WorkerPool> pool;
+    std::unique_ptr<BandWork> bands = std::make_unique<BandWork>();
 
     explicit Scene(int threads = 4) : pool(std::make_unique<WorkerPool>(threads)) {
         const std::size_t pixels = std::size_t{viewport.VW} * viewport.VH;
@@ -68,7 +94,7 @@ struct Scene {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
                            viewport.VW, viewport.VH};
         return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, ExtraPoints{}, &shadow,
-                shadowMask.data(), pool.get()};
+                shadowMask.data(), pool.get(), bands.get()};
     }
 
     // One whole frame, nothing dragged.
@@ -105,20 +131,31 @@ std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model) {
 }
 
 TEST(RenderFrameThreads, EveryThreadCountDrawsTheSameFrameForEveryModel) {
-    Scene reference(1);
-    buildMesh(reference.mesh);
-    for (const int threads : {1, 2, 3, 4, 7, 16}) {
-        Scene scene(threads);
-        buildMesh(scene.mesh);
+    // The icosahedron's faces each cross several bands; the sphere's many small triangles fill
+    // the bins unevenly and reach past the viewport's edges.
+    for (const auto build : {buildMesh, buildSphere}) {
+        const float zoom = build == buildMesh ? 20.0f : 45.0f;
+        Scene reference(1);
+        build(reference.mesh);
+        reference.rotation.zoom = zoom;
+        std::vector<std::vector<std::uint32_t>> expected;
         for (int model = 0; model < kShadingModelCount; ++model) {
-            const std::vector<std::uint32_t> expected = sequentialFrame(reference, model);
-            FrameSettings settings;
-            settings.shadingModel = model;
-            scene.render(settings);
-            EXPECT_EQ(scene.frame, expected) << "model " << model << ", " << threads << " threads";
+            expected.push_back(sequentialFrame(reference, model));
             if (shadingModelDrawn(model) && model != 14) {
-                EXPECT_NE(std::count(expected.begin(), expected.end(), 0u), static_cast<long>(expected.size()))
+                EXPECT_NE(std::count(expected[model].begin(), expected[model].end(), 0u),
+                          static_cast<long>(expected[model].size()))
                     << "model " << model << " drew nothing";
+            }
+        }
+        for (const int threads : {1, 2, 3, 4, 7, 16}) {
+            Scene scene(threads);
+            build(scene.mesh);
+            scene.rotation.zoom = zoom;
+            for (int model = 0; model < kShadingModelCount; ++model) {
+                FrameSettings settings;
+                settings.shadingModel = model;
+                scene.render(settings);
+                EXPECT_EQ(scene.frame, expected[model]) << "model " << model << ", " << threads << " threads";
             }
         }
     }

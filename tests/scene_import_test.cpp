@@ -110,6 +110,8 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
                  "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
                  "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
     folder.write("broken.stl", std::string(80, 'x') + "\x10\x00\x00\x00");
+    folder.write("broken.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [");
+    folder.write("broken.off", "OFF\n3 1 0\n0 0 0\n");
     folder.write("notes.xyz", "shopping list\n");
     folder.write("broken.3ds", std::string("MM\x08\x00\x00\x00\x00\x00", 8));
     const struct {
@@ -122,6 +124,8 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         {"lines.obj", "no triangles"},
         {"points.ply", "no triangles"},
         {"broken.stl", ""},  // the library's own words
+        {"broken.gltf", "the content is in no format the importer reads"},
+        {"broken.off", ""},
         {"notes.xyz", "unknown format"},
         {"broken.3ds", "not a readable 3DS object"},
     };

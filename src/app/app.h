@@ -78,6 +78,7 @@ struct App {
     PixelBuffers buffers;
     std::unique_ptr<Window> window;
     std::unique_ptr<WorkerPool> pool;  // started once; every frame's workers
+    BandWork bands;                    // the banded raster path's records, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
     ObjectImage image;
@@ -101,6 +102,7 @@ struct App {
     HelpOverlay help;
     History history;
     std::string objectFile;  // the path of the file held in the ObjectImage
+    std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
     int exitCode = 0;     // carried by the quit message

@@ -108,6 +108,7 @@ int startUp(App& app) {
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
+    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
 
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
@@ -147,7 +148,7 @@ FrameContext frameContext(App& app) {
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
         controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
-                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get()};
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {
@@ -232,18 +233,20 @@ int idleWaitMilliseconds(const StatusState& status, double now) {
 
 bool mainLoopIteration(App& app) {
     const FrameSettings settings = frameSettings(app);
-    // A still picture is not drawn again: it would come out the same.
-    if (app.pictureChanging)
+    // A still picture is not drawn again: it would come out the same. Neither is one that
+    // nobody could see; it is drawn once the window shows again.
+    Window& window = *app.window;
+    const bool drawing = app.pictureChanging && window.shown();
+    if (drawing)
         drawFrame(app, settings);
     else
         markIdle(app.status, monotonicSeconds());
     expireNotice(app.status, monotonicSeconds());
     drawNameStrip(app, settings.shadingModel);
 
-    Window& window = *app.window;
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();
-    if (app.script.lastPeekEmpty && !app.pictureChanging && !app.script.active)
+    if (app.script.lastPeekEmpty && !drawing && !app.script.active)
         app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app.status, monotonicSeconds()));
     if (app.script.lastPeekEmpty) return true;
     const Message message = window.getMessage();

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/shown_text.h"
+#include "scene/object_file.h"
 #include "platform/threads.h"
 
 namespace ostrevan {
@@ -58,6 +59,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             options.headless = true;
         } else if (argument == "--script") {
             if (!value(options.scriptPath)) return false;
+        } else if (argument == "--texture") {
+            if (!value(options.texturePath)) return false;
+        } else if (argument == "--formats") {
+            options.formats = true;
         } else if (argument == "--help") {
             options.help = true;
         } else if (argument == "--version") {
@@ -75,15 +80,42 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
     return true;
 }
 
+namespace {
+
+// The words after `heading`, in lines of at most 96 characters indented by two spaces.
+std::string wrappedList(const std::string& heading, const std::vector<std::string>& words) {
+    std::string text = heading + "\n", line = " ";
+    for (const std::string& word : words) {
+        if (line.size() + 1 + word.size() > 96) {
+            text += line + "\n";
+            line = " ";
+        }
+        line += " " + word;
+    }
+    return text + line + "\n";
+}
+
+}  // namespace
+
 std::string usageText() {
-    return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] [--help] "
-           "[--version] [OBJECT-FILE]\n"
-           "  --screen WxH   lay out for this screen size (headless: 1280x1024); a window then\n"
-           "                 opens at that size instead of filling the desktop\n"
-           "  --threads N    render with N threads (default: the usable processors, at most 32)\n"
-           "  --headless     render off-screen, without a window\n"
-           "  --script FILE  read input commands from FILE ('-' for standard input)\n"
-           "  OBJECT-FILE    a .3ds or .asc object; without it a file chooser asks\n";
+    return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
+           "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
+           "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
+           "                  opens at that size instead of filling the desktop\n"
+           "  --threads N     render with N threads (default: the usable processors, at most 32)\n"
+           "  --headless      render off-screen, without a window\n"
+           "  --script FILE   read input commands from FILE ('-' for standard input)\n"
+           "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
+           "  --formats       list the file formats and stop\n"
+           "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n" +
+           formatsText();
+}
+
+std::string formatsText() {
+    return wrappedList("Objects opened (by the file name's extension, any letter case):", objectExtensions()) +
+           wrappedList("Objects saved by S (the extension chooses the format):", saveExtensions()) +
+           wrappedList("Textures (resampled to 512 x 512), and raw 512 x 512 RGB files of at least 786432 bytes:",
+                       {"png", "jpg", "jpeg", "bmp", "tga", "gif"});
 }
 
 }  // namespace ostrevan

@@ -3,8 +3,11 @@
 #include <filesystem>
 
 #include "app/application.h"
+#include "app/history.h"
+#include "app/window_procedure.h"
 #include "app/status.h"
 #include "modelling/solids.h"
+#include "modelling/patch_model.h"
 #include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
 #include "shading/textures.h"
@@ -21,11 +24,21 @@ std::string objectNameFor(const App& app, int curObjectState) {
     return names[curObjectState];
 }
 
+constexpr char kOpenObjectTitle[] = "Open a 3D object";
+
+// The folder part of a path, where the next chooser starts ("" for a bare file name: the
+// current folder).
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
 }  // namespace
 
 ObjectOpenResult openObjectFile(App& app) {
-    const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
+    const std::optional<std::string> path =
+        openFileDialog(app.dialogs, kOpenObjectTitle, objectFileFilters(), app.lastFolder);
     if (!path) return ObjectOpenResult::Cancelled;
+    app.lastFolder = folderOf(*path);
     std::string reason;
     if (!openObject(*path, app.image, app.mesh, reason)) {
         messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
@@ -34,6 +47,58 @@ ObjectOpenResult openObjectFile(App& app) {
     app.objectFile = *path;
     app.status.objectName = fileNameOf(*path);
     return ObjectOpenResult::Loaded;
+}
+
+void openObjectCommand(App& app) {
+    const std::optional<std::string> path =
+        openFileDialog(app.dialogs, kOpenObjectTitle, objectFileFilters(), app.lastFolder);
+    if (path) openObjectFrom(app, *path);
+}
+
+bool openObjectFrom(App& app, const std::string& path) {
+    app.lastFolder = folderOf(path);
+    MeshSnapshot before = takeSnapshot(app, "opening " + fileNameOf(path));
+    std::string reason;
+    if (!openObject(path, app.image, app.mesh, reason)) {
+        messageBox(app.dialogs, objectErrorMessage(path, reason), true);
+        postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
+        return false;
+    }
+    app.objectFile = path;
+    panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
+    panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
+    drawControlPanel(app.panel, app.drawTarget);
+    copyControlPanel(app);
+    refreshCurrentObject(app);
+    app.status.objectName = fileNameOf(path);
+    postNotice(app, "opened " + path);
+    commitIfChanged(app, std::move(before));
+    return true;
+}
+
+void dropFile(App& app, const std::string& path) {
+    if (isTextureFile(path))
+        loadTextureFrom(app, path);
+    else
+        openObjectFrom(app, path);
+}
+
+void saveObjectAsCommand(App& app) {
+    const std::optional<std::string> path =
+        saveFileDialog(app.dialogs, "Save the object as", saveFileFilters(), app.lastFolder);
+    if (path) saveObjectTo(app, *path);
+}
+
+bool saveObjectTo(App& app, const std::string& path) {
+    app.lastFolder = folderOf(path);
+    std::string reason;
+    if (!saveObjectAs(app.mesh, path, reason)) {
+        messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
+        postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
+        return false;
+    }
+    postNotice(app, "saved " + path);
+    return true;
 }
 
 void buildCurrentObject(App& app) {
@@ -75,15 +140,22 @@ void saveObjectFiles(App& app) {
     postNotice(app, notice + " in " + folder);
 }
 
-void loadRawTexture(App& app) {
-    const std::optional<std::string> path = openFileDialog(app.dialogs, "", kRawTextureFilters);
-    if (!path) return;
-    if (!loadRawTextureFile(*path, app.shading.textureMap)) {
-        messageBox(app.dialogs, kRawTextureError, false);
-        postNotice(app, "could not load the texture " + *path);
-    } else {
-        postNotice(app, "texture loaded from " + *path);
+void loadTexture(App& app) {
+    const std::optional<std::string> path =
+        openFileDialog(app.dialogs, "Open a texture", kTextureFilters, app.lastFolder);
+    if (path) loadTextureFrom(app, *path);
+}
+
+bool loadTextureFrom(App& app, const std::string& path) {
+    app.lastFolder = folderOf(path);
+    std::string reason;
+    if (!loadTextureFile(path, app.shading.textureMap, reason)) {
+        messageBox(app.dialogs, std::string(kRawTextureError) + "\n" + path + ": " + reason, false);
+        postNotice(app, "could not load the texture " + fileNameOf(path) + ": " + reason);
+        return false;
     }
+    postNotice(app, "texture loaded from " + path);
+    return true;
 }
 
 }  // namespace ostrevan

@@ -32,13 +32,15 @@ const std::vector<const char*>& helpLines() {
         "  W      texture area            C      skipped colour",
         "  F      displacement factor     A      weld tolerance",
         "  E      Bezier control net      G      speed",
-        "  X      load a raw 512 x 512 texture",
+        "  X      load a texture: an image or raw",
         "",
         "More keys",
         "  H      this help on / off",
         "  Esc    close the help; without it, quit",
         "  R      reset the view, fit the whole object",
         "  P      screenshot into the current folder",
+        "  O      open an object file",
+        "  S      save the object as (.obj, .stl ...)",
         "  Ctrl+Z undo a mesh change",
         "  Ctrl+Y or Ctrl+Shift+Z  redo",
         "",
@@ -52,6 +54,7 @@ const std::vector<const char*>& helpLines() {
         "                panel, segment angles outside it",
         "  right drag    shift the texture",
         "  left click    a panel button, on release over it",
+        "  drop a file   an image: the texture; else opens",
     };
     return lines;
 }

@@ -47,6 +47,7 @@ bool restore(App& app, const MeshSnapshot& snapshot) {
     // The mapping may have changed since: the coordinates then follow the present one.
     if (snapshot.textureMapping != textureMapping(app)) computeTextureCoords(mesh, textureMapping(app));
     app.status.objectName = snapshot.objectName;
+    app.objectFile = snapshot.objectFile;
     panelButton(app.panel, ButtonId::CurrentObject).state = static_cast<std::uint8_t>(snapshot.curObject);
     panelButton(app.panel, ButtonId::BezierSurface).state = static_cast<std::uint8_t>(snapshot.bezier);
     app.patches.current = snapshot.patchModel;
@@ -87,7 +88,7 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
 std::size_t MeshSnapshot::bytes() const {
     return sizeof(MeshSnapshot) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
            triangles.size() * sizeof(Triangle) + textureCoords.size() * sizeof(TexCoord) + what.size() +
-           objectName.size();
+           objectName.size() + objectFile.size();
 }
 
 MeshSnapshot takeSnapshot(const App& app, std::string what) {
@@ -100,6 +101,7 @@ MeshSnapshot takeSnapshot(const App& app, std::string what) {
     s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
     s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
     s.objectName = app.status.objectName;
+    s.objectFile = app.objectFile;
     s.textureMapping = textureMapping(app);
     s.curObject = buttonState(app.panel, ButtonId::CurrentObject);
     s.bezier = buttonState(app.panel, ButtonId::BezierSurface);

@@ -25,6 +25,7 @@ struct MeshSnapshot {
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
     std::string objectName;
+    std::string objectFile;  // the file named in the title (its ObjectImage is not kept)
     int curObject = 0, bezier = 0, patchModel = -1;
     int textureMapping = 0;  // the "tex. mapp." state the texture coordinates were made for
     ProfileEditor profile;

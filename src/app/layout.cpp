@@ -44,8 +44,9 @@ void releaseBuffers(PixelBuffers& b) {
 void resizeClientArea(App& app, int width, int height) {
     app.window->resizeClient(width, height);
     const Viewport old = app.viewport;
-    const Viewport viewport =
-        *viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
+    const std::optional<Viewport> laidOut =
+        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
+    const Viewport viewport = laidOut.value_or(old);  // client sizes come checked, 1..kMaxClientSize
     if (viewport.VW != old.VW || viewport.VH != old.VH) {
         PixelBuffers buffers;
         if (!allocateBuffers(buffers, viewport)) {

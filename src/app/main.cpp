@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ostrevan: %s\n%s", error.c_str(), usageText().c_str());
         return kUsageError;
     }
+    if (app->options.formats) {
+        std::fputs(formatsText().c_str(), stdout);
+        return 0;
+    }
     if (app->options.help) {
         std::fputs(usageText().c_str(), stdout);
         return 0;

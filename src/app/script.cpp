@@ -127,6 +127,10 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             out.action = ScriptAction::Shot;
             out.text = restAfterWord(line);
             ok = !out.text.empty();
+        } else if (verb == "drop" || verb == "save") {
+            out.action = verb == "drop" ? ScriptAction::Drop : ScriptAction::Save;
+            out.text = restAfterWord(line);
+            ok = !out.text.empty();
         } else if (verb == "dialog") {
             out.action = ScriptAction::Dialog;
             out.text = restAfterWord(line);

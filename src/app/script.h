@@ -22,6 +22,8 @@ enum class ScriptAction : std::uint8_t {
     Frames,    // frames N: let N more frames run
     Shot,      // shot FILE: the client area as a PNG
     Dialog,    // dialog PATH | dialog cancel: the answer of the next file dialog
+    Drop,      // drop PATH: the file dropped onto the window
+    Save,      // save PATH: the object saved as PATH, in the format its extension names
     Stats,     // stats: "vertices V triangles T" on standard output
     Status,    // status: the name strip's whole text on standard output
     Quit,      // quit: close the window as its close button does
@@ -33,7 +35,7 @@ struct ScriptLine {
     int count = 1;           // Key: repeats; Frames: frames; Wheel: notches
     int x = 0, y = 0;        // mouse actions: client coordinates; Resize: the client size
     bool ctrl = false, shift = false;  // Key: modifiers held
-    std::string text;        // Shot: file; Dialog: path
+    std::string text;        // Shot, Save: file; Dialog, Drop: path
     bool cancel = false;     // Dialog: cancel
 };
 

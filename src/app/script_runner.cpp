@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "app/file_commands.h"
+#include "app/shown_text.h"
+
 namespace ostrevan {
 
 namespace {
@@ -23,7 +26,7 @@ void writeShot(App& app, const std::string& path) {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
     if (!writePng(path, width, height, pixels.data())) {
-        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", path.c_str());
+        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", shownText(path).c_str());
         app.failed = true;
     }
 }
@@ -74,6 +77,15 @@ void stepScript(App& app) {
                 break;
             case ScriptAction::Shot: writeShot(app, line.text); break;
             case ScriptAction::Dialog: queueDialogAnswer(app, line); break;
+            case ScriptAction::Drop: {
+                Message message{MessageKind::DropFile};
+                message.path = line.text;
+                window.postMessage(message);
+                return;
+            }
+            case ScriptAction::Save:
+                if (!saveObjectTo(app, line.text)) app.failed = true;
+                break;
             case ScriptAction::Stats:
                 std::printf("vertices %u triangles %u\n", app.mesh.vertexCount, app.mesh.triangleCount);
                 std::fflush(stdout);

@@ -1,9 +1,9 @@
 #include "app/window_procedure.h"
 
 #include <bit>
-#include <optional>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "app/application.h"
 #include "app/camera.h"
@@ -90,7 +90,9 @@ void keyDown(App& app, const Message& message) {
         return;
     }
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
-    if (key == 'X') loadRawTexture(app);
+    if (key == 'X') loadTexture(app);
+    if (key == 'O') openObjectCommand(app);
+    if (key == 'S') saveObjectAsCommand(app);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
@@ -123,7 +125,6 @@ void leftButtonDown(App& app, int x, int y) {
     }
     if (inViewport(app.viewport, x, y)) {
         const int px = x - 1, py = y - kNameStripHeight;
-        const int editMode = buttonState(app.panel, ButtonId::EditMesh);
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
         // as a corner's.
         if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
@@ -287,7 +288,7 @@ void runCommand(App& app) {
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
-                case SubdivisionResult::Refused: postNotice(app, "subdivision: not enough memory"); break;
+                case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
             }
             break;
         case ButtonId::RandomShadow:
@@ -329,6 +330,7 @@ void windowProcedure(App& app, const Message& message) {
             resizeClientArea(app, message.x, message.y);
             if (app.help.shown) showHelp(app, true);
             break;
+        case MessageKind::DropFile: dropFile(app, message.path); break;
         case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
         case MessageKind::Quit: break;
     }

@@ -36,11 +36,6 @@ void clearPickBuffer(const PickBuffer& pick) {
     std::memset(pick.bytes, 0, static_cast<std::size_t>(pick.width) * pick.height * kPickBytesPerPixel);
 }
 
-void writePickRecord(const PickBuffer& pick, int x, int y, const PickRecord& record) {
-    const std::size_t index = static_cast<std::size_t>(y) * pick.width + static_cast<std::size_t>(x);
-    std::memcpy(pick.bytes + index * record.size, record.bytes, record.size);
-}
-
 PickRecord readPickRecord(const PickBuffer& pick, int x, int y, int size) {
     PickRecord r{};
     r.size = static_cast<std::uint8_t>(size);
@@ -69,13 +64,23 @@ void drawPickMarker(std::uint32_t* frameBuffer, const PickBuffer& pick, float x,
     const int cx = _mm_cvtss_si32(_mm_set_ss(x));
     const int cy = _mm_cvtss_si32(_mm_set_ss(y));
     if (!(cx > 4 && cx < pick.width - 4 && cy > 4 && cy < pick.height - 4)) return;
-    for (int row = cy - 3; row <= cy + 2; ++row) {
-        std::uint32_t* pixels = frameBuffer + static_cast<std::size_t>(row) * pick.width;
-        for (int column = cx - 3; column <= cx + 2; ++column) {
-            pixels[column] = kYellow;
-            writePickRecord(pick, column, row, record);
+    // Records of a fixed size are copied with fixed-size stores: a million markers a frame is
+    // the case this loop is timed for.
+    const auto block = [&]<std::size_t kSize>() {
+        for (int row = cy - 3; row <= cy + 2; ++row) {
+            const std::size_t first = static_cast<std::size_t>(row) * pick.width + static_cast<std::size_t>(cx - 3);
+            std::uint32_t* pixels = frameBuffer + first;
+            std::uint8_t* records = pick.bytes + first * kSize;
+            for (int k = 0; k < 6; ++k) {
+                pixels[k] = kYellow;
+                std::memcpy(records + k * kSize, record.bytes, kSize);
+            }
         }
-    }
+    };
+    if (record.size == 4)
+        block.template operator()<4>();
+    else
+        block.template operator()<6>();
 }
 
 }  // namespace ostrevan

@@ -18,7 +18,7 @@ struct PickBuffer {
     std::uint16_t width = 0, height = 0;
 };
 
-// One record: `size` (2, 4 or 6) bytes in the buffer's byte order.
+// One record: `size` (4 or 6) bytes in the buffer's byte order.
 struct PickRecord {
     std::uint8_t bytes[kPickBytesPerPixel];
     std::uint8_t size;
@@ -36,9 +36,6 @@ PickRecord wordRecord(std::uint32_t value);
 
 // Sets every byte of the buffer (width x height x 6) to 0.
 void clearPickBuffer(const PickBuffer& pick);
-
-// Writes `record` at pixel (x, y), which must lie inside the buffer.
-void writePickRecord(const PickBuffer& pick, int x, int y, const PickRecord& record);
 
 // Reads a record of `size` bytes at pixel (x, y). A pixel outside the buffer reads as all zero
 // bytes, the empty record of every user.

@@ -44,6 +44,8 @@ public:
         return area_.pixels;
     }
 
+    bool shown() const override { return true; }
+
     void clientSize(int& width, int& height) const override {
         width = area_.width;
         height = area_.height;

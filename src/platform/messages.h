@@ -1,6 +1,7 @@
 #pragma once
 // Window messages and virtual-key codes, as the application sees them.
 #include <cstdint>
+#include <string>
 
 namespace ostrevan {
 
@@ -15,6 +16,7 @@ enum class MessageKind : std::uint8_t {
     MouseMove,
     Wheel,
     Resize,
+    DropFile,
     Destroy,
     Quit,
 };
@@ -26,6 +28,7 @@ struct Message {
     int exitCode = 0;        // Quit
     int notches = 0;         // Wheel: positive away from the user
     bool ctrl = false, shift = false;  // KeyDown: modifier keys held
+    std::string path{};      // DropFile: the file dropped onto the window
 };
 
 // Virtual-key codes. Letters are their upper-case ASCII codes 'A'..'Z'.

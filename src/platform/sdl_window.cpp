@@ -94,6 +94,8 @@ public:
         return area_.pixels;
     }
 
+    bool shown() const override { return window_ != nullptr && !hidden_; }
+
     void clientSize(int& width, int& height) const override {
         width = area_.width;
         height = area_.height;
@@ -182,8 +184,21 @@ private:
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) destroy();
                 else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
+                else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    hidden_ = true;
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                         event.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                    hidden_ = false;
                 else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     queueResize(event.window.data1, event.window.data2);
+                break;
+            case SDL_DROPFILE:
+                if (event.drop.file != nullptr) {
+                    Message message{MessageKind::DropFile};
+                    message.path = event.drop.file;
+                    SDL_free(event.drop.file);
+                    queue_.push_back(message);
+                }
                 break;
             case SDL_QUIT:  // an interrupt or termination signal: close as the close button does
                 destroy();
@@ -209,6 +224,7 @@ private:
     ClientArea area_;
     std::deque<Message> queue_;
     bool dirty_ = true;
+    bool hidden_ = false;  // minimised or hidden
 };
 
 }  // namespace

@@ -50,12 +50,11 @@ WorkerPool::WorkerPool(int participants) {
         threads_.push_back(thread);
     }
     count_ = static_cast<int>(threads_.size()) + 1;
-    sync_ = std::make_unique<std::barrier<>>(count_);
 }
 
 WorkerPool::~WorkerPool() {
     if (threads_.empty()) return;
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_relaxed);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
     for (pthread_t thread : threads_) pthread_join(thread, nullptr);
@@ -72,9 +71,16 @@ void WorkerPool::workerLoop(int index) {
     for (;;) {
         generation_.wait(seen, std::memory_order_acquire);
         seen = generation_.load(std::memory_order_acquire);
-        if (stopping_) return;
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        // Enter the job of this generation, unless the caller has closed it already.
+        const auto open = [&](std::uint64_t state) { return state >> 32 == seen && !(state & kClosed); };
+        std::uint64_t state = state_.load(std::memory_order_acquire);
+        while (open(state) &&
+               !state_.compare_exchange_weak(state, state + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        }
+        if (!open(state)) continue;
         body_(argument_, index);
-        if (remaining_.fetch_sub(1, std::memory_order_acq_rel) == 1) remaining_.notify_one();
+        if (((state_.fetch_sub(1, std::memory_order_acq_rel) - 1) & 0xffffffffu) == kClosed) state_.notify_all();
     }
 }
 
@@ -85,15 +91,14 @@ void WorkerPool::runJob(void (*body)(void*, int), void* argument) {
     }
     body_ = body;
     argument_ = argument;
-    remaining_.store(static_cast<std::uint32_t>(count_ - 1), std::memory_order_relaxed);
+    const std::uint64_t job = static_cast<std::uint64_t>(generation_.load(std::memory_order_relaxed) + 1) << 32;
+    state_.store(job, std::memory_order_release);
     generation_.fetch_add(1, std::memory_order_release);
     generation_.notify_all();
     body(argument, 0);
-    for (std::uint32_t left = remaining_.load(std::memory_order_acquire); left != 0;
-         left = remaining_.load(std::memory_order_acquire))
-        remaining_.wait(left, std::memory_order_acquire);
+    for (std::uint64_t state = state_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed; state != (job | kClosed);
+         state = state_.load(std::memory_order_acquire))
+        state_.wait(state, std::memory_order_acquire);
 }
-
-void WorkerPool::barrier() { sync_->arrive_and_wait(); }
 
 }  // namespace ostrevan

@@ -5,9 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <barrier>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace ostrevan {
@@ -23,7 +21,7 @@ int defaultThreadCount();
 class WorkerPool {
 public:
     // Starts participants - 1 threads (participants 1..kMaxThreads). A thread the system refuses
-    // to start leaves the pool smaller; participants() tells how many take part.
+    // to start leaves the pool smaller; participants() tells how many can take part.
     explicit WorkerPool(int participants);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -31,15 +29,15 @@ public:
 
     int participants() const { return count_; }
 
-    // Calls job(index) once for every participant index 0 .. participants() - 1, index 0 on the
-    // calling thread, and returns when every call has returned. Not reentrant.
+    // Calls job(0) on the calling thread and job(index) on each worker that wakes before the
+    // caller's call has returned, each index at most once, then returns when every call that
+    // began has returned. A worker that is slow to wake skips the job rather than hold it up, so
+    // a job shares its work out by pieces that any call may take, and the call on index 0 takes
+    // pieces until none is left. Not reentrant.
     template <class Job>
     void run(Job& job) {
         runJob([](void* raw, int index) { (*static_cast<Job*>(raw))(index); }, &job);
     }
-
-    // Inside a job only: returns when every participant has reached it.
-    void barrier();
 
 private:
     void runJob(void (*body)(void*, int), void* argument);
@@ -51,15 +49,28 @@ private:
         int index;
     };
 
+    // state_: the generation of the current job in the high half; in the low half the workers
+    // inside it, and kClosed once the caller's call has returned. A worker enters only the job of
+    // the generation it woke for.
+    static constexpr std::uint64_t kClosed = 0x80000000u;
+
     int count_ = 1;
     std::vector<pthread_t> threads_;
     std::vector<Start> starts_;
-    void (*body_)(void*, int) = nullptr;
+    void (*body_)(void*, int) = nullptr;  // written only while no job is open
     void* argument_ = nullptr;
-    bool stopping_ = false;                    // written before the last generation step
+    std::atomic<bool> stopping_{false};
     std::atomic<std::uint32_t> generation_{0};  // one step per job released
-    std::atomic<std::uint32_t> remaining_{0};   // workers still in the current job
-    std::unique_ptr<std::barrier<>> sync_;
+    std::atomic<std::uint64_t> state_{kClosed};
 };
+
+// Calls piece(i) for every piece i this call takes from `next`, until all `count` pieces are
+// taken: the way the calls of one job share its work.
+template <class Piece>
+void takePieces(std::atomic<std::uint32_t>& next, std::uint32_t count, Piece&& piece) {
+    for (std::uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next.fetch_add(1, std::memory_order_relaxed))
+        piece(i);
+}
 
 }  // namespace ostrevan

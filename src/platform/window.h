@@ -54,6 +54,10 @@ public:
     // The client area exactly as it is shown now, width x height pixels, top row first.
     virtual std::vector<std::uint32_t> clientPixels(int& width, int& height) const = 0;
 
+    // False while the window is minimised or hidden, when nothing drawn could be seen. The
+    // headless backend is always shown.
+    virtual bool shown() const = 0;
+
     // The size of the composed client area.
     virtual void clientSize(int& width, int& height) const = 0;
 
@@ -72,8 +76,9 @@ inline constexpr int kMinClientWidth = 408, kMinClientHeight = 138;
 // messages: key down (and each key repeat) for F1..F12, Tab, Space, Escape, keypad + and -
 // (Add, Subtract) and the letters A..Z with the Ctrl and Shift state (other keys are dropped);
 // left, middle and right button down and up, wheel notches and mouse moves at client
-// coordinates; a new client size as Resize (several in a row become the last one); the close
-// button destroys the window and gives Destroy. Returns nullptr with a reason in `error`.
+// coordinates; a new client size as Resize (several in a row become the last one); a file
+// dropped onto the window as DropFile with its path; the close button destroys the window and
+// gives Destroy. Returns nullptr with a reason in `error`.
 std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
                                         int clientHeight, std::string& error);
 

@@ -1,5 +1,9 @@
 #include "render/frame.h"
 
+#include <algorithm>
+#include <atomic>
+
+#include "render/bands.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -15,24 +19,11 @@ void addCentre(Vec3* points, std::uint32_t first, std::uint32_t last, const View
     }
 }
 
-// The part [first, last) of count items that participant `index` of `participants` takes.
-struct Share {
-    std::uint32_t first, last;
-};
-Share shareOf(std::uint64_t count, int index, int participants) {
-    return {static_cast<std::uint32_t>(count * static_cast<std::uint64_t>(index) / participants),
-            static_cast<std::uint32_t>(count * static_cast<std::uint64_t>(index + 1) / participants)};
-}
+// The pieces the pool's calls share: blocks of words of the buffers to clear (a multiple of 16,
+// so that fillWords' aligned blocks stay aligned) and blocks of vertices.
+constexpr std::uint32_t kClearPiece = 1u << 16, kVertexPiece = 4096;
 
-// Clears a participant's share of a buffer of `words` words; shares start on 64-byte lines so
-// that fillWords' aligned blocks stay aligned.
-void clearShare(std::uint32_t* buffer, std::uint32_t words, std::uint32_t value, int index, int participants) {
-    const std::uint32_t lines = words / 16;
-    const Share share = shareOf(lines, index, participants);
-    const std::uint32_t first = share.first * 16;
-    const std::uint32_t last = index == participants - 1 ? words : share.last * 16;
-    if (last > first) fillWords(buffer + first, last - first, value);
-}
+std::uint32_t pieceCount(std::uint32_t items, std::uint32_t perPiece) { return (items + perPiece - 1) / perPiece; }
 
 }  // namespace
 
@@ -57,29 +48,33 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
     rotation.zoomedMatrix = rotation.rotationMatrix;
     scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
 
-    // Each participant clears its share of the buffers and transforms its share of the vertices:
-    // every point is transformed on its own, so the shares give the same arrays as one pass.
+    // The calls clear blocks of the buffers and transform blocks of vertices, and one projects
+    // the control points: every word and point is done on its own, so the blocks give the same
+    // arrays as one pass.
     Mesh& mesh = *context.mesh;
     WorkerPool& pool = *context.pool;
-    const int participants = pool.participants();
     const std::uint32_t depthClear = depthClearValue(model);
-    auto transform = [&](int index) {
-        if (!settings.motionBlur) clearShare(context.target.frame, pixels, 0, index, participants);
-        clearShare(reinterpret_cast<std::uint32_t*>(context.target.depth), pixels, depthClear, index,
-                   participants);
-        const Share share = shareOf(mesh.vertexCount, index, participants);
-        if (share.last > share.first) {
-            const int count = static_cast<int>(share.last - share.first);
-            transformPoints(mesh.vertices + share.first, mesh.screenVertices + share.first, count,
-                            rotation.zoomedMatrix);
-            transformPoints(mesh.vertexNormals + share.first, mesh.rotatedNormals + share.first, count,
-                            rotation.rotationMatrix);
-        }
-        const ExtraPoints& extra = context.controlPoints;
-        if (index == 0 && extra.count > 0) {
-            transformPoints(extra.points, extra.projected, extra.count, rotation.zoomedMatrix);
-            addCentre(extra.projected, 0, static_cast<std::uint32_t>(extra.count), viewport);
-        }
+    const std::uint32_t clearPieces = pieceCount(pixels, kClearPiece);
+    const std::uint32_t vertexPieces = pieceCount(mesh.vertexCount, kVertexPiece);
+    const ExtraPoints& extra = context.controlPoints;
+    std::atomic<std::uint32_t> next{0};
+    auto transform = [&](int) {
+        takePieces(next, clearPieces + vertexPieces + (extra.count > 0 ? 1 : 0), [&](std::uint32_t piece) {
+            if (piece < clearPieces) {
+                const std::uint32_t first = piece * kClearPiece, count = std::min(kClearPiece, pixels - first);
+                if (!settings.motionBlur) fillWords(context.target.frame + first, count, 0);
+                fillWords(reinterpret_cast<std::uint32_t*>(context.target.depth) + first, count, depthClear);
+            } else if (piece < clearPieces + vertexPieces) {
+                const std::uint32_t first = (piece - clearPieces) * kVertexPiece;
+                const int count = static_cast<int>(std::min(kVertexPiece, mesh.vertexCount - first));
+                transformPoints(mesh.vertices + first, mesh.screenVertices + first, count, rotation.zoomedMatrix);
+                transformPoints(mesh.vertexNormals + first, mesh.rotatedNormals + first, count,
+                                rotation.rotationMatrix);
+            } else {
+                transformPoints(extra.points, extra.projected, extra.count, rotation.zoomedMatrix);
+                addCentre(extra.projected, 0, static_cast<std::uint32_t>(extra.count), viewport);
+            }
+        });
     };
     pool.run(transform);
 
@@ -93,28 +88,20 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     const int model = settings.shadingModel;
     Mesh& mesh = *context.mesh;
     WorkerPool& pool = *context.pool;
-    const int participants = pool.participants();
-
-    auto centre = [&](int index) {
-        const Share share = shareOf(mesh.vertexCount, index, participants);
-        addCentre(mesh.screenVertices, share.first, share.last, viewport);
-    };
-    pool.run(centre);
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
-    if (model >= 9 && model <= 14) {
-        drawTriangles(source, 0, context.target, *context.drawTarget);
+    if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+                   context.target, pool, *context.bands))
         return;
-    }
-    const int bands = model == 15 ? 4 : 2;
-    std::atomic<int> next{0};
-    auto raster = [&](int) {
-        FrameTarget target = context.target;
-        DrawTarget unused;  // the banded models never draw through it
-        for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1))
-            drawTriangles(source, band, target, unused);
+    std::atomic<std::uint32_t> next{0};
+    auto centre = [&](int) {
+        takePieces(next, pieceCount(mesh.vertexCount, kVertexPiece), [&](std::uint32_t piece) {
+            const std::uint32_t first = piece * kVertexPiece;
+            addCentre(mesh.screenVertices, first, std::min(first + kVertexPiece, mesh.vertexCount), viewport);
+        });
     };
-    pool.run(raster);
+    pool.run(centre);
+    drawTriangles(source, 0, context.target, *context.drawTarget);
 }
 
 }  // namespace ostrevan

@@ -1,14 +1,15 @@
 #pragma once
 // One frame in two steps around the user's drag: transformFrame clears or fades, rotates and
 // projects on the worker pool and, for model 0, draws the floor and the shadows; rasterizeFrame
-// centres the projection and rasterizes, in bands on the worker pool (or on the calling thread
-// for the line and point models and model 10). The caller moves the dragged vertices between the
+// centres the projection and rasterizes, in bands on the worker pool (models 0 to 9, 11, 12 and
+// 15) or on the calling thread (models 10, 13 and 14). The caller moves the dragged vertices between the
 // two and draws the overlays after them.
 #include <cstdint>
 
 #include "platform/threads.h"
 #include "raster/draw_target.h"
 #include "raster/frame_target.h"
+#include "render/bands.h"
 #include "render/numeric.h"
 #include "render/rotation.h"
 #include "render/shadow.h"
@@ -49,6 +50,7 @@ struct FrameContext {
     const ShadowState* shadow;  // the spot light and the shadow plane
     std::uint8_t* shadowMask;   // VW x VH bytes
     WorkerPool* pool;
+    BandWork* bands;            // kept from frame to frame by the caller
 };
 
 // The depth clear word for a shading model.

@@ -6,6 +6,7 @@
 //   Extra, extra(source, triangle) what the rasterizer takes once per triangle
 //   Constants, constants(source)   what stays the same for the whole frame
 //   fill(v, extra, constants, band, target)   the one rasterizer call
+//   kCorners                       3, or 2 for the lines, which join corners 0 and 1 only
 // so that the walk over one band and the banded frame share the same conversions. A vertex
 // record depends on its own vertex only, so converting it once per frame gives the same inputs
 // as converting it afresh for every triangle.
@@ -17,6 +18,7 @@
 #include "raster/flat.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
+#include "raster/lines.h"
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "render/setup.h"
@@ -41,6 +43,7 @@ inline ShadeVertex shadeMapVertex(const ShadeMap& map, const Vec3& n, const Vec3
 
 // Models 0 and 2: colours from the spot light or from the ShadeMap.
 struct GouraudModel {
+    static constexpr int kCorners = 3;
     using Vertex = GouraudVertex;
     using Extra = NoExtra;
     using Constants = NoConstants;
@@ -63,6 +66,7 @@ struct GouraudModel {
 // Models 3 and 5: the EnvironmentMap at the sphereCoord of each rotated normal, or the TextureMap
 // at the texture coordinates.
 struct TexturedModel {
+    static constexpr int kCorners = 3;
     using Vertex = TexturedVertex;
     using Extra = NoExtra;
     using Constants = NoConstants;
@@ -87,6 +91,7 @@ struct TexturedModel {
 
 // Model 6.
 struct GouraudTexturedModel {
+    static constexpr int kCorners = 3;
     using Vertex = GouraudTexturedVertex;
     using Extra = NoExtra;
     using Constants = NoConstants;
@@ -107,6 +112,7 @@ struct GouraudTexturedModel {
 // Models 4, 7 and 8: texture coordinates and the sphereCoord of each rotated normal. Model 8 also
 // gets the texture coordinates a second time, the copy that goes with the TextureMap.
 struct BumpModel {
+    static constexpr int kCorners = 3;
     using Vertex = BumpVertex;
     using Extra = NoExtra;
     using Constants = NoConstants;
@@ -135,6 +141,7 @@ struct BumpModel {
 
 // Model 1: one flatColour per triangle.
 struct FlatModel {
+    static constexpr int kCorners = 3;
     using Vertex = FlatVertex;
     struct Extra {
         std::uint32_t colour;
@@ -157,6 +164,7 @@ struct FlatModel {
 
 // Model 15: the rotated normals and the float depths, with the whole band rectangle.
 struct PhongModel {
+    static constexpr int kCorners = 3;
     using Vertex = PhongVertex;
     using Extra = NoExtra;
     using Constants = PhongLights;
@@ -173,8 +181,52 @@ struct PhongModel {
     }
 };
 
-// Calls visit(ModelDescription{}) with the description of a banded model (0 to 8 and 15);
-// returns false, calling nothing, for the others.
+// Model 9: the line from corner 0 to corner 1 with the ShadeMap colours of model 2.
+struct GouraudLineModel {
+    static constexpr int kCorners = 2;
+    using Vertex = GouraudVertex;
+    using Extra = NoExtra;
+    using Constants = NoConstants;
+    static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
+        const Vec3& s = source.mesh->screenVertices[index];
+        return {screenPoint(s), shadeMapVertex(source.shading->shadeMap, source.mesh->rotatedNormals[index], s)};
+    }
+    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
+    static Constants constants(const TriangleSource&) { return {}; }
+    static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource&, const Band& band,
+                     FrameTarget& target) {
+        drawGouraudLine(v[0], v[1], band.top, band.bottom, target);
+    }
+};
+
+// Models 11 and 12: the line from corner 0 to corner 1 over the EnvironmentMap at the
+// sphereCoord of each rotated normal, or over the TextureMap at the texture coordinates.
+struct TexturedLineModel {
+    static constexpr int kCorners = 2;
+    using Vertex = TexturedLineEnd;
+    using Extra = NoExtra;
+    using Constants = NoConstants;
+    static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
+        const Mesh& mesh = *source.mesh;
+        const Vec3& s = mesh.screenVertices[index];
+        return {screenPoint(s),
+                source.shadingModel == kEnvironmentLine ? sphereCoord(mesh.rotatedNormals[index])
+                                                        : mesh.textureCoords[index],
+                screenCoordinate(s.z)};
+    }
+    static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
+    static Constants constants(const TriangleSource&) { return {}; }
+    static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource& source, const Band& band,
+                     FrameTarget& target) {
+        const ShadingResources& shading = *source.shading;
+        const std::uint32_t* map = source.shadingModel == kEnvironmentLine ? shading.environmentMap.texels
+                                                                           : shading.textureMap.texels;
+        drawTexturedLine(v[0], v[1], map, band.top, band.bottom, target);
+    }
+};
+
+// Calls visit(ModelDescription{}) with the description of a banded model (0 to 9, 11, 12 and
+// 15); returns false, calling nothing, for the others.
 template <class Visit>
 bool withBandedModel(int model, Visit&& visit) {
     switch (model) {
@@ -188,6 +240,9 @@ bool withBandedModel(int model, Visit&& visit) {
         case kDoubleTextured:
         case kBumpTextured: visit(BumpModel{}); return true;
         case kPhong: visit(PhongModel{}); return true;
+        case kGouraudLine: visit(GouraudLineModel{}); return true;
+        case kEnvironmentLine:
+        case kTexturedLine: visit(TexturedLineModel{}); return true;
         default: return false;
     }
 }

@@ -1,6 +1,6 @@
 #include "render/setup.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 
@@ -33,8 +33,10 @@ constexpr const char* kModelNames[kShadingModelCount] = {
 
 using namespace model_setup;
 
+// Nearest with ties to even, kept as 16 bits. The 64-bit conversion is what std::lrint does on
+// this processor (out of range and NaN give INT64_MIN), without the library call.
 inline std::int16_t round16(double v) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(v)));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(_mm_cvtsd_si64(_mm_set_sd(v))));
 }
 
 // One band of a banded model: every triangle converts its three corners afresh, so band threads
@@ -67,29 +69,16 @@ void drawFlatFloatDepthModel(const TriangleSource& source, FrameTarget& target) 
     }
 }
 
-// The line and point models, on the main thread over the whole viewport. The line models draw
-// only the edge from vertex 0 to vertex 1 of each triangle.
+// Models 13 and 14, on the main thread over the whole viewport: the plain line from vertex 0 to
+// vertex 1 of each triangle, or its three nodes.
 void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget& drawTarget) {
     const Mesh& mesh = *source.mesh;
-    const ShadingResources& shading = *source.shading;
     const int model = source.shadingModel;
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         const Triangle& tri = mesh.triangles[t];
         const Vec3& s0 = mesh.screenVertices[tri.v[0]];
         const Vec3& s1 = mesh.screenVertices[tri.v[1]];
-        if (model == kGouraudLine) {
-            const GouraudVertex p{screenPoint(s0), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[0]], s0)};
-            const GouraudVertex q{screenPoint(s1), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[1]], s1)};
-            drawGouraudLine(p, q, target);
-        } else if (model == kEnvironmentLine) {
-            const TexturedLineEnd p{screenPoint(s0), sphereCoord(mesh.rotatedNormals[tri.v[0]]), screenCoordinate(s0.z)};
-            const TexturedLineEnd q{screenPoint(s1), sphereCoord(mesh.rotatedNormals[tri.v[1]]), screenCoordinate(s1.z)};
-            drawTexturedLine(p, q, shading.environmentMap.texels, target);
-        } else if (model == kTexturedLine) {
-            const TexturedLineEnd p{screenPoint(s0), mesh.textureCoords[tri.v[0]], screenCoordinate(s0.z)};
-            const TexturedLineEnd q{screenPoint(s1), mesh.textureCoords[tri.v[1]], screenCoordinate(s1.z)};
-            drawTexturedLine(p, q, shading.textureMap.texels, target);
-        } else if (model == kPlainLine) {
+        if (model == kPlainLine) {
             const ScreenPoint a = screenPoint(s0), b = screenPoint(s1);
             drawTarget.buffer = target.frame;
             drawTarget.pitch = static_cast<std::uint32_t>(target.width);
@@ -149,9 +138,11 @@ std::uint32_t shadeMapTexel(const ShadeMap& map, TexCoord uv) {
 }
 
 std::uint32_t flatColour(const ShadeMap& map, Vec3 n0, Vec3 n1, Vec3 n2) {
-    const double mx = (static_cast<double>(n0.x) + n1.x + n2.x) / 3.0;
-    const double my = (static_cast<double>(n0.y) + n1.y + n2.y) / 3.0;
-    return shadeMapTexel(map, sphereCoord(mx, my)) | 0xff000000u;
+    // Both means with one two-lane division: each lane is the same correctly rounded quotient.
+    const __m128d sum = _mm_setr_pd(static_cast<double>(n0.x) + n1.x + n2.x, static_cast<double>(n0.y) + n1.y + n2.y);
+    const __m128d mean = _mm_div_pd(sum, _mm_set1_pd(3.0));
+    return shadeMapTexel(map, sphereCoord(_mm_cvtsd_f64(mean), _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean)))) |
+           0xff000000u;
 }
 
 ShadeVertex spotLightColour(const Light& light, Vec3 lightPosition, Vec3 s, Vec3 n) {

@@ -47,9 +47,12 @@ std::string oneLine(const char* text) {
 
 constexpr char kNoTriangles[] = "no triangles (points or lines only, or no mesh)";
 
-// The library's reason, in one line; a mesh without faces (a point cloud) is said in our words.
+// The library's reason, in one line; a mesh without faces (a point cloud) and content that no
+// importer claims are said in our words.
 std::string libraryReason(const char* text) {
     if (text != nullptr && std::strstr(text, "contains no faces") != nullptr) return kNoTriangles;
+    if (text != nullptr && std::strstr(text, "No suitable reader found") != nullptr)
+        return "the content is in no format the importer reads (a broken file?)";
     return oneLine(text);
 }
 

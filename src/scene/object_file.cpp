@@ -25,12 +25,6 @@ std::vector<std::string> patternsOf(const std::vector<std::string>& extensions) 
     return patterns;
 }
 
-std::vector<std::string> saveExtensions() {
-    std::vector<std::string> extensions{"3ds", "asc"};
-    for (std::string& extension : exportExtensions()) extensions.push_back(std::move(extension));
-    return extensions;
-}
-
 // The imported geometry as a fresh Mesh; false when it is empty, too large or names a vertex it
 // does not hold.
 bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
@@ -49,6 +43,12 @@ bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
 }
 
 }  // namespace
+
+std::vector<std::string> saveExtensions() {
+    std::vector<std::string> extensions{"3ds", "asc"};
+    for (std::string& extension : exportExtensions()) extensions.push_back(std::move(extension));
+    return extensions;
+}
 
 std::vector<FileFilter> objectFileFilters() {
     return {{kAllObjects, patternsOf(objectExtensions())},

@@ -26,6 +26,9 @@ inline constexpr char k3dsWriteError[] = "Could not write object.3ds.";
 // the program reads), "3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)".
 std::vector<FileFilter> objectFileFilters();
 
+// The extensions saveObjectAs writes: 3ds, asc (the program's writers), then the exporter's.
+std::vector<std::string> saveExtensions();
+
 // The save dialog's filters: "All 3D objects" (every format saveObjectAs writes), then one per
 // format.
 std::vector<FileFilter> saveFileFilters();

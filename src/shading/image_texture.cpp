@@ -189,31 +189,35 @@ bool imageHeaderSize(const std::uint8_t* bytes, std::size_t size, ImageFormat fo
     return true;
 }
 
-void resampleToTexture(const std::uint8_t* rgb, int width, int height, TextureMap& texture) {
+void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size_t pitch,
+                       TextureMap& texture) {
+    constexpr int kRow = kMapSize * 3;  // one texel row of red, green, blue sums
     const std::vector<std::vector<Tap>> across = axisTaps(width), down = axisTaps(height);
-    // First each source row to 512 columns, then each column to 512 rows.
-    std::vector<float> rows(static_cast<std::size_t>(height) * kMapSize * 3);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* source = rgb + static_cast<std::size_t>(y) * width * 3;
-        float* out = rows.data() + static_cast<std::size_t>(y) * kMapSize * 3;
+    // The texel rows each source row feeds, with their weights: the source is read once, row by
+    // row, and only 512 x 512 sums are held however large it is.
+    std::vector<std::vector<Tap>> feeds(height);
+    for (int y = 0; y < kMapSize; ++y)
+        for (const Tap& tap : down[y]) feeds[tap.source].push_back({y, tap.weight});
+    std::vector<double> sums(static_cast<std::size_t>(kMapSize) * kRow, 0.0), row(kRow);
+    for (int sy = 0; sy < height; ++sy) {
+        if (feeds[sy].empty()) continue;
+        const std::uint8_t* source = rgb + static_cast<std::size_t>(sy) * pitch;
         for (int x = 0; x < kMapSize; ++x) {
             double sum[3] = {0, 0, 0};
             for (const Tap& tap : across[x])
                 for (int c = 0; c < 3; ++c) sum[c] += tap.weight * source[tap.source * 3 + c];
-            for (int c = 0; c < 3; ++c) out[x * 3 + c] = static_cast<float>(sum[c]);
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = sum[c];
+        }
+        for (const Tap& feed : feeds[sy]) {
+            double* out = sums.data() + static_cast<std::size_t>(feed.source) * kRow;
+            for (int i = 0; i < kRow; ++i) out[i] += feed.weight * row[i];
         }
     }
-    for (int y = 0; y < kMapSize; ++y) {
-        for (int x = 0; x < kMapSize; ++x) {
-            double sum[3] = {0, 0, 0};
-            for (const Tap& tap : down[y])
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += tap.weight * rows[(static_cast<std::size_t>(tap.source) * kMapSize + x) * 3 + c];
-            std::uint32_t channel[3];
-            for (int c = 0; c < 3; ++c)
-                channel[c] = static_cast<std::uint32_t>(std::clamp(std::lrint(sum[c]), 0L, 255L));
-            texture.texels[y * kMapSize + x] = channel[2] | channel[1] << 8 | channel[0] << 16;
-        }
+    for (int i = 0; i < kMapTexels; ++i) {
+        std::uint32_t channel[3];
+        for (int c = 0; c < 3; ++c)
+            channel[c] = static_cast<std::uint32_t>(std::clamp(std::lrint(sums[i * 3 + c]), 0L, 255L));
+        texture.texels[i] = channel[2] | channel[1] << 8 | channel[0] << 16;
     }
 }
 
@@ -245,13 +249,8 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
     bool ok = converted->w > 0 && converted->h > 0 &&
               std::uint64_t(converted->w) * std::uint64_t(converted->h) <= kMaxImagePixels;
     if (ok) {
-        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(converted->w) * converted->h * 3);
-        const auto* pixels = static_cast<const std::uint8_t*>(converted->pixels);
-        for (int y = 0; y < converted->h; ++y)
-            std::memcpy(rgb.data() + static_cast<std::size_t>(y) * converted->w * 3,
-                        pixels + static_cast<std::size_t>(y) * converted->pitch,
-                        static_cast<std::size_t>(converted->w) * 3);
-        resampleToTexture(rgb.data(), converted->w, converted->h, texture);
+        resampleToTexture(static_cast<const std::uint8_t*>(converted->pixels), converted->w, converted->h,
+                          static_cast<std::size_t>(converted->pitch), texture);
     } else {
         reason = std::string("not a readable ") + formatName(format) + " image (bad size)";
     }

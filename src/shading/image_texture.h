@@ -24,11 +24,12 @@ ImageFormat imageFormatOf(const std::uint8_t* bytes, std::size_t size, const std
 bool imageHeaderSize(const std::uint8_t* bytes, std::size_t size, ImageFormat format, int& width,
                      int& height);
 
-// Fills texture from rgb (width x height pixels of red, green, blue bytes, top row first),
-// resampled to 512 x 512 axis by axis: the area average of the covered pixels where an axis
+// Fills texture from rgb (width x height pixels of red, green, blue bytes, top row first, rows
+// pitch bytes apart), resampled to 512 x 512 axis by axis: the area average of the covered pixels where an axis
 // shrinks, bilinear (pixel centres aligned, edges clamped) where it grows, a copy where it is
 // 512. Texels hold blue in bits 0-7, green 8-15, red 16-23, top byte 0.
-void resampleToTexture(const std::uint8_t* rgb, int width, int height, TextureMap& texture);
+void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size_t pitch,
+                       TextureMap& texture);
 
 // Decodes an image file of the given format (GIF: its first frame) and resamples it into
 // texture. False with a reason, the texture untouched, when the header is bad, the image is

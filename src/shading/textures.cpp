@@ -44,15 +44,28 @@ bool loadRawTextureFile(const std::string& path, TextureMap& texture) {
            rawTextureFromBytes(bytes.data(), bytes.size(), texture);
 }
 
-bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason) {
-    reason = regularFileProblem(path, UINT64_MAX);
-    if (!reason.empty()) return false;
+namespace {
+
+// The image format of the file at path from its first bytes and its name; None for anything
+// else, a file too short to tell included.
+ImageFormat imageFormatOfFile(const std::string& path) {
     // Enough of the start to tell the formats apart: the signatures and a BMP's header size.
     constexpr std::size_t kHeadBytes = 18;
     std::vector<std::uint8_t> head;
-    const ImageFormat format = readFileStart(path, kHeadBytes, head)
-                                   ? imageFormatOf(head.data(), head.size(), lowerExtension(path))
-                                   : ImageFormat::None;
+    return readFileStart(path, kHeadBytes, head) ? imageFormatOf(head.data(), head.size(), lowerExtension(path))
+                                                 : ImageFormat::None;
+}
+
+}  // namespace
+
+bool isTextureFile(const std::string& path) {
+    return lowerExtension(path) == "raw" || imageFormatOfFile(path) != ImageFormat::None;
+}
+
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason) {
+    reason = regularFileProblem(path, UINT64_MAX);
+    if (!reason.empty()) return false;
+    const ImageFormat format = imageFormatOfFile(path);
     if (format == ImageFormat::None) {
         if (loadRawTextureFile(path, texture)) return true;
         reason = "neither an image nor a raw 512 x 512 RGB file (which holds at least " +
