@@ -52,8 +52,8 @@ struct VisibleRange {
 // The walk runs from S to E as if the target had no edges; only its pixels inside the target and
 // in rows top <= y < bottom are visited, with exactly the values the whole walk gives them. Each direction has its own loop so
 // that the step along the main axis is a fixed address increment and the loop body holds only
-// additions.
-template <int N, class Pixel>
+// additions. Without Clip both ends lie inside, and so does every pixel of the walk.
+template <int N, bool Clip, class Pixel>
 void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, FrameTarget& target, Pixel&& pixel) {
     const int w = target.width;
     const int dx = p.x > q.x ? p.x - q.x : q.x - p.x;
@@ -84,15 +84,12 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, Fra
     if (direction == Direction::Steep) minorStep = toFixed8(e.x - s.x) / count;
     if (direction == Direction::Shallow) minorStep = toFixed8(e.y - s.y) / count;
 
-    // A line with both ends inside stays inside; otherwise cut the walk to the target's columns
-    // and the rows asked for. Minor rows are counted from `top`.
+    // Cut the walk to the target's columns and the rows asked for. Minor rows are counted from
+    // `top`.
     VisibleRange visible{0, count};
-    const auto inside = [&](const LineEnd<N>& end) {
-        return end.x >= 0 && end.x < w && end.y >= top && end.y < bottom;
-    };
-    const long long minorRow = static_cast<long long>(s.y - top) << kFixedShift;
-    const int rows = bottom - top;
-    if (!inside(s) || !inside(e)) {
+    if constexpr (Clip) {
+        const long long minorRow = static_cast<long long>(s.y - top) << kFixedShift;
+        const int rows = bottom - top;
         const auto keepRows = [&] { visible.keep(top - s.y, bottom - s.y); };
         const auto keepColumns = [&] { visible.keep(-s.x, w - s.x); };
         switch (direction) {
@@ -122,7 +119,7 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, Fra
         }
         if (visible.first >= visible.last) return;
     }
-    const int first = static_cast<int>(visible.first), last = static_cast<int>(visible.last);
+    const int first = Clip ? static_cast<int>(visible.first) : 0, last = static_cast<int>(visible.last);
 
     // The running values at pixel `first`, as `first` additions of each step would leave them.
     const auto startAt = [first](int value, std::int32_t valueStep) {
@@ -173,6 +170,19 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, Fra
     }
 }
 
+// walkLine, clipping only a line with an end outside the target's columns or the rows
+// top <= y < bottom.
+template <int N, class Pixel>
+void drawLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, FrameTarget& target, Pixel&& pixel) {
+    const auto inside = [&](const LineEnd<N>& end) {
+        return end.x >= 0 && end.x < target.width && end.y >= top && end.y < bottom;
+    };
+    if (inside(p) && inside(q))
+        walkLine<N, false>(p, q, top, bottom, target, pixel);
+    else
+        walkLine<N, true>(p, q, top, bottom, target, pixel);
+}
+
 inline std::uint32_t clampChannel(std::int32_t fixed) {
     const int v = fixed8Floor(fixed);
     return static_cast<std::uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -184,7 +194,7 @@ void drawGouraudLine(const GouraudVertex& p, const GouraudVertex& q, int top, in
     const auto end = [](const GouraudVertex& v) {
         return LineEnd<4>{v.point.x, v.point.y, {v.shade.depth16, v.shade.blue, v.shade.green, v.shade.red}};
     };
-    walkLine<4>(end(p), end(q), top, bottom, target, [](const Running<4>& run) {
+    drawLine<4>(end(p), end(q), top, bottom, target, [](const Running<4>& run) {
         return clampChannel(run.a[1]) | clampChannel(run.a[2]) << 8 | clampChannel(run.a[3]) << 16;
     });
 }
@@ -194,7 +204,7 @@ void drawTexturedLine(const TexturedLineEnd& p, const TexturedLineEnd& q, const 
     const auto end = [](const TexturedLineEnd& v) {
         return LineEnd<3>{v.point.x, v.point.y, {v.depth16, v.uv.u, v.uv.v}};
     };
-    walkLine<3>(end(p), end(q), top, bottom, target, [map](const Running<3>& run) {
+    drawLine<3>(end(p), end(q), top, bottom, target, [map](const Running<3>& run) {
         const auto column = static_cast<std::uint32_t>(fixed8Floor(run.a[1]));
         const auto row = static_cast<std::uint32_t>(fixed8Floor(run.a[2]));
         return map[(row * 512u + column) & kTexelMask];
