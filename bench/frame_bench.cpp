@@ -1,6 +1,6 @@
 // ostrevan-bench: renders frames headless with "speed" on "full" for each shading model and
 // prints one line per model: model M "NAME" triangles T median_ms X fps Y min_ms Z, and for the
-// banded models setup_ms S setup_mtri_per_s R (the conversion, bounding and binning of the
+// banded models (shadingModelBanded) setup_ms S setup_mtri_per_s R (the conversion, bounding and binning of the
 // triangles, in millions of triangles per second). First comes clear_ms C, what clearing the two
 // buffers takes on one thread.
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "render/bands.h"
 #include "render/setup.h"
 
 namespace {
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
         std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f min_ms %.3f", model, name.c_str(),
                     app->mesh.triangleCount, median, 1000.0 / median, *std::min_element(times.begin(), times.end()));
         // The banded models convert, bound and bin every triangle once per frame.
-        if ((model >= 0 && model <= 8) || model == 15) {
+        if (shadingModelBanded(model)) {
             const double setup = medianOf(setups);
             std::printf(" setup_ms %.3f setup_mtri_per_s %.1f", setup, app->mesh.triangleCount / setup / 1000.0);
         }

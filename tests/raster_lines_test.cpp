@@ -53,17 +53,18 @@ TEST(GouraudLine, VisitsTheStartAndStopsBeforeTheEndInEveryDirection) {
             TestViewport vp(false, 16, 12);
             const GouraudVertex p = grey(c.x0, c.y0, 200), q = grey(c.x1, c.y1, 200);
             if (reversed)
-                drawGouraudLine(q, p, vp.target);
+                drawGouraudLine(q, p, 0, vp.height, vp.target);
             else
-                drawGouraudLine(p, q, vp.target);
+                drawGouraudLine(p, q, 0, vp.height, vp.target);
             EXPECT_EQ(drawnPixels(vp), c.expected) << c.what << (reversed ? " reversed" : "");
         }
     }
 }
 
 // A line with ends outside a 16 x 12 viewport is clipped: the viewport gets exactly what the
-// whole walk writes there, colours, texels and depths included. The whole walk is drawn into a
-// viewport that holds both ends, shifted so that the small one is a window of it.
+// whole walk writes there, colours, texels and depths included, and a depth-tested line drawn in
+// a band of rows gets exactly that in the band and nothing outside it. The whole walk is drawn
+// into a viewport that holds both ends, shifted so that the small one is a window of it.
 TEST(Lines, ClippedLinesKeepThePixelsOfTheWholeWalk) {
     struct Case {
         int x0, y0, x1, y1;
@@ -99,27 +100,32 @@ TEST(Lines, ClippedLinesKeepThePixelsOfTheWholeWalk) {
         // The large viewport holds both ends and the small one.
         const int left = std::min({c.x0, c.x1, 0}), top = std::min({c.y0, c.y1, 0});
         const int width = std::max({c.x0, c.x1, 15}) - left + 1, height = std::max({c.y0, c.y1, 11}) - top + 1;
-        for (int kind = 0; kind < 3; ++kind) {
+        // Kinds 3 and 4 are the depth-tested lines again, drawn only in rows 3 to 7 as one band.
+        for (int kind = 0; kind < 5; ++kind) {
             TestViewport small(false, 16, 12), whole(false, width, height);
-            const auto draw = [&](TestViewport& vp, int dx, int dy) {
-                if (kind == 0) {
+            const int firstRow = kind >= 3 ? 3 : 0, endRow = kind >= 3 ? 8 : 12;
+            const auto draw = [&](TestViewport& vp, int dx, int dy, int rowFrom, int rowTo) {
+                if (kind % 3 == 0) {
                     drawGouraudLine(gouraud(c.x0 + dx, c.y0 + dy, 10, -300), gouraud(c.x1 + dx, c.y1 + dy, 250, 900),
-                                    vp.target);
-                } else if (kind == 1) {
+                                    rowFrom, rowTo, vp.target);
+                } else if (kind % 3 == 1) {
                     drawTexturedLine(textured(c.x0 + dx, c.y0 + dy, 3, 500, 700),
-                                     textured(c.x1 + dx, c.y1 + dy, 480, 20, -50), map.data(), vp.target);
+                                     textured(c.x1 + dx, c.y1 + dy, 480, 20, -50), map.data(), rowFrom, rowTo,
+                                     vp.target);
                 } else {
                     DrawTarget target{vp.frame.data(), static_cast<std::uint32_t>(vp.width), kGreen};
                     drawClippedPlainLine(target, vp.width, vp.height, c.x0 + dx, c.y0 + dy, c.x1 + dx, c.y1 + dy);
                 }
             };
-            draw(small, 0, 0);
-            draw(whole, -left, -top);
+            draw(small, 0, 0, firstRow, endRow);
+            draw(whole, -left, -top, 0, height);
             for (int y = 0; y < 12; ++y)
                 for (int x = 0; x < 16; ++x) {
-                    ASSERT_EQ(small.pixel(x, y), whole.pixel(x - left, y - top))
+                    const bool inBand = y >= firstRow && y < endRow;
+                    ASSERT_EQ(small.pixel(x, y), inBand ? whole.pixel(x - left, y - top) : testing::kBackground)
                         << "kind " << kind << " line " << c.x0 << "," << c.y0 << "-" << c.x1 << "," << c.y1
                         << " at " << x << "," << y;
+                    if (!inBand) continue;
                     ASSERT_EQ(small.depth(x, y), whole.depth(x - left, y - top))
                         << "kind " << kind << " line " << c.x0 << "," << c.y0 << "-" << c.x1 << "," << c.y1
                         << " at " << x << "," << y;
@@ -132,7 +138,7 @@ TEST(GouraudLine, GreyRampDepthTestAndStepsPastHiddenPixels) {
     TestViewport vp(false, 16, 12);
     // Pixel (2, 4) holds something nearer than the line; the walk still advances past it.
     vp.depth(2, 4) = 0;
-    drawGouraudLine(grey(0, 4, 0, 10), grey(4, 4, 255, 14), vp.target);
+    drawGouraudLine(grey(0, 4, 0, 10), grey(4, 4, 255, 14), 0, vp.height, vp.target);
     // Colour step (255 * 256) / 4 = 16320: whole units 0, 63, 127, 191; bits 24-31 are 0.
     EXPECT_EQ(vp.pixel(0, 4), 0x00000000u);
     EXPECT_EQ(vp.pixel(1, 4), 0x003f3f3fu);
@@ -146,10 +152,10 @@ TEST(GouraudLine, GreyRampDepthTestAndStepsPastHiddenPixels) {
 
     // Equal depth is not nearer: drawing the same line again in another colour changes nothing.
     const std::vector<std::uint32_t> before = vp.frame;
-    drawGouraudLine(grey(0, 4, 90, 10), grey(4, 4, 90, 14), vp.target);
+    drawGouraudLine(grey(0, 4, 90, 10), grey(4, 4, 90, 14), 0, vp.height, vp.target);
     EXPECT_EQ(vp.frame, before);
     // A nearer line replaces the pixels.
-    drawGouraudLine(grey(0, 4, 90, 9), grey(4, 4, 90, 9), vp.target);
+    drawGouraudLine(grey(0, 4, 90, 9), grey(4, 4, 90, 9), 0, vp.height, vp.target);
     EXPECT_EQ(vp.pixel(1, 4), 0x005a5a5au);
 }
 
@@ -162,14 +168,14 @@ TEST(TexturedLine, CopiesWholeTexelsAndWrapsTheIndexOverTheMap) {
                                {static_cast<std::int16_t>(u), static_cast<std::int16_t>(v)}, 50};
     };
     // Vertical on screen, rows 510, 511, 512, 513 of column 5 in the map: the last two wrap.
-    drawTexturedLine(end(3, 8, 5, 514), end(3, 4, 5, 510), map.data(), vp.target);
+    drawTexturedLine(end(3, 8, 5, 514), end(3, 4, 5, 510), map.data(), 0, vp.height, vp.target);
     EXPECT_EQ(vp.pixel(3, 4), map[510 * 512 + 5]);
     EXPECT_EQ(vp.pixel(3, 5), map[511 * 512 + 5]);
     EXPECT_EQ(vp.pixel(3, 6), map[5]);
     EXPECT_EQ(vp.pixel(3, 7), map[512 + 5]);
     EXPECT_EQ(vp.pixel(3, 8), testing::kBackground);
     // Horizontal, u step (8 * 256) / 4 = 512: columns 0, 2, 4, 6 of row 1.
-    drawTexturedLine(end(0, 1, 0, 1), end(4, 1, 8, 1), map.data(), vp.target);
+    drawTexturedLine(end(0, 1, 0, 1), end(4, 1, 8, 1), map.data(), 0, vp.height, vp.target);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(vp.pixel(i, 1), map[512 + 2 * i]) << i;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+#include <emmintrin.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 namespace ostrevan {
 
 namespace {
+
+constexpr int kSpinsBeforeSleep = 2000;
 
 cpu_set_t allowedProcessors() {
     cpu_set_t set;
@@ -69,6 +72,10 @@ void* WorkerPool::threadMain(void* raw) {
 void WorkerPool::workerLoop(int index) {
     std::uint32_t seen = 0;
     for (;;) {
+        // A frame releases the pool a few times in quick succession: look for the next job a
+        // little while (some tens of microseconds) before sleeping on the futex.
+        for (int spin = 0; spin < kSpinsBeforeSleep && generation_.load(std::memory_order_relaxed) == seen; ++spin)
+            _mm_pause();
         generation_.wait(seen, std::memory_order_acquire);
         seen = generation_.load(std::memory_order_acquire);
         if (stopping_.load(std::memory_order_relaxed)) return;

@@ -49,13 +49,13 @@ struct VisibleRange {
 };
 
 // The shared walk of the depth-tested lines. pixel(running) forms the colour of a drawn pixel.
-// The walk runs from S to E as if the target had no edges; only its pixels inside the target are
-// visited, with exactly the values the whole walk gives them. Each direction has its own loop so
+// The walk runs from S to E as if the target had no edges; only its pixels inside the target and
+// in rows top <= y < bottom are visited, with exactly the values the whole walk gives them. Each direction has its own loop so
 // that the step along the main axis is a fixed address increment and the loop body holds only
-// additions.
-template <int N, class Pixel>
-void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pixel&& pixel) {
-    const int w = target.width, h = target.height;
+// additions. Without Clip both ends lie inside, and so does every pixel of the walk.
+template <int N, bool Clip, class Pixel>
+void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, FrameTarget& target, Pixel&& pixel) {
+    const int w = target.width;
     const int dx = p.x > q.x ? p.x - q.x : q.x - p.x;
     const int dy = p.y > q.y ? p.y - q.y : q.y - p.y;
     Direction direction;
@@ -84,16 +84,18 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
     if (direction == Direction::Steep) minorStep = toFixed8(e.x - s.x) / count;
     if (direction == Direction::Shallow) minorStep = toFixed8(e.y - s.y) / count;
 
-    // A line with both ends inside stays inside; otherwise cut the walk to the target.
+    // Cut the walk to the target's columns and the rows asked for. Minor rows are counted from
+    // `top`.
     VisibleRange visible{0, count};
-    const auto inside = [w, h](const LineEnd<N>& end) { return end.x >= 0 && end.x < w && end.y >= 0 && end.y < h; };
-    if (!inside(s) || !inside(e)) {
-        const auto keepRows = [&] { visible.keep(-s.y, h - s.y); };
+    if constexpr (Clip) {
+        const long long minorRow = static_cast<long long>(s.y - top) << kFixedShift;
+        const int rows = bottom - top;
+        const auto keepRows = [&] { visible.keep(top - s.y, bottom - s.y); };
         const auto keepColumns = [&] { visible.keep(-s.x, w - s.x); };
         switch (direction) {
             case Direction::Horizontal:
                 keepColumns();
-                visible.keepMinor(toFixed8(s.y), 0, h);
+                visible.keepMinor(minorRow, 0, rows);
                 break;
             case Direction::Vertical:
                 keepRows();
@@ -104,7 +106,7 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
                 if (down)
                     keepRows();
                 else
-                    visible.keep(s.y - h + 1, s.y + 1);
+                    visible.keep(s.y - bottom + 1, s.y - top + 1);
                 break;
             case Direction::Steep:
                 keepRows();
@@ -112,12 +114,12 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
                 break;
             case Direction::Shallow:
                 keepColumns();
-                visible.keepMinor(toFixed8(s.y), minorStep, h);
+                visible.keepMinor(minorRow, minorStep, rows);
                 break;
         }
         if (visible.first >= visible.last) return;
     }
-    const int first = static_cast<int>(visible.first), last = static_cast<int>(visible.last);
+    const int first = Clip ? static_cast<int>(visible.first) : 0, last = static_cast<int>(visible.last);
 
     // The running values at pixel `first`, as `first` additions of each step would leave them.
     const auto startAt = [first](int value, std::int32_t valueStep) {
@@ -168,6 +170,19 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, FrameTarget& target, Pix
     }
 }
 
+// walkLine, clipping only a line with an end outside the target's columns or the rows
+// top <= y < bottom.
+template <int N, class Pixel>
+void drawLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, FrameTarget& target, Pixel&& pixel) {
+    const auto inside = [&](const LineEnd<N>& end) {
+        return end.x >= 0 && end.x < target.width && end.y >= top && end.y < bottom;
+    };
+    if (inside(p) && inside(q))
+        walkLine<N, false>(p, q, top, bottom, target, pixel);
+    else
+        walkLine<N, true>(p, q, top, bottom, target, pixel);
+}
+
 inline std::uint32_t clampChannel(std::int32_t fixed) {
     const int v = fixed8Floor(fixed);
     return static_cast<std::uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -175,21 +190,21 @@ inline std::uint32_t clampChannel(std::int32_t fixed) {
 
 }  // namespace
 
-void drawGouraudLine(const GouraudVertex& p, const GouraudVertex& q, FrameTarget& target) {
+void drawGouraudLine(const GouraudVertex& p, const GouraudVertex& q, int top, int bottom, FrameTarget& target) {
     const auto end = [](const GouraudVertex& v) {
         return LineEnd<4>{v.point.x, v.point.y, {v.shade.depth16, v.shade.blue, v.shade.green, v.shade.red}};
     };
-    walkLine<4>(end(p), end(q), target, [](const Running<4>& run) {
+    drawLine<4>(end(p), end(q), top, bottom, target, [](const Running<4>& run) {
         return clampChannel(run.a[1]) | clampChannel(run.a[2]) << 8 | clampChannel(run.a[3]) << 16;
     });
 }
 
-void drawTexturedLine(const TexturedLineEnd& p, const TexturedLineEnd& q, const std::uint32_t* map,
-                      FrameTarget& target) {
+void drawTexturedLine(const TexturedLineEnd& p, const TexturedLineEnd& q, const std::uint32_t* map, int top,
+                      int bottom, FrameTarget& target) {
     const auto end = [](const TexturedLineEnd& v) {
         return LineEnd<3>{v.point.x, v.point.y, {v.depth16, v.uv.u, v.uv.v}};
     };
-    walkLine<3>(end(p), end(q), target, [map](const Running<3>& run) {
+    drawLine<3>(end(p), end(q), top, bottom, target, [map](const Running<3>& run) {
         const auto column = static_cast<std::uint32_t>(fixed8Floor(run.a[1]));
         const auto row = static_cast<std::uint32_t>(fixed8Floor(run.a[2]));
         return map[(row * 512u + column) & kTexelMask];

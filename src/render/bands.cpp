@@ -20,8 +20,10 @@ using namespace model_setup;
 // that the set-up matters less there.
 constexpr std::int64_t kRowCost = 8, kPhongRowCost = 2;
 
-constexpr std::uint32_t kVertexChunk = 4096;   // vertices converted per piece of work
-constexpr std::uint32_t kTriangleChunk = 2048;  // at least this many triangles per chunk
+// Pieces of the conversion and the binning: small enough that every participant gets a few even
+// on a small mesh, large enough that taking one costs little.
+constexpr std::uint32_t kVertexChunk = 1024;   // vertices converted per piece of work
+constexpr std::uint32_t kTriangleChunk = 512;  // at least this many triangles per chunk
 constexpr std::uint32_t kMaxChunks = 256;
 
 // The columns of section s: the whole width, or the left or right half for model 15.
@@ -184,14 +186,25 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
             const std::uint32_t first = chunk * perChunk, last = std::min(first + perChunk, triangleCount);
             for (std::uint32_t t = first; t < last; ++t) {
                 const Triangle& tri = mesh.triangles[t];
-                const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point,
-                                  c = vertices[tri.v[2]].point;
-                // A triangle draws rows min y .. max y - 1 only; those outside the viewport are
-                // in no band.
-                const int top = std::max<int>(std::min({a.y, b.y, c.y}), 0);
-                const int bottom = std::min<int>(std::max({a.y, b.y, c.y}), height);
+                const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
+                // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
+                // rows min y .. max y; rows outside the viewport are in no band.
+                int top, bottom, left, right;
+                if constexpr (Model::kCorners == 3) {
+                    const ScreenPoint c = vertices[tri.v[2]].point;
+                    top = std::min({a.y, b.y, c.y});
+                    bottom = std::max({a.y, b.y, c.y});
+                    left = std::min({a.x, b.x, c.x});
+                    right = std::max({a.x, b.x, c.x});
+                } else {
+                    top = std::min(a.y, b.y);
+                    bottom = std::max(a.y, b.y) + 1;
+                    left = std::min(a.x, b.x);
+                    right = std::max(a.x, b.x) + 1;
+                }
+                top = std::max(top, 0);
+                bottom = std::min(bottom, height);
                 if (top >= bottom) continue;
-                const int left = std::min({a.x, b.x, c.x}), right = std::max({a.x, b.x, c.x});
                 if constexpr (kHasExtra) work.flatColours[t] = Model::extra(source, tri).colour;
                 for (int section = 0; section < sections; ++section) {
                     const Columns columns = sectionColumns(sections, section, width);
@@ -239,9 +252,13 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
 
 }  // namespace
 
-void drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
+bool shadingModelBanded(int model) {
+    return withBandedModel(model, [](auto) {});
+}
+
+bool drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
                 BandWork& work) {
-    withBandedModel(source.shadingModel, [&](auto description) {
+    return withBandedModel(source.shadingModel, [&](auto description) {
         drawBandedModel<decltype(description)>(source, centreX, centreY, target, pool, work);
     });
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The banded raster path of models 0 to 8 and 15. Every vertex is converted to its rasterizer
+// The banded raster path of models 0 to 9, 11, 12 and 15. Every vertex is converted to its rasterizer
 // record once per frame, every triangle is bounded and binned to the bands its rows (for model
-// 15 also its columns) meet, and each band is drawn by one participant of the worker pool from
-// its bins, in triangle order. Models 0 to 8 cut the rows into one band per participant; model 15
+// 15 also its columns; for the line models the rows of the line from corner 0 to corner 1) meet,
+// and each band is drawn by one participant of the worker pool from
+// its bins, in triangle order. Models 0 to 12 cut the rows into one band per participant; model 15
 // first splits the columns at VW / 2, as its quadrants do, and then cuts each half into rows, the
 // participants shared between the halves by their work. The row cuts follow the previous frame's
 // estimate of each row's work. Since a triangle draws every row (and column) of a band it meets,
@@ -16,6 +17,7 @@
 #include "raster/flat.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
+#include "raster/lines.h"
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "render/setup.h"
@@ -48,18 +50,21 @@ struct BandWork {
     // The triangles of each chunk for each band, in triangle order: chunk * layout.count + band.
     std::vector<std::vector<std::uint32_t>> bins;
     std::tuple<std::vector<GouraudVertex>, std::vector<TexturedVertex>, std::vector<GouraudTexturedVertex>,
-               std::vector<BumpVertex>, std::vector<FlatVertex>, std::vector<PhongVertex>>
+               std::vector<BumpVertex>, std::vector<FlatVertex>, std::vector<PhongVertex>, std::vector<TexturedLineEnd>>
         vertices;
     std::vector<std::uint32_t> flatColours;
     BandLayout layout;
     double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
 };
 
-// Adds (centreX, centreY) to the x and y of every screen vertex, then draws the triangles of
-// source (model 0..8 or 15: for the others nothing is done) into target with every participant
-// of pool.
-// The result is that of drawTriangles over each band of shadingBand, for any participant count.
-void drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
+// True for the banded models: 0 to 9, 11, 12 and 15.
+bool shadingModelBanded(int model);
+
+// For a banded model (0 to 9, 11, 12 or 15): adds (centreX, centreY) to the x and y of every
+// screen vertex, then draws the triangles of source into target with every participant of pool,
+// and returns true. The result is that of drawTriangles over each band of shadingBand, for any
+// participant count. For the other models it does nothing and returns false.
+bool drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
                 BandWork& work);
 
 }  // namespace ostrevan

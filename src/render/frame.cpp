@@ -90,20 +90,18 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     WorkerPool& pool = *context.pool;
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
-    if (model >= 9 && model <= 14) {
-        std::atomic<std::uint32_t> next{0};
-        auto centre = [&](int) {
-            takePieces(next, pieceCount(mesh.vertexCount, kVertexPiece), [&](std::uint32_t piece) {
-                const std::uint32_t first = piece * kVertexPiece;
-                addCentre(mesh.screenVertices, first, std::min(first + kVertexPiece, mesh.vertexCount), viewport);
-            });
-        };
-        pool.run(centre);
-        drawTriangles(source, 0, context.target, *context.drawTarget);
+    if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+                   context.target, pool, *context.bands))
         return;
-    }
-    drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
-               context.target, pool, *context.bands);
+    std::atomic<std::uint32_t> next{0};
+    auto centre = [&](int) {
+        takePieces(next, pieceCount(mesh.vertexCount, kVertexPiece), [&](std::uint32_t piece) {
+            const std::uint32_t first = piece * kVertexPiece;
+            addCentre(mesh.screenVertices, first, std::min(first + kVertexPiece, mesh.vertexCount), viewport);
+        });
+    };
+    pool.run(centre);
+    drawTriangles(source, 0, context.target, *context.drawTarget);
 }
 
 }  // namespace ostrevan

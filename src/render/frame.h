@@ -1,8 +1,8 @@
 #pragma once
 // One frame in two steps around the user's drag: transformFrame clears or fades, rotates and
 // projects on the worker pool and, for model 0, draws the floor and the shadows; rasterizeFrame
-// centres the projection and rasterizes, in bands on the worker pool (models 0 to 8 and 15) or
-// on the calling thread (the line and point models and model 10). The caller moves the dragged vertices between the
+// centres the projection and rasterizes, in bands on the worker pool (models 0 to 9, 11, 12 and
+// 15) or on the calling thread (models 10, 13 and 14). The caller moves the dragged vertices between the
 // two and draws the overlays after them.
 #include <cstdint>
 

@@ -69,29 +69,16 @@ void drawFlatFloatDepthModel(const TriangleSource& source, FrameTarget& target) 
     }
 }
 
-// The line and point models, on the main thread over the whole viewport. The line models draw
-// only the edge from vertex 0 to vertex 1 of each triangle.
+// Models 13 and 14, on the main thread over the whole viewport: the plain line from vertex 0 to
+// vertex 1 of each triangle, or its three nodes.
 void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget& drawTarget) {
     const Mesh& mesh = *source.mesh;
-    const ShadingResources& shading = *source.shading;
     const int model = source.shadingModel;
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         const Triangle& tri = mesh.triangles[t];
         const Vec3& s0 = mesh.screenVertices[tri.v[0]];
         const Vec3& s1 = mesh.screenVertices[tri.v[1]];
-        if (model == kGouraudLine) {
-            const GouraudVertex p{screenPoint(s0), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[0]], s0)};
-            const GouraudVertex q{screenPoint(s1), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[1]], s1)};
-            drawGouraudLine(p, q, target);
-        } else if (model == kEnvironmentLine) {
-            const TexturedLineEnd p{screenPoint(s0), sphereCoord(mesh.rotatedNormals[tri.v[0]]), screenCoordinate(s0.z)};
-            const TexturedLineEnd q{screenPoint(s1), sphereCoord(mesh.rotatedNormals[tri.v[1]]), screenCoordinate(s1.z)};
-            drawTexturedLine(p, q, shading.environmentMap.texels, target);
-        } else if (model == kTexturedLine) {
-            const TexturedLineEnd p{screenPoint(s0), mesh.textureCoords[tri.v[0]], screenCoordinate(s0.z)};
-            const TexturedLineEnd q{screenPoint(s1), mesh.textureCoords[tri.v[1]], screenCoordinate(s1.z)};
-            drawTexturedLine(p, q, shading.textureMap.texels, target);
-        } else if (model == kPlainLine) {
+        if (model == kPlainLine) {
             const ScreenPoint a = screenPoint(s0), b = screenPoint(s1);
             drawTarget.buffer = target.frame;
             drawTarget.pitch = static_cast<std::uint32_t>(target.width);
