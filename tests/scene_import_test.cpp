@@ -114,6 +114,7 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     folder.write("broken.off", "OFF\n3 1 0\n0 0 0\n");
     folder.write("notes.xyz", "shopping list\n");
     folder.write("broken.3ds", std::string("MM\x08\x00\x00\x00\x00\x00", 8));
+    folder.write("text.3ds", "shopping list\n");
     const struct {
         const char* name;
         const char* reason;
@@ -128,6 +129,7 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         {"broken.off", ""},
         {"notes.xyz", "unknown format"},
         {"broken.3ds", "not a readable 3DS object"},
+        {"text.3ds", "not a readable 3DS object"},  // tried as ASC too, named for its extension
     };
 
     ObjectImage image;

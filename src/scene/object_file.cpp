@@ -42,6 +42,17 @@ bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
     return true;
 }
 
+// Why an image of `kind` was refused, in words for the user.
+std::string rejectionReasonOfKind(int kind) {
+    switch (kind) {
+        case kObjectKind3ds:
+            return "not a readable 3DS object (broken chunks or no triangles)";
+        case kObjectKindAsc:
+            return "not a readable ASC object (no complete vertex and face lists)";
+        default: return kMeshMemoryReason;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> saveExtensions() {
@@ -128,15 +139,7 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
     return true;
 }
 
-std::string imageRejectionReason(const ObjectImage& image) {
-    switch (image.kind) {
-        case kObjectKind3ds:
-            return "not a readable 3DS object (broken chunks or no triangles)";
-        case kObjectKindAsc:
-            return "not a readable ASC object (no complete vertex and face lists)";
-        default: return kMeshMemoryReason;
-    }
-}
+std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {
     ObjectImage fresh;
@@ -144,10 +147,13 @@ bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::st
     bool memoryRefused = false;
     if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);
+        // A file without the 3DS signature is tried as ASC whatever its name; when that fails
+        // too, a ".3ds" file is named for the format its name promises.
+        const bool named3ds = extension == "3ds";
         reason = memoryRefused ? kMeshMemoryReason
                  : fresh.kind == kObjectKindAsc && !ownReaderExtension(extension)
                      ? "unknown format (neither a 3DS or ASC object nor a format the importer reads)"
-                     : imageRejectionReason(fresh);
+                     : rejectionReasonOfKind(named3ds ? kObjectKind3ds : fresh.kind);
         return false;
     }
     image = std::move(fresh);
