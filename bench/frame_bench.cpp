@@ -1,5 +1,8 @@
 // ostrevan-bench: renders frames headless with "speed" on "full" for each shading model and
-// prints one line per model: model M "NAME" triangles T median_ms X fps Y.
+// prints one line per model: model M "NAME" triangles T median_ms X fps Y min_ms Z, and for the
+// banded models (shadingModelBanded) setup_ms S setup_mtri_per_s R (the conversion, bounding and binning of the
+// triangles, in millions of triangles per second). First comes clear_ms C, what clearing the two
+// buffers takes on one thread.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "render/bands.h"
 #include "render/setup.h"
 
 namespace {
@@ -17,6 +21,7 @@ using namespace ostrevan;
 
 struct BenchOptions {
     std::string screen = "1280x1024";
+    std::string threads;  // empty: the program's default
     int frames = 60;
     int warmup = 5;
     std::vector<int> models;
@@ -49,6 +54,8 @@ bool parseArguments(int argc, char** argv, BenchOptions& options) {
         const bool hasValue = i + 1 < argc;
         if (argument == "--screen" && hasValue) {
             options.screen = argv[++i];
+        } else if (argument == "--threads" && hasValue) {
+            options.threads = argv[++i];
         } else if (argument == "--frames" && hasValue) {
             if (!parseCount(argv[++i], options.frames) || options.frames == 0) return false;
         } else if (argument == "--warmup" && hasValue) {
@@ -66,27 +73,44 @@ bool parseArguments(int argc, char** argv, BenchOptions& options) {
     return !options.object.empty();
 }
 
+double medianOf(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     BenchOptions options;
     if (!parseArguments(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: ostrevan-bench [--screen WxH] [--frames N] [--warmup N] [--models LIST] "
+                     "usage: ostrevan-bench [--screen WxH] [--threads N] [--frames N] [--warmup N] [--models LIST] "
                      "OBJECT-FILE\n");
         return 2;
     }
     auto app = std::make_unique<App>();
     std::string error;
-    if (!parseCommandLine({"--headless", "--screen", options.screen, options.object}, app->options, error)) {
+    std::vector<std::string> arguments = {"--headless", "--screen", options.screen, options.object};
+    if (!options.threads.empty()) arguments.insert(arguments.begin(), {"--threads", options.threads});
+    if (!parseCommandLine(arguments, app->options, error)) {
         std::fprintf(stderr, "ostrevan-bench: %s\n", error.c_str());
         return 2;
     }
     if (const int status = startUp(*app); status >= 0) return status == 0 ? 1 : status;
     panelButton(app->panel, ButtonId::Speed).state = 1;  // "full"
 
-    std::printf("screen %s viewport %dx%d object %s\n", options.screen.c_str(), app->viewport.VW,
-                app->viewport.VH, options.object.c_str());
+    std::printf("screen %s viewport %dx%d threads %d object %s\n", options.screen.c_str(), app->viewport.VW,
+                app->viewport.VH, app->pool->participants(), options.object.c_str());
+    // What clearing the colour and depth buffers costs on one thread, the floor of any frame.
+    std::vector<double> clears;
+    for (int i = 0; i < 50; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto pixels = static_cast<std::uint32_t>(app->buffers.pixelCount);
+        fillWords(app->buffers.frame, pixels, 0);
+        fillWords(reinterpret_cast<std::uint32_t*>(app->buffers.depth), pixels, kIntegerDepthClear);
+        clears.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("clear_ms %.3f\n", medianOf(clears));
     for (const int model : options.models) {
         std::string name = shadingModelName(model);
         name.erase(name.find_last_not_of(' ') + 1);
@@ -96,20 +120,26 @@ int main(int argc, char** argv) {
         }
         panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
         const FrameSettings settings = frameSettings(*app);
-        FrameContext context = frameContext(*app);
-        std::vector<double> times;
+        std::vector<double> times, setups;
         for (int frame = 0; frame < options.warmup + options.frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
-            renderFrame(settings, context);
+            renderFrame(*app, settings);
             const auto end = std::chrono::steady_clock::now();
             app->rotation.angleY = (app->rotation.angleY + 1) % 256;
-            if (frame >= options.warmup)
+            if (frame >= options.warmup) {
                 times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+                setups.push_back(app->bands.setupMilliseconds);
+            }
         }
-        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-        const double median = times[times.size() / 2];
-        std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f\n", model, name.c_str(),
-                    app->mesh.triangleCount, median, 1000.0 / median);
+        const double median = medianOf(times);
+        std::printf("model %d \"%s\" triangles %u median_ms %.3f fps %.1f min_ms %.3f", model, name.c_str(),
+                    app->mesh.triangleCount, median, 1000.0 / median, *std::min_element(times.begin(), times.end()));
+        // The banded models convert, bound and bin every triangle once per frame.
+        if (shadingModelBanded(model)) {
+            const double setup = medianOf(setups);
+            std::printf(" setup_ms %.3f setup_mtri_per_s %.1f", setup, app->mesh.triangleCount / setup / 1000.0);
+        }
+        std::printf("\n");
     }
     shutDown(*app);
     return 0;

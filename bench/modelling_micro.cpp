@@ -1,15 +1,19 @@
 // Subdivision and displacement on the largest meshes they accept: 16000 triangles split at
-// once, and 64000 vertices displaced.
+// once, and 64000 vertices displaced; the edit markers of a sphere of a million triangles.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "../tests/scene_chunks.h"
 #include "modelling/displacement.h"
+#include "modelling/editing.h"
 #include "modelling/subdivision.h"
 #include "render/numeric.h"
 #include "scene/mesh.h"
+#include "scene/object_file.h"
+#include "scene/preparation.h"
 #include "shading/maps.h"
 
 namespace ostrevan {
@@ -32,7 +36,7 @@ void makeGrid(Mesh& mesh) {
     int t = 0;
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
-            const auto v = [](int rr, int cc) { return static_cast<std::uint16_t>(rr * (kColumns + 1) + cc); };
+            const auto v = [](int rr, int cc) { return static_cast<std::uint32_t>(rr * (kColumns + 1) + cc); };
             mesh.triangles[t++] = {{v(r, c), v(r, c + 1), v(r + 1, c)}};
             mesh.triangles[t++] = {{v(r + 1, c), v(r, c + 1), v(r + 1, c + 1)}};
         }
@@ -61,20 +65,20 @@ void BM_LinearEdgeSearch16000(benchmark::State& state) {
     Mesh mesh;
     makeGrid(mesh);
     struct Edge {
-        std::uint16_t first, second, mid;
+        std::uint32_t first, second, mid;
     };
     std::vector<Edge> edges;
     edges.reserve(3 * mesh.triangleCount);
     for (auto _ : state) {
         edges.clear();
         std::uint32_t next = mesh.vertexCount;
-        const auto find = [&](std::uint16_t f, std::uint16_t s) -> std::uint16_t {
+        const auto find = [&](std::uint32_t f, std::uint32_t s) -> std::uint32_t {
             for (auto e = edges.rbegin(); e != edges.rend(); ++e)
                 if ((e->first == f && e->second == s) || (e->first == s && e->second == f)) return e->mid;
-            edges.push_back({f, s, static_cast<std::uint16_t>(next)});
-            return static_cast<std::uint16_t>(next++);
+            edges.push_back({f, s, static_cast<std::uint32_t>(next)});
+            return static_cast<std::uint32_t>(next++);
         };
-        for (int t = 0; t < mesh.triangleCount; ++t) {
+        for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
             const Triangle tri = mesh.triangles[t];
             benchmark::DoNotOptimize(find(tri.v[0], tri.v[1]));
             benchmark::DoNotOptimize(find(tri.v[1], tri.v[2]));
@@ -90,7 +94,7 @@ void BM_Displace64000(benchmark::State& state) {
     mesh.vertexCount = 64000;
     mesh.triangleCount = 1;
     allocateMeshArrays(mesh, false);
-    for (int i = 0; i < mesh.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         mesh.vertexNormals[i] = {0.6f, 0.8f, 0};
         mesh.rotatedNormals[i] = {0, 0, i % 2 ? -1.0f : 1.0f};
         mesh.textureCoords[i] = {static_cast<std::int16_t>(i % 513), static_cast<std::int16_t>((i / 7) % 513)};
@@ -104,6 +108,32 @@ void BM_Displace64000(benchmark::State& state) {
     releaseMeshArrays(mesh, false);
 }
 BENCHMARK(BM_Displace64000)->Unit(benchmark::kMicrosecond);
+
+// "edit mesh." markers of the 1048576-triangle sphere seen face on over an 880 x 924 viewport:
+// half of it faces the viewer. Argument: 1 vertices, 2 faces, 3 edges.
+void BM_EditMarkersMillionTriangles(benchmark::State& state) {
+    ObjectImage image;
+    image.bytes = chunks::sphereFile(512, 1024, 17);
+    image.size = static_cast<std::uint32_t>(image.bytes.size());
+    image.kind = objectKindOf(image.bytes);
+    Mesh mesh;
+    if (!buildMeshFromImage(image, mesh)) state.SkipWithError("the sphere was not read");
+    refreshObject(mesh, 0);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        const Vec3 v = mesh.vertices[i];
+        mesh.screenVertices[i] = {440.0f + 440.0f * v.x, 462.0f + 440.0f * v.y, 440.0f * v.z};
+        mesh.rotatedNormals[i] = mesh.vertexNormals[i];
+    }
+    std::vector<std::uint32_t> frame(880 * 924);
+    std::vector<std::uint8_t> pickBytes(880 * 924 * kPickBytesPerPixel);
+    const PickBuffer pick{pickBytes.data(), 880, 924};
+    for (auto _ : state) {
+        drawEditMarkers(mesh, static_cast<int>(state.range(0)), frame.data(), pick);
+        benchmark::DoNotOptimize(frame[462 * 880 + 440]);
+    }
+    releaseMeshArrays(mesh, false);
+}
+BENCHMARK(BM_EditMarkersMillionTriangles)->Arg(kEditVertex)->Arg(kEditFace)->Arg(kEditEdge)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ostrevan

@@ -41,7 +41,7 @@ void weldTeapot(benchmark::State& state) {
     const std::vector<Triangle> triangles(mesh.triangles, mesh.triangles + mesh.triangleCount);
     for (auto _ : state) {
         state.PauseTiming();
-        mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
+        mesh.vertexCount = static_cast<std::uint32_t>(vertices.size());
         std::memcpy(mesh.vertices, vertices.data(), vertices.size() * sizeof(Vec3));
         std::memcpy(mesh.triangles, triangles.data(), triangles.size() * sizeof(Triangle));
         state.ResumeTiming();

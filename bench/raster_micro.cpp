@@ -41,13 +41,13 @@ struct SphereFrame {
         for (int r = 0; r < rings; ++r)
             for (int s = 0; s < segments; ++s) {
                 const auto at = [&](int rr, int ss) {
-                    return static_cast<std::uint16_t>(rr * segments + (ss % segments));
+                    return static_cast<std::uint32_t>(rr * segments + (ss % segments));
                 };
                 triangles.push_back({{at(r, s), at(r + 1, s), at(r + 1, s + 1)}});
                 triangles.push_back({{at(r, s), at(r + 1, s + 1), at(r, s + 1)}});
             }
-        mesh.vertexCount = static_cast<std::uint16_t>(screen.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
+        mesh.vertexCount = static_cast<std::uint32_t>(screen.size());
+        mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
         mesh.screenVertices = screen.data();
         mesh.rotatedNormals = normals.data();
         mesh.triangles = triangles.data();

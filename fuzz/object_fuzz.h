@@ -1,6 +1,6 @@
 #pragma once
 // Arbitrary bytes through an object reader as the program loads an object: count, allocate,
-// read, then the preparation. An accepted object must come out with finite positions and normals.
+// read (or take the imported geometry), then the preparation. An accepted object must come out with finite positions and normals.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,11 +12,8 @@ namespace ostrevan {
 
 inline bool finiteVec3(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-inline void fuzzObjectImage(const std::uint8_t* data, std::size_t size, int kind) {
-    ObjectImage image;
-    image.bytes.assign(data, data + size);
-    image.size = static_cast<std::uint32_t>(size);
-    image.kind = kind;
+// Builds the Mesh from an image as the program does and checks the prepared object.
+inline void fuzzBuiltImage(const ObjectImage& image) {
     Mesh mesh;
     if (!buildMeshFromImage(image, mesh)) return;
     refreshObject(mesh, kMappingSphere);
@@ -25,6 +22,14 @@ inline void fuzzObjectImage(const std::uint8_t* data, std::size_t size, int kind
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t)
         if (!finiteVec3(mesh.faceNormals[t])) std::abort();
     releaseMeshArrays(mesh, false);
+}
+
+inline void fuzzObjectImage(const std::uint8_t* data, std::size_t size, int kind) {
+    ObjectImage image;
+    image.bytes.assign(data, data + size);
+    image.size = static_cast<std::uint32_t>(size);
+    image.kind = kind;
+    fuzzBuiltImage(image);
 }
 
 }  // namespace ostrevan

@@ -1,68 +1,17 @@
 // The real program driven through the headless backend with scripts, as a user would drive it.
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "render/numeric.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 
 namespace ostrevan {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-// Runs the program with `arguments` (already quoted for the shell) and `script` on standard input.
-ProgramRun runProgram(const std::string& arguments, const std::string& script, const fs::path& folder) {
-    const fs::path scriptFile = folder / "script.txt";
-    std::ofstream(scriptFile) << script;
-    const std::string command = "cd '" + folder.string() + "' && '" + OSTREVAN_BINARY + "' " + arguments +
-                                " < '" + scriptFile.string() + "' 2>&1";
-    ProgramRun run{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-bool pngSize(const fs::path& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    width = image.width;
-    height = image.height;
-    png_image_free(&image);
-    return true;
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("ostrevan-e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    std::string sample(const char* name) { return std::string("'") + OSTREVAN_SOURCE_DIR + "/samples/" + name + "'"; }
-    fs::path folder;
-};
 
 TEST_F(EndToEnd, HeadlessScriptWritesASnapshotOfTheWholeClientArea) {
     const ProgramRun run = runProgram("--headless --script - " + sample("icosahedron.3ds"),
@@ -95,7 +44,7 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
         {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 1},
         {"missing object", "--headless nothing-here.3ds", "", 1},
         {"not an object", "--headless --script - script.txt", "frames 1\n", 1},
-        {"cancelled dialog", "--headless", "", 0},
+        {"cancelled dialog", "--headless --script -", "dialog cancel\n", 0},
         {"escape quits", "--headless --script - " + sample("cube.3ds"), "key ESCAPE\nframes 100000000\n", 0},
         {"help", "--help", "", 0},
     };
@@ -116,7 +65,8 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
 TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
     ObjectImage image;
     Mesh mesh;
-    ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds", image));
+    std::string reason;
+    ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds", image, reason));
     ASSERT_TRUE(buildMeshFromImage(image, mesh));
     refreshObject(mesh, 0);
     // The first frame turns the view by one step about y before "run / stop" stops it; two "zoom
@@ -145,11 +95,11 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
 
     ObjectImage saved;
     Mesh reloaded;
-    ASSERT_TRUE(loadObjectImage((folder / "object.3ds").string(), saved));
+    ASSERT_TRUE(loadObjectImage((folder / "object.3ds").string(), saved, reason));
     ASSERT_TRUE(buildMeshFromImage(saved, reloaded));
     ASSERT_EQ(reloaded.vertexCount, expected.size());
     int moved = 0;
-    for (int i = 0; i < reloaded.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < reloaded.vertexCount; ++i) {
         const Vec3 p = reloaded.vertices[i], e = expected[i];
         if (p.x == e.x && p.y == e.y && p.z == e.z) continue;
         ++moved;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "platform/client_area.h"
 
 namespace ostrevan {
 namespace {
@@ -31,13 +32,18 @@ void runScript(App& app, const std::string& text) {
     FAIL() << "the script did not finish";
 }
 
-TEST(ProfileDragScript, DraggingAProfilePointReshapesTheSweptObject) {
-    auto app = std::make_unique<App>();
+// Starts the program headless on a 1000 x 700 screen with the sample cube.
+void startOnTheCube(App& app) {
     std::string error;
     ASSERT_TRUE(parseCommandLine({"--headless", "--screen", "1000x700",
                                   std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"},
-                                 app->options, error));
-    ASSERT_EQ(startUp(*app), -1);
+                                 app.options, error));
+    ASSERT_EQ(startUp(app), -1);
+}
+
+TEST(ProfileDragScript, DraggingAProfilePointReshapesTheSweptObject) {
+    auto app = std::make_unique<App>();
+    startOnTheCube(*app);
     runScript(*app, "key F2 3\nkey F11\nframes 1\n");  // "r.s.", rotation stopped
     ASSERT_EQ(app->mesh.vertexCount, 1152);
 
@@ -59,11 +65,36 @@ TEST(ProfileDragScript, DraggingAProfilePointReshapesTheSweptObject) {
                         std::to_string(toY) + "\nframes 1\n");
     EXPECT_EQ(app->mesh.vertexCount, 1152);
     int moved = 0;
-    for (int i = 0; i < app->mesh.vertexCount; ++i)
+    for (std::uint32_t i = 0; i < app->mesh.vertexCount; ++i)
         moved += before[i].x != app->mesh.vertices[i].x || before[i].y != app->mesh.vertices[i].y;
     EXPECT_GT(moved, 100);
     // The marker now stands where the drag ended.
     EXPECT_EQ(app->profilePanel[((py + 45) % 390) * kProfilePanelSize + (px + 60) % 390 - 2] >> 24, 3u);
+    shutDown(*app);
+}
+
+TEST(ProfilePanelArea, ShowsTheBackgroundAgainOnceNoSweptObjectIsCurrent) {
+    // On a 1000 x 700 screen the profile panel (rows 200..599) overlaps the control panel's last
+    // 50 rows.
+    auto app = std::make_unique<App>();
+    startOnTheCube(*app);
+    const int left = panelLeft(app->viewport), top = profileTop(app->viewport);
+    int width = 0, height = 0;
+    runScript(*app, "key F2 3\nframes 1\n");  // "r.s.": the panel shows
+    std::vector<std::uint32_t> pixels = app->window->clientPixels(width, height);
+    EXPECT_EQ(pixels[static_cast<size_t>(top + 300) * width + left + 100],
+              app->profilePanel[300 * kProfilePanelSize + 100] & 0x00ffffffu);
+
+    runScript(*app, "key F2 3\nframes 1\n");  // "pipe", "r.sp", then "file"
+    pixels = app->window->clientPixels(width, height);
+    for (int y = 0; y < kProfilePanelSize; ++y)
+        for (int x = 0; x < kProfilePanelSize; ++x) {
+            const int cy = top + y;
+            const std::uint32_t expected = cy < kControlPanelHeight
+                                               ? app->panel.bitmap[cy * kControlPanelWidth + x] & 0x00ffffffu
+                                               : kClientBackground;
+            ASSERT_EQ(pixels[static_cast<size_t>(cy) * width + left + x], expected) << x << "," << y;
+        }
     shutDown(*app);
 }
 

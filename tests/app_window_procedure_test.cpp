@@ -1,7 +1,10 @@
 // The window procedure on a headless App: keys and clicks step buttons and run their commands.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,8 +12,11 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/file_commands.h"
 #include "app/window_procedure.h"
+#include "program_run.h"
 #include "render/setup.h"
+#include "scene/object_file.h"
 
 namespace ostrevan {
 namespace {
@@ -50,6 +56,84 @@ TEST(WindowProcedure, ZoomKeysMultiplyInSinglePrecision) {
     shutDown(*app);
 }
 
+// The x extent of the object saved by "save obj." from the next frame, read back from both files;
+// -1 when a file does not read back.
+std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
+    mainLoopIteration(app);
+    saveObjectFiles(app.mesh, folder.string());
+    std::vector<float> extents;
+    for (const char* name : {"object.3ds", "object.asc"}) {
+        ObjectImage image;
+        Mesh mesh;
+        std::string reason;
+        if (!loadObjectImage((folder / name).string(), image, reason) || !buildMeshFromImage(image, mesh)) {
+            extents.push_back(-1.0f);
+            continue;
+        }
+        float low = mesh.vertices[0].x, high = low;
+        for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+            const Vec3 v = mesh.vertices[i];
+            // Finite and inside the 16-bit screen coordinates, or the picture means nothing.
+            EXPECT_TRUE(std::fabs(v.x) < 32768 && std::fabs(v.y) < 32768 && std::fabs(v.z) < 32768) << name;
+            low = std::min(low, v.x);
+            high = std::max(high, v.x);
+        }
+        extents.push_back(high - low);
+        releaseMeshArrays(mesh, false);
+    }
+    return extents;
+}
+
+TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
+    auto app = startedApp();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostrevan-zoom-ends-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    key(*app, vk::F1 + 10);  // "run / stop": the view keeps still
+    const std::vector<float> start = savedExtents(*app, folder);
+    key(*app, vk::F1 + 2, 500);  // F3, far past any sensible zoom
+    EXPECT_TRUE(std::isfinite(app->rotation.zoom));
+    for (float extent : savedExtents(*app, folder)) EXPECT_GT(extent, 880.0f);  // wider than the viewport
+    key(*app, vk::F1 + 3, 1000);  // F4
+    EXPECT_GT(app->rotation.zoom, 0.0f);
+    for (float extent : savedExtents(*app, folder)) {
+        EXPECT_GE(extent, 1.0f);  // still at least a pixel
+        EXPECT_LT(extent, 10.0f);
+    }
+    key(*app, vk::F1 + 2, 40);
+    const std::vector<float> back = savedExtents(*app, folder);
+    for (int i = 0; i < 2; ++i) EXPECT_GT(back[i], start[i]);
+    std::filesystem::remove_all(folder);
+    shutDown(*app);
+}
+
+// On a screen under 750 rows the profile panel sits below the control panel instead of over it:
+// the control panel shows whole, and a click on it never grabs a profile point.
+TEST(WindowProcedure, ProfilePanelKeepsClearOfTheControlPanelOnShortScreens) {
+    auto app = startedApp("1280x600");
+    key(*app, vk::F1 + 1, 3);  // F2: "cur object" on "r.s."
+    for (int i = 0; i < 8; ++i) app->profile.curve.profilePoints[i] = {static_cast<std::int16_t>(50 + 40 * i), 50};
+    mainLoopIteration(*app);
+    const int left = panelLeft(app->viewport), top = profileTop(app->viewport);
+    EXPECT_GE(top, kControlPanelHeight);
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> client = app->window->clientPixels(width, height);
+    for (int y = 0; y < kControlPanelHeight; ++y)
+        for (int x = 0; x < kControlPanelWidth; ++x)
+            ASSERT_EQ(client[static_cast<std::size_t>(y) * width + left + x],
+                      app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
+                << x << ", " << y;
+    // Point 0 at panel (50, 50): where the panel would begin at SH - 500 that is on the control panel.
+    click(*app, MessageKind::LeftButtonDown, left + 47, app->viewport.SH - 500 + 52);
+    EXPECT_FALSE(app->profile.pointDrag);
+    click(*app, MessageKind::LeftButtonUp, left + 47, app->viewport.SH - 500 + 52);
+    // Its marker covers the five columns left of it, rows 48 to 52; the curve runs to the right.
+    click(*app, MessageKind::LeftButtonDown, left + 47, top + 52);
+    EXPECT_TRUE(app->profile.pointDrag);
+    EXPECT_EQ(app->profile.draggedPoint, 0);
+    click(*app, MessageKind::LeftButtonUp, left + 47, top + 52);
+    shutDown(*app);
+}
+
 TEST(WindowProcedure, ClickActivatesOnReleaseOverTheSameButtonOnly) {
     auto app = startedApp();
     const int left = panelLeft(app->viewport);
@@ -82,11 +166,166 @@ TEST(WindowProcedure, CustomRotationFollowsTheDragFromItsAnchor) {
     click(*app, MessageKind::LeftButtonDown, 0, 200);
     click(*app, MessageKind::MouseMove, 80, 260);
     EXPECT_EQ(app->input.customRotation[0], 10);
+    click(*app, MessageKind::LeftButtonUp, 80, 260);
+    // The next drag goes on from there instead of jumping back to the start.
+    click(*app, MessageKind::LeftButtonDown, 300, 300);
+    click(*app, MessageKind::MouseMove, 300, 300);
+    EXPECT_EQ(app->input.customRotation[0], 10);
+    click(*app, MessageKind::MouseMove, 320, 308);
+    click(*app, MessageKind::LeftButtonUp, 320, 308);
+    mainLoopIteration(*app);
+    EXPECT_EQ(app->rotation.angleX, 15u);                      // 10 + 20 / 4
+    EXPECT_EQ(app->rotation.angleY, ((65536u - 10) / 4 + 2) % 256);  // 253 + 8 / 4
+    shutDown(*app);
+}
+
+TEST(WindowProcedure, WheelNotchesRunTheZoomCommands) {
+    auto app = startedApp();
+    Message wheel{MessageKind::Wheel};
+    wheel.notches = 2;
+    windowProcedure(*app, wheel);
+    EXPECT_EQ(app->rotation.zoom, 300.0f * 1.2f * 1.2f);
+    EXPECT_EQ(panelButton(app->panel, ButtonId::ZoomIn).state, 0);  // stepped twice, as by F3
+    wheel.notches = -1;
+    windowProcedure(*app, wheel);
+    EXPECT_EQ(app->rotation.zoom, 300.0f * 1.2f * 1.2f * 0.8f);
+    shutDown(*app);
+}
+
+// Two middle-button drags to the right turn the view about the screen's vertical axis by their
+// sum, the second going on from where the first left it; a drag down tips the front downwards.
+TEST(WindowProcedure, MiddleDragOrbitsFromThePresentOrientation) {
+    auto app = startedApp();
+    key(*app, vk::F11);  // stop: the angles stay 0
+    for (int start : {100, 500}) {
+        click(*app, MessageKind::MiddleButtonDown, start, 300);
+        click(*app, MessageKind::MouseMove, start + 15, 300);
+        click(*app, MessageKind::MouseMove, start + 40, 300);
+        click(*app, MessageKind::MiddleButtonUp, start + 40, 300);
+    }
+    click(*app, MessageKind::MouseMove, 700, 100);  // no button held: no turn
+    mainLoopIteration(*app);
+    const double a = 80 * 3.14159265358979 / 256;  // half an angle step per pixel
+    const Matrix3& m = app->rotation.rotationMatrix;
+    EXPECT_NEAR(m.r[0][0], std::cos(a), 1e-6);
+    EXPECT_NEAR(m.r[0][2], std::sin(a), 1e-6);
+    EXPECT_NEAR(m.r[2][0], -std::sin(a), 1e-6);  // (0, 0, -1), in front, moves right: x' = -r2.x
+    EXPECT_NEAR(m.r[1][1], 1.0, 1e-6);
+
+    key(*app, 'R');
+    click(*app, MessageKind::MiddleButtonDown, 100, 100);
+    click(*app, MessageKind::MouseMove, 100, 132);
+    mainLoopIteration(*app);
+    const double b = 32 * 3.14159265358979 / 256;
+    EXPECT_NEAR(m.r[2][1], -std::sin(b), 1e-6);  // (0, 0, -1) moves down: y' = -r2.y > 0
+    EXPECT_NEAR(m.r[0][0], 1.0, 1e-6);           // R undid the turn about the vertical axis
+    shutDown(*app);
+}
+
+// Undoing an object change or a Bezier build brings back the object and the state of the button
+// that chose it; redo goes forward again.
+TEST(WindowProcedure, UndoOfAnObjectChangeRestoresTheButtonThatChoseIt) {
+    auto app = startedApp();
+    Message undo{MessageKind::KeyDown, 'Z'}, redo{MessageKind::KeyDown, 'Y'};
+    undo.ctrl = redo.ctrl = true;
+    key(*app, vk::F2);  // "hrt"
+    const unsigned heartVertices = app->mesh.vertexCount;
+    EXPECT_EQ(app->status.objectName, "heart");
+    key(*app, 'B');  // "pot"
+    EXPECT_EQ(app->status.objectName, "teapot");
+    windowProcedure(*app, undo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierMain);
+    EXPECT_EQ(app->mesh.vertexCount, heartVertices);
+    windowProcedure(*app, undo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 0);
+    EXPECT_EQ(app->mesh.vertexCount, 8u);
+    EXPECT_EQ(app->status.objectName, "cube.3ds");
+    EXPECT_EQ(app->status.notice, "undone: object change");
+    windowProcedure(*app, redo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 1);
+    EXPECT_EQ(app->status.objectName, "heart");
+    windowProcedure(*app, redo);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierPot);
+    EXPECT_EQ(app->status.objectName, "teapot");
+    shutDown(*app);
+}
+
+// Undoing the opening of another file brings back the object and the file the title names.
+TEST(WindowProcedure, UndoOfAnOpenedFileNamesTheEarlierFileAgain) {
+    auto app = startedApp();
+    const std::string cube = app->objectFile;
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/icosahedron.3ds"));
+    EXPECT_EQ(app->mesh.vertexCount, 12u);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.vertexCount, 8u);
+    EXPECT_EQ(app->objectFile, cube);
+    EXPECT_EQ(app->status.objectName, "cube.3ds");
+    shutDown(*app);
+}
+
+// A drag outside the profile panel turns the current segment of a swept object; one Ctrl+Z puts
+// the object and the segment's angles back as they were before the press.
+TEST(WindowProcedure, UndoOfAProfileDragTakesTheWholeDragBack) {
+    auto app = startedApp();
+    key(*app, vk::F2, 3);  // "r.s."
+    const auto positions = [&] {
+        std::vector<float> p;
+        for (std::uint32_t i = 0; i < app->mesh.vertexCount; ++i)
+            p.insert(p.end(), {app->mesh.vertices[i].x, app->mesh.vertices[i].y, app->mesh.vertices[i].z});
+        return p;
+    };
+    const std::vector<float> before = positions();
+    click(*app, MessageKind::LeftButtonDown, 100, 200);
+    click(*app, MessageKind::MouseMove, 130, 220);
+    click(*app, MessageKind::MouseMove, 150, 260);
+    click(*app, MessageKind::LeftButtonUp, 150, 260);
+    EXPECT_EQ(app->profile.orientation[0].first, 150);
+    ASSERT_NE(positions(), before);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->status.notice, "undone: profile change");
+    EXPECT_EQ(app->profile.orientation[0].first, 0);
+    EXPECT_EQ(positions(), before);
+    shutDown(*app);
+}
+
+// More than a hundred changes: the newest hundred can be undone one by one and redone.
+TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
+    auto app = startedApp();
+    const float start = app->mesh.vertices[0].x;
+    for (int i = 1; i <= 105; ++i) {
+        MeshSnapshot before = takeSnapshot(*app, "step " + std::to_string(i));
+        app->mesh.vertices[0].x = start + static_cast<float>(i);
+        commitIfChanged(*app, std::move(before));
+    }
+    commitIfChanged(*app, takeSnapshot(*app, "no change"));  // nothing to record
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    for (int i = 0; i < 100; ++i) windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 5.0f);
+    EXPECT_EQ(app->status.notice, "undone: step 6");
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->status.notice, "nothing to undo");
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 5.0f);
+    Message redo{MessageKind::KeyDown, 'Z'};
+    redo.ctrl = redo.shift = true;
+    windowProcedure(*app, redo);
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 6.0f);
+    EXPECT_EQ(app->status.notice, "redone: step 6");
+    redo = Message{MessageKind::KeyDown, 'Y'};
+    redo.ctrl = true;
+    for (int i = 0; i < 99; ++i) windowProcedure(*app, redo);
+    EXPECT_EQ(app->mesh.vertices[0].x, start + 105.0f);
+    windowProcedure(*app, redo);
+    EXPECT_EQ(app->status.notice, "nothing to redo");
     shutDown(*app);
 }
 
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
-    for (const Message message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
+    for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
         windowProcedure(*app, message);
         ASSERT_TRUE(app->window->peekMessage());
@@ -96,23 +335,9 @@ TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
     }
 }
 
-std::vector<std::uint32_t> readPng(const std::string& path, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint32_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-    image.format = PNG_FORMAT_BGRA;
-    width = image.width;
-    height = image.height;
-    pixels.resize(std::size_t{width} * height);
-    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
-    for (auto& p : pixels) p &= 0x00ffffffu;
-    return pixels;
-}
-
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "ostrevan-panel-e2e";
+    const fs::path folder = fs::temp_directory_path() / ("ostrevan-panel-e2e-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string script = (folder / "script.txt").string();

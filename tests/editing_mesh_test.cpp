@@ -12,16 +12,18 @@
 namespace ostrevan {
 namespace {
 
-// The frame driver's projection: positions times zoomedMatrix plus the viewport centre.
+// The frame driver's projection: positions times zoomedMatrix plus the viewport centre. Every
+// vertex is taken as facing the viewer.
 void project(Mesh& mesh, RotationState& rotation, const Viewport& viewport) {
     const SinCos x = angleSinCos(rotation.angleX), y = angleSinCos(rotation.angleY), z = angleSinCos(rotation.angleZ);
     rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
     rotation.zoomedMatrix = rotation.rotationMatrix;
     scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
     transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, rotation.zoomedMatrix);
-    for (int i = 0; i < mesh.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         mesh.screenVertices[i].x += static_cast<float>(viewport.VW / 2);
         mesh.screenVertices[i].y += static_cast<float>(viewport.VH / 2);
+        mesh.rotatedNormals[i] = {0, 0, -1};
     }
 }
 
@@ -29,10 +31,14 @@ int nearest(float v) { return static_cast<int>(std::lrint(v)); }
 
 TEST(EditingMarkers, VertexMarkersArePickedByTheirRecordAndNotBetween) {
     TestScreen s;
-    TestMesh m({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{0, 1, 2}}});
+    TestMesh m({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{0, 1, 2}}});
     m.mesh.screenVertices[0] = {10.0f, 10.0f, 0};
     m.mesh.screenVertices[1] = {30.4f, 20.6f, 0};  // rounds to (30, 21)
     m.mesh.screenVertices[2] = {4.0f, 20.0f, 0};   // x = 4 is too close to the border
+    m.mesh.screenVertices[3] = {50.0f, 30.0f, 0};  // faces away: +0 z
+    m.mesh.screenVertices[4] = {50.0f, 10.0f, 0};  // faces away: positive z
+    for (int i = 0; i < 3; ++i) m.mesh.rotatedNormals[i] = {0.6f, 0.0f, i == 0 ? -0.8f : -0.0f};
+    m.mesh.rotatedNormals[4] = {0.0f, 0.6f, 0.8f};
     drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
 
     // The block covers x - 3 .. x + 2 and y - 3 .. y + 2.
@@ -42,37 +48,56 @@ TEST(EditingMarkers, VertexMarkersArePickedByTheirRecordAndNotBetween) {
     EXPECT_EQ(s.pixel(12, 13), 0u);
     EXPECT_EQ(s.pixel(27, 18), kYellow);
     EXPECT_EQ(s.pixel(4, 20), 0u);
+    EXPECT_EQ(s.pixel(50, 30), 0u);
+    EXPECT_EQ(s.pixel(50, 10), 0u);
 
     EditDrag drag;
-    pickElement(drag, s.pick, kEditVertex, 20, 15);  // between the markers
+    pickElement(drag, s.pick, kEditVertex, 20, 15, m.mesh);  // between the markers
     EXPECT_FALSE(editDragActive(drag));
-    pickElement(drag, s.pick, kEditVertex, 4, 20);  // the undrawn marker
+    pickElement(drag, s.pick, kEditVertex, 4, 20, m.mesh);  // the undrawn marker
     EXPECT_FALSE(editDragActive(drag));
-    pickElement(drag, s.pick, kEditVertex, 12, 7);
+    pickElement(drag, s.pick, kEditVertex, 12, 7, m.mesh);
     ASSERT_TRUE(drag.hasVertex);
     EXPECT_EQ(drag.vertex, 0);
     EXPECT_EQ(drag.anchorX, 12);
     EXPECT_EQ(drag.currentY, 7);
     EditDrag second;
-    pickElement(second, s.pick, kEditVertex, 31, 22);
+    pickElement(second, s.pick, kEditVertex, 31, 22, m.mesh);
     EXPECT_TRUE(second.hasVertex && second.vertex == 1);
+    EditDrag away;
+    pickElement(away, s.pick, kEditVertex, 50, 30, m.mesh);
+    EXPECT_FALSE(editDragActive(away));
 }
 
+// Two triangles that face the viewer (counter-clockwise on the screen) share the edge (1, 2);
+// a third, clockwise one faces away and gets no markers.
 TEST(EditingMarkers, BothMarkersOfASharedEdgePickTheSameVertices) {
     TestScreen s;
-    TestMesh m({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {{{0, 1, 2}}, {{2, 1, 3}}});
-    const Vec3 p[4] = {{10, 10, 0}, {30, 10, 0}, {10, 30, 0}, {30, 30, 0}};
-    for (int i = 0; i < 4; ++i) m.mesh.screenVertices[i] = p[i];
+    TestMesh m(std::vector<Vec3>(7, Vec3{0, 0, 0}), {{{0, 2, 1}}, {{1, 2, 3}}, {{4, 5, 6}}});
+    const Vec3 p[7] = {{10, 10, 0}, {30, 10, 0}, {10, 30, 0}, {30, 30, 0}, {40, 10, 0}, {50, 10, 0}, {40, 20, 0}};
+    for (int i = 0; i < 7; ++i) m.mesh.screenVertices[i] = p[i];
     drawEditMarkers(m.mesh, kEditEdge, s.frame.data(), s.pick);
     EditDrag drag;
-    pickElement(drag, s.pick, kEditEdge, 20, 20);  // midpoint of vertices 1 and 2
+    pickElement(drag, s.pick, kEditEdge, 20, 20, m.mesh);  // midpoint of vertices 1 and 2
     ASSERT_TRUE(drag.hasEdge);
-    EXPECT_EQ((std::set<int>{drag.edge[0], drag.edge[1]}), (std::set<int>{1, 2}));
+    EXPECT_EQ((std::set<std::uint32_t>{drag.edge[0], drag.edge[1]}), (std::set<std::uint32_t>{1, 2}));
     EditDrag other;
-    pickElement(other, s.pick, kEditEdge, 10, 20);  // midpoint of (c, a) = (2, 0)
+    pickElement(other, s.pick, kEditEdge, 10, 20, m.mesh);  // midpoint of (a, b) = (0, 2)
     ASSERT_TRUE(other.hasEdge);
-    EXPECT_EQ(other.edge[0], 2);
-    EXPECT_EQ(other.edge[1], 0);
+    EXPECT_EQ(other.edge[0], 0);
+    EXPECT_EQ(other.edge[1], 2);
+    EXPECT_EQ(s.pixel(45, 10), 0u);
+    EditDrag away;
+    pickElement(away, s.pick, kEditEdge, 45, 10, m.mesh);
+    EXPECT_FALSE(editDragActive(away));
+    // A record left by a larger mesh names a triangle the current one lacks: nothing is picked.
+    EditDrag second;
+    pickElement(second, s.pick, kEditEdge, 20, 30, m.mesh);  // the second triangle's (2, 3)
+    ASSERT_TRUE(second.hasEdge && second.edge[0] == 2 && second.edge[1] == 3);
+    TestMesh smaller(std::vector<Vec3>(3, Vec3{0, 0, 0}), {{{0, 2, 1}}});
+    EditDrag stale;
+    pickElement(stale, s.pick, kEditEdge, 20, 30, smaller.mesh);
+    EXPECT_FALSE(editDragActive(stale));
 }
 
 TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
@@ -80,7 +105,8 @@ TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
         std::uint32_t ax, ay, az;
         float zoom;
     };
-    const Case cases[] = {{0, 0, 0, 20.0f}, {37, 200, 5, 17.3f}, {100, 64, 250, 9.5f}, {255, 128, 31, 22.5f}};
+    const Case cases[] = {{0, 0, 0, 20.0f},     {37, 200, 5, 17.3f},  {100, 64, 250, 9.5f},
+                          {255, 128, 31, 22.5f}, {37, 200, 5, kMinZoom}};
     const Vec3 model[] = {{0.5f, -0.25f, 0.125f}, {-0.6f, 0.3f, -0.2f}, {0.1f, 0.7f, 0.4f}};
     for (const Case& c : cases) {
         for (const Vec3& position : model) {
@@ -95,7 +121,7 @@ TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
             drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
             const int px = nearest(m.mesh.screenVertices[0].x), py = nearest(m.mesh.screenVertices[0].y);
             EditDrag drag;
-            pickElement(drag, s.pick, kEditVertex, px, py);
+            pickElement(drag, s.pick, kEditVertex, px, py, m.mesh);
             ASSERT_TRUE(drag.hasVertex && drag.vertex == 0) << "angles " << c.ax << " " << c.ay << " " << c.az;
             applyDragOffsets(drag, m.mesh);
             dropElement(drag, s.pick, kEditVertex, px, py, m.mesh, rotation, s.viewport);
@@ -103,6 +129,26 @@ TEST(EditingDrag, APickAndDropWithoutMovingPutsTheVertexBack) {
             EXPECT_NEAR(m.mesh.vertices[0].y, position.y, 1e-5f);
             EXPECT_NEAR(m.mesh.vertices[0].z, position.z, 1e-5f);
         }
+    }
+}
+
+TEST(EditingDrag, ADropWhereTheZoomedMatrixCannotBeInvertedLeavesTheMesh) {
+    for (const float zoom : {0.0f, 1e-39f}) {
+        TestScreen s;
+        const Vec3 position{0.5f, -0.25f, 0.125f};
+        TestMesh m({position}, {{{0, 0, 0}}});
+        RotationState rotation;
+        rotation.angleY = 40;
+        rotation.zoom = zoom;
+        project(m.mesh, rotation, s.viewport);
+        drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
+        EditDrag drag;
+        pickElement(drag, s.pick, kEditVertex, 32, 24, m.mesh);
+        ASSERT_TRUE(drag.hasVertex) << zoom;
+        dropElement(drag, s.pick, kEditVertex, 32, 24, m.mesh, rotation, s.viewport);
+        EXPECT_EQ(m.mesh.vertices[0].x, position.x) << zoom;
+        EXPECT_EQ(m.mesh.vertices[0].y, position.y) << zoom;
+        EXPECT_EQ(m.mesh.vertices[0].z, position.z) << zoom;
     }
 }
 
@@ -121,7 +167,7 @@ TEST(EditingDrag, ADraggedFaceMovesAsAWholeAndIsWrittenBack) {
     const float cx = ((before[0].x + before[1].x) + before[2].x) / 3.0f;
     const float cy = ((before[0].y + before[1].y) + before[2].y) / 3.0f;
     EditDrag drag;
-    pickElement(drag, s.pick, kEditFace, nearest(cx), nearest(cy));
+    pickElement(drag, s.pick, kEditFace, nearest(cx), nearest(cy), m.mesh);
     ASSERT_TRUE(drag.hasFace);
     ASSERT_EQ(drag.face[0], 0);
     moveEditDrag(drag, s.viewport, drag.anchorX + 5, drag.anchorY - 3);
@@ -173,7 +219,7 @@ TEST(EditingDrag, AReleaseWithoutARecordWritesNothing) {
     project(m.mesh, rotation, s.viewport);
     drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
     EditDrag drag;
-    pickElement(drag, s.pick, kEditVertex, nearest(m.mesh.screenVertices[0].x), nearest(m.mesh.screenVertices[0].y));
+    pickElement(drag, s.pick, kEditVertex, nearest(m.mesh.screenVertices[0].x), nearest(m.mesh.screenVertices[0].y), m.mesh);
     ASSERT_TRUE(drag.hasVertex);
     moveEditDrag(drag, s.viewport, 500, -20);  // limited to 6 pixels inside the border
     EXPECT_EQ(drag.currentX, 58);

@@ -14,8 +14,8 @@ struct TestMesh {
     Mesh mesh;
     TestMesh() = default;
     TestMesh(const std::vector<Vec3>& vertices, const std::vector<Triangle>& triangles) {
-        mesh.vertexCount = static_cast<std::uint16_t>(vertices.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
+        mesh.vertexCount = static_cast<std::uint32_t>(vertices.size());
+        mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
         EXPECT_TRUE(allocateMeshArrays(mesh, false));
         for (std::size_t i = 0; i < vertices.size(); ++i) mesh.vertices[i] = vertices[i];
         for (std::size_t t = 0; t < triangles.size(); ++t) mesh.triangles[t] = triangles[t];

@@ -17,10 +17,10 @@ TEST(MeshArrays, SizesFollowCountsWithSpareRoomInWholeZeroedPages) {
     EXPECT_EQ(mesh.verticesBytes, 1000u * 12 + 20);
     EXPECT_EQ(mesh.screenVerticesBytes, 1000u * 12 + 20);
     EXPECT_EQ(mesh.textureCoordsBytes, 1000u * 4 + 20);
-    EXPECT_EQ(mesh.vertexNormalsBytes, 1000u * 12);
-    EXPECT_EQ(mesh.rotatedNormalsBytes, 1000u * 12);
-    EXPECT_EQ(mesh.trianglesBytes, 700u * 6);
-    EXPECT_EQ(mesh.faceNormalsBytes, 700u * 12);
+    EXPECT_EQ(mesh.vertexNormalsBytes, 1000u * 12 + 20);
+    EXPECT_EQ(mesh.rotatedNormalsBytes, 1000u * 12 + 20);
+    EXPECT_EQ(mesh.trianglesBytes, 700u * 12);
+    EXPECT_EQ(mesh.faceNormalsBytes, 700u * 12 + 20);
     EXPECT_EQ(meshArrayCapacity(mesh.verticesBytes), 12288u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(mesh.vertices) % kPageSize, 0u);
     // The spare bytes after the last vertex are there and zero.
@@ -38,7 +38,7 @@ TEST(MeshArrays, TinyMeshStillHoldsAPageAndKeepGeometryRenewsOnlyDerivedArrays) 
     ASSERT_TRUE(allocateMeshArrays(mesh, false));
     // The built-in heart solid (76 vertices, 108 triangles) fits the minimum page.
     EXPECT_GE(meshArrayCapacity(mesh.verticesBytes), 76u * 12 + 20);
-    EXPECT_GE(meshArrayCapacity(mesh.trianglesBytes), 108u * 6);
+    EXPECT_GE(meshArrayCapacity(mesh.trianglesBytes), 108u * 12);
     mesh.vertices[0] = {1, 2, 3};
     Vec3* keptVertices = mesh.vertices;
     Triangle* keptTriangles = mesh.triangles;
@@ -48,7 +48,7 @@ TEST(MeshArrays, TinyMeshStillHoldsAPageAndKeepGeometryRenewsOnlyDerivedArrays) 
     EXPECT_EQ(mesh.vertices, keptVertices);
     EXPECT_EQ(mesh.triangles, keptTriangles);
     EXPECT_EQ(mesh.vertices[0].x, 1.0f);
-    EXPECT_EQ(mesh.vertexNormalsBytes, 2000u * 12);
+    EXPECT_EQ(mesh.vertexNormalsBytes, 2000u * 12 + 20);
     EXPECT_EQ(mesh.vertexNormals[0].x, 0.0f);  // fresh, nothing copied
     releaseMeshArrays(mesh, false);
 }

@@ -101,9 +101,9 @@ TEST(PatchModelBuild, TeapotRowsOfOneRepeatedPointCollapseToOneVertex) {
     }
     EXPECT_EQ(collapsedPatches, 8);  // the lid top and the bottom, four patches each
     // The degenerate triangles stay, and the renderer indexes maps with normal components.
-    for (int k = 0; k < m.mesh.triangleCount; ++k)
+    for (std::uint32_t k = 0; k < m.mesh.triangleCount; ++k)
         ASSERT_TRUE(std::isfinite(m.mesh.faceNormals[k].x + m.mesh.faceNormals[k].y + m.mesh.faceNormals[k].z));
-    for (int k = 0; k < m.mesh.vertexCount; ++k)
+    for (std::uint32_t k = 0; k < m.mesh.vertexCount; ++k)
         ASSERT_TRUE(std::isfinite(m.mesh.vertexNormals[k].x + m.mesh.vertexNormals[k].y + m.mesh.vertexNormals[k].z));
 }
 
@@ -117,7 +117,7 @@ TEST(PatchModelBuild, ControlPointsAreCentredAndScaledInPlaceAndTheMeshStaysInTh
         extent = std::max({extent, std::fabs(spoon.points[i].x), std::fabs(spoon.points[i].y),
                            std::fabs(spoon.points[i].z)});
     EXPECT_NEAR(extent, 1.0f, 1.5f / 4096.0f);
-    for (int i = 0; i < m.mesh.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < m.mesh.vertexCount; ++i) {
         ASSERT_LE(std::fabs(m.mesh.vertices[i].x), extent);
         ASSERT_LE(std::fabs(m.mesh.vertices[i].y), extent);
         ASSERT_LE(std::fabs(m.mesh.vertices[i].z), extent);
@@ -133,7 +133,7 @@ TEST(PatchModelCommand, StatesBuildTheirSetAndMainAsksForTheCurrentObject) {
         EXPECT_EQ(currentPatchModel(*sets), &sets->models[state - 1]);
         EXPECT_LT(m.mesh.vertexCount, vertexCounts[state]);
     }
-    const std::uint16_t before = m.mesh.vertexCount;
+    const std::uint32_t before = m.mesh.vertexCount;
     EXPECT_EQ(runBezierCommand(kBezierMain, 1, 0, m.mesh, *sets), BezierOutcome::RebuildCurrentObject);
     EXPECT_EQ(m.mesh.vertexCount, before);
     EXPECT_EQ(currentPatchModel(*sets), &sets->models[2]);  // stays current until another build
@@ -147,11 +147,12 @@ TEST(PatchModelSample, TeapotSampleHoldsTheBuiltTeapotAsSavedFromAFrame) {
     TestMesh built, read;
     ASSERT_TRUE(buildPatchModel(built.mesh, *sets, 0, weldTolerance(1), 0));
     ObjectImage image;
-    ASSERT_TRUE(loadObjectImage(OSTREVAN_SOURCE_DIR "/samples/teapot.3ds", image));
+    std::string reason;
+    ASSERT_TRUE(loadObjectImage(OSTREVAN_SOURCE_DIR "/samples/teapot.3ds", image, reason));
     ASSERT_TRUE(buildMeshFromImage(image, read.mesh));
     ASSERT_EQ(read.mesh.vertexCount, built.mesh.vertexCount);
     ASSERT_EQ(read.mesh.triangleCount, 4096);
-    for (int i = 0; i < built.mesh.vertexCount; ++i) {
+    for (std::uint32_t i = 0; i < built.mesh.vertexCount; ++i) {
         const Vec3 p = built.mesh.vertices[i];
         const Vec3 q = read.mesh.vertices[i];
         ASSERT_EQ(q.x, p.x * 462.0f + 440.0f) << i;

@@ -91,7 +91,7 @@ TEST(PatchTessellate, CellsGiveTwoTrianglesInRowOrder) {
     tessellatePatch(c, vertices, triangles);
     struct Case {
         int index;
-        std::uint16_t a, b, c;
+        std::uint32_t a, b, c;
     };
     const Case cases[] = {{0, 0, 9, 1},   {1, 9, 10, 1},  {2, 1, 10, 2},
                           {16, 9, 18, 10}, {126, 70, 79, 71}, {127, 79, 80, 71}};

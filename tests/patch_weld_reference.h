@@ -25,21 +25,21 @@ inline void weldVerticesByScan(Mesh& mesh, float t) {
                 p.z - t < q.z && q.z <= p.z + t) {
                 k.merged = true;
                 for (std::uint32_t tr = 0; tr < mesh.triangleCount; ++tr)
-                    for (std::uint16_t& c : mesh.triangles[tr].v)
-                        if (c == k.index) c = static_cast<std::uint16_t>(i);
+                    for (std::uint32_t& c : mesh.triangles[tr].v)
+                        if (c == k.index) c = static_cast<std::uint32_t>(i);
             }
         }
         kept.push_back({i, false});
     }
-    std::vector<std::uint16_t> renumber(n, 0);
-    std::uint16_t next = 0;
+    std::vector<std::uint32_t> renumber(n, 0);
+    std::uint32_t next = 0;
     for (const Kept& k : kept) {
         if (k.merged) continue;
         renumber[k.index] = next;
         mesh.vertices[next++] = mesh.vertices[k.index];
     }
     for (std::uint32_t tr = 0; tr < mesh.triangleCount; ++tr)
-        for (std::uint16_t& c : mesh.triangles[tr].v) c = renumber[c];
+        for (std::uint32_t& c : mesh.triangles[tr].v) c = renumber[c];
     mesh.vertexCount = next;
 }
 

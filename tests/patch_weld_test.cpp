@@ -73,7 +73,7 @@ std::vector<std::pair<std::vector<Vec3>, std::vector<Triangle>>> tessellatedTeaS
             for (int k = 0; k < 16; ++k) c[k] = model.points[model.patches[p][k]];
             tessellatePatch(c, v.data() + 81 * p, tr.data() + 128 * p);
             for (int k = 0; k < 128; ++k)
-                for (auto& corner : tr[128 * p + k].v) corner = static_cast<std::uint16_t>(corner + 81 * p);
+                for (auto& corner : tr[128 * p + k].v) corner = static_cast<std::uint32_t>(corner + 81 * p);
         }
         out.emplace_back(std::move(v), std::move(tr));
     }
@@ -91,7 +91,7 @@ TEST(PatchWeld, SameResultAsTheLiteralScanOnTeaSetAndOnBoundaryClusters) {
     for (int i = 0; i < 600; ++i) {
         const int h = (i * 7919) % 97;
         lattice.push_back({float(h % 5) * t, float((h / 5) % 4) * t, float(h % 3) * t * 0.5f});
-        tris.push_back({{std::uint16_t(i), std::uint16_t((i * 13) % 600), std::uint16_t((i + 1) % 600)}});
+        tris.push_back({{std::uint32_t(i), std::uint32_t((i * 13) % 600), std::uint32_t((i + 1) % 600)}});
     }
     meshes.emplace_back(lattice, tris);
     for (const auto& [v, tr] : meshes) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,7 +13,8 @@
 namespace ostrevan {
 namespace {
 
-// A fresh folder that stands in for PATH while a test runs; PATH is restored afterwards.
+// A fresh folder that stands in for PATH while a test runs; PATH is restored and the folder
+// removed afterwards.
 class FakePath {
 public:
     FakePath() {
@@ -26,6 +28,7 @@ public:
     ~FakePath() {
         if (hadPath_) setenv("PATH", oldPath_.c_str(), 1);
         else unsetenv("PATH");
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
     const std::string& folder() const { return folder_; }
 
@@ -82,7 +85,7 @@ TEST(PlatformDialogs, ZenityGetsAnArgumentVectorAndItsAnswerComesBack) {
                                             "--title",
                                             kTitle,
                                             "--file-filter",
-                                            "3ds objects (*.3ds) | *.3ds",
+                                            "3ds objects (*.3ds) | *.3[dD][sS]",
                                             "--file-filter",
                                             "All files (*.*) | *.* *"};
     EXPECT_EQ(path.argumentsOf("zenity"), expected);
@@ -96,8 +99,31 @@ TEST(PlatformDialogs, KdialogIsTheFallbackWithItsFilterSyntax) {
     EXPECT_EQ(openFileDialog(answers, kTitle, kFilters),
               std::optional<std::string>("/objects/teapot.asc"));
     const std::vector<std::string> expected{
-        "--title", kTitle, "--getopenfilename", ".", "*.3ds|3ds objects (*.3ds)",
+        "--title", kTitle, "--getopenfilename", ".", "*.3[dD][sS]|3ds objects (*.3ds)",
         "*.* *|All files (*.*)"};  // one argument holding two lines
+    EXPECT_EQ(path.argumentsOf("kdialog"), expected);
+}
+
+TEST(PlatformDialogs, ChoosersStartInTheFolderGivenAndSaveChoosersAskBeforeReplacing) {
+    const std::vector<FileFilter> filters{{"All 3D objects", {"*.obj", "*.3ds"}}};
+    {
+        FakePath path;
+        path.addChooser("zenity", "echo /objects/new.obj");
+        DialogAnswers answers;
+        EXPECT_EQ(saveFileDialog(answers, "Save", filters, "/objects"), std::optional<std::string>("/objects/new.obj"));
+        const std::vector<std::string> expected{"--file-selection", "--save", "--confirm-overwrite",
+                                                "--title", "Save", "--filename=/objects/",
+                                                "--file-filter", "All 3D objects | *.[oO][bB][jJ] *.3[dD][sS]"};
+        EXPECT_EQ(path.argumentsOf("zenity"), expected);
+        EXPECT_EQ(openFileDialog(answers, "", filters, "/objects/"), std::optional<std::string>("/objects/new.obj"));
+        EXPECT_EQ(path.argumentsOf("zenity")[1], "--filename=/objects/");
+    }
+    FakePath path;
+    path.addChooser("kdialog", "echo /objects/new.obj");
+    DialogAnswers answers;
+    EXPECT_EQ(saveFileDialog(answers, "Save", filters, "/objects"), std::optional<std::string>("/objects/new.obj"));
+    const std::vector<std::string> expected{"--title", "Save", "--getsavefilename", "/objects",
+                                            "*.[oO][bB][jJ] *.3[dD][sS]|All 3D objects"};
     EXPECT_EQ(path.argumentsOf("kdialog"), expected);
 }
 

@@ -89,7 +89,7 @@ public:
             dup2(quiet, STDOUT_FILENO);
             dup2(quiet, STDERR_FILENO);
             execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                  "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(report[1]);
@@ -142,19 +142,22 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EnvironmentGuard driverGuard("SDL_VIDEODRIVER", "x11");
     EnvironmentGuard waylandGuard("WAYLAND_DISPLAY", nullptr);
 
-    int screenWidth = 0, screenHeight = 0;
-    ASSERT_TRUE(primaryDisplaySize(screenWidth, screenHeight));
-    EXPECT_EQ(screenWidth, 1280);
-    EXPECT_EQ(screenHeight, 1024);
-
+    // Without a window manager there are no decorations: a fitted window fills the screen.
     const char* caption = "Ostrevan SSE3";
-    auto window = createSdlWindow(caption, 320, 240, error);
+    auto window = createSdlWindow(caption, 0, 0, error);
+    ASSERT_NE(window, nullptr) << error;
+    int width = 0, height = 0;
+    window->clientSize(width, height);
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(height, 1024);
+    window.reset();
+
+    window = createSdlWindow(caption, 480, 240, error);
     ASSERT_NE(window, nullptr) << error;
     SDL_Window* sdlWindow = findSdlWindow(caption);
     ASSERT_NE(sdlWindow, nullptr);
-    int width = 0, height = 0;
     SDL_GetWindowSize(sdlWindow, &width, &height);
-    EXPECT_EQ(width, 320);
+    EXPECT_EQ(width, 480);
     EXPECT_EQ(height, 240);
 
     const std::vector<std::uint32_t> bitmap(4 * 3, 0x5a123456);
@@ -172,7 +175,7 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EXPECT_EQ(surfacePixel(10, 20), SDL_MapRGB(surface->format, 0x12, 0x34, 0x56));
     EXPECT_EQ(surfacePixel(13, 22), SDL_MapRGB(surface->format, 0x12, 0x34, 0x56));
     EXPECT_EQ(surfacePixel(14, 22), SDL_MapRGB(surface->format, 0xc8, 0xc8, 0xc8));
-    EXPECT_EQ(window->clientPixels(width, height)[20 * 320 + 10], 0x00123456u);
+    EXPECT_EQ(window->clientPixels(width, height)[20 * 480 + 10], 0x00123456u);
 
     // System events become our messages; keys the application ignores are dropped.
     pushEvent(keyEvent(SDLK_F5, false));
@@ -197,17 +200,44 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     motion.motion.x = 300;
     motion.motion.y = 9;
     pushEvent(motion);
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_MIDDLE;
+    pushEvent(button);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    wheel.wheel.mouseX = 40;
+    wheel.wheel.mouseY = 50;
+    pushEvent(wheel);
+    SDL_Event undo = keyEvent(SDLK_z, false);
+    undo.key.keysym.mod = KMOD_LCTRL | KMOD_RSHIFT;
+    pushEvent(undo);
+    // Sizes in a row come as the last one only.
+    SDL_Event size{};
+    size.type = SDL_WINDOWEVENT;
+    size.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    size.window.windowID = SDL_GetWindowID(sdlWindow);
+    size.window.data1 = 500;
+    size.window.data2 = 300;
+    pushEvent(size);
+    size.window.data1 = 640;
+    size.window.data2 = 400;
+    pushEvent(size);
     ASSERT_TRUE(window->peekMessage());
     struct Expected {
         MessageKind kind;
         std::uint16_t key;
         int x, y;
+        int notches = 0;
+        bool ctrl = false, shift = false;
     };
     const Expected expected[] = {
         {MessageKind::KeyDown, 0x74, 0, 0},         {MessageKind::KeyDown, 0x6b, 0, 0},
         {MessageKind::KeyDown, 0x6b, 0, 0},         {MessageKind::KeyDown, 'Q', 0, 0},
         {MessageKind::RightButtonDown, 0, 5, 7},    {MessageKind::LeftButtonUp, 0, 5, 7},
-        {MessageKind::MouseMove, 0, 300, 9},
+        {MessageKind::MouseMove, 0, 300, 9},        {MessageKind::MiddleButtonDown, 0, 5, 7},
+        {MessageKind::Wheel, 0, 40, 50, -2},        {MessageKind::KeyDown, 'Z', 0, 0, 0, true, true},
+        {MessageKind::Resize, 0, 640, 400},
     };
     for (const Expected& want : expected) {
         const Message got = window->getMessage();
@@ -215,7 +245,45 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
         EXPECT_EQ(got.key, want.key);
         EXPECT_EQ(got.x, want.x);
         EXPECT_EQ(got.y, want.y);
+        EXPECT_EQ(got.notches, want.notches);
+        EXPECT_EQ(got.ctrl, want.ctrl);
+        EXPECT_EQ(got.shift, want.shift);
     }
+
+    // A dropped file comes with its path (SDL's copy of it is freed by the translation).
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/models/a box.obj");
+    drop.drop.windowID = SDL_GetWindowID(sdlWindow);
+    pushEvent(drop);
+    ASSERT_TRUE(window->peekMessage());
+    const Message dropped = window->getMessage();
+    EXPECT_EQ(dropped.kind, MessageKind::DropFile);
+    EXPECT_EQ(dropped.path, "/models/a box.obj");
+
+    // A new client size asks the system for it and starts the composition anew.
+    window->resizeClient(600, 300);
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 300);
+    window->clientSize(width, height);
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(window->clientPixels(width, height)[20 * 600 + 10], 0x00c8c8c8u);
+    while (window->peekMessage()) window->getMessage();
+
+    // Minimised, the window is not shown; restored, it is again.
+    EXPECT_TRUE(window->shown());
+    SDL_Event state{};
+    state.type = SDL_WINDOWEVENT;
+    state.window.windowID = SDL_GetWindowID(sdlWindow);
+    state.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    pushEvent(state);
+    EXPECT_FALSE(window->peekMessage());
+    EXPECT_FALSE(window->shown());
+    state.window.event = SDL_WINDOWEVENT_RESTORED;
+    pushEvent(state);
+    EXPECT_FALSE(window->peekMessage());
+    EXPECT_TRUE(window->shown());
 
     // getMessage waits for the system when nothing is queued yet.
     pushEvent(keyEvent(SDLK_ESCAPE, false));
@@ -238,7 +306,7 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     window.reset();
 
     // The close button destroys the window and gives exactly one Destroy.
-    window = createSdlWindow(caption, 320, 240, error);
+    window = createSdlWindow(caption, 480, 240, error);
     ASSERT_NE(window, nullptr) << error;
     sdlWindow = findSdlWindow(caption);
     ASSERT_NE(sdlWindow, nullptr);

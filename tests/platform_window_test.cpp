@@ -72,6 +72,24 @@ TEST(PlatformHeadless, StartsGreyAndCopiesBitmapsClippedWithTopByteCleared) {
     EXPECT_EQ(height, 4);
 }
 
+TEST(PlatformHeadless, WideBitmapsCopyEveryPixelOfEveryRowWithTopByteCleared) {
+    // Rows of 4 to 9 visible pixels: whole groups of four and the pixels after the last group.
+    for (int visible = 4; visible <= 9; ++visible) {
+        auto window = createHeadlessWindow(12, 3);
+        ASSERT_NE(window, nullptr);
+        const int width = visible + 2;  // two columns cut off on the left
+        std::vector<std::uint32_t> bitmap(static_cast<std::size_t>(width) * 2);
+        for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = 0xff000000u | static_cast<std::uint32_t>(i * 0x030507u);
+        window->copyBitmap(-2, 1, width, 2, bitmap.data());
+        std::vector<std::uint32_t> expected(36, kGrey);
+        for (int row = 0; row < 2; ++row)
+            for (int x = 0; x < visible && x < 12; ++x)
+                expected[(row + 1) * 12 + x] = bitmap[row * width + x + 2] & 0x00ffffff;
+        int w = 0, h = 0;
+        EXPECT_EQ(window->clientPixels(w, h), expected) << visible << " visible pixels";
+    }
+}
+
 TEST(PlatformHeadless, TextLineIsBlackInkOnWhiteCellsClipped) {
     const std::vector<std::uint8_t> font = consoleFont();
     ASSERT_EQ(font.size(), 4096u);

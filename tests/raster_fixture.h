@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/frame_target.h"
+#include "raster/frame_target.h"
 
 namespace ostrevan::testing {
 

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "raster_fixture.h"
+#include "raster/plain_line.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -51,28 +53,84 @@ TEST(GouraudLine, VisitsTheStartAndStopsBeforeTheEndInEveryDirection) {
             TestViewport vp(false, 16, 12);
             const GouraudVertex p = grey(c.x0, c.y0, 200), q = grey(c.x1, c.y1, 200);
             if (reversed)
-                drawGouraudLine(q, p, vp.target);
+                drawGouraudLine(q, p, 0, vp.height, vp.target);
             else
-                drawGouraudLine(p, q, vp.target);
+                drawGouraudLine(p, q, 0, vp.height, vp.target);
             EXPECT_EQ(drawnPixels(vp), c.expected) << c.what << (reversed ? " reversed" : "");
         }
     }
 }
 
-TEST(GouraudLine, EndsOutsideTheViewportDropTheWholeLine) {
+// A line with ends outside a 16 x 12 viewport is clipped: the viewport gets exactly what the
+// whole walk writes there, colours, texels and depths included, and a depth-tested line drawn in
+// a band of rows gets exactly that in the band and nothing outside it. The whole walk is drawn
+// into a viewport that holds both ends, shifted so that the small one is a window of it.
+TEST(Lines, ClippedLinesKeepThePixelsOfTheWholeWalk) {
     struct Case {
         int x0, y0, x1, y1;
-        bool drawn;
     };
-    // The viewport is 16 x 12.
-    const std::vector<Case> cases = {
-        {2, 3, 15, 3, true}, {2, 3, 16, 3, false}, {2, 0, 2, 11, true}, {2, 0, 2, 12, false},
-        {-1, 3, 5, 3, false}, {4, -1, 6, 5, false}, {16, 11, 10, 5, false},
+    std::vector<Case> cases = {
+        {2, 3, 16, 3},       {-1, 3, 5, 3},       {2, 0, 2, 12},      {4, -1, 6, 5},
+        {16, 11, 10, 5},     {-3, 14, 14, -3},    {-5, -5, 20, 20},   {-30, 1, 40, 10},
+        {7, -20, 9, 30},     {20, 3, 30, 8},      {-9, 20, 30, 14},   {0, 12, 16, 0},
+        // Far ends (the shifted whole walk must still fit 16-bit coordinates).
+        {-32000, 4, 700, 4}, {5, -32000, 5, 700}, {-32000, -3, 12, 9}, {6, 11, 9, -32000},
+    };
+    // Lines of every direction through and around the viewport.
+    std::uint32_t seed = 7;
+    const auto next = [&seed](int low, int high) {
+        seed = seed * 1103515245u + 12345u;
+        return low + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(high - low + 1));
+    };
+    for (int i = 0; i < 300; ++i) cases.push_back({next(-24, 40), next(-24, 36), next(-24, 40), next(-24, 36)});
+
+    std::vector<std::uint32_t> map(kMapTexels);
+    for (int i = 0; i < kMapTexels; ++i) map[i] = 0x5a000000u | static_cast<std::uint32_t>(i);
+    const auto gouraud = [](int x, int y, int level, int depth16) {
+        const auto c = static_cast<std::int16_t>(level);
+        return GouraudVertex{{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)},
+                             {c, static_cast<std::int16_t>(255 - level), 40, static_cast<std::int16_t>(depth16)}};
+    };
+    const auto textured = [](int x, int y, int u, int v, int depth16) {
+        return TexturedLineEnd{{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)},
+                               {static_cast<std::int16_t>(u), static_cast<std::int16_t>(v)},
+                               static_cast<std::int16_t>(depth16)};
     };
     for (const Case& c : cases) {
-        TestViewport vp(false, 16, 12);
-        drawGouraudLine(grey(c.x0, c.y0, 9), grey(c.x1, c.y1, 9), vp.target);
-        EXPECT_EQ(!drawnPixels(vp).empty(), c.drawn) << c.x0 << "," << c.y0 << "-" << c.x1 << "," << c.y1;
+        // The large viewport holds both ends and the small one.
+        const int left = std::min({c.x0, c.x1, 0}), top = std::min({c.y0, c.y1, 0});
+        const int width = std::max({c.x0, c.x1, 15}) - left + 1, height = std::max({c.y0, c.y1, 11}) - top + 1;
+        // Kinds 3 and 4 are the depth-tested lines again, drawn only in rows 3 to 7 as one band.
+        for (int kind = 0; kind < 5; ++kind) {
+            TestViewport small(false, 16, 12), whole(false, width, height);
+            const int firstRow = kind >= 3 ? 3 : 0, endRow = kind >= 3 ? 8 : 12;
+            const auto draw = [&](TestViewport& vp, int dx, int dy, int rowFrom, int rowTo) {
+                if (kind % 3 == 0) {
+                    drawGouraudLine(gouraud(c.x0 + dx, c.y0 + dy, 10, -300), gouraud(c.x1 + dx, c.y1 + dy, 250, 900),
+                                    rowFrom, rowTo, vp.target);
+                } else if (kind % 3 == 1) {
+                    drawTexturedLine(textured(c.x0 + dx, c.y0 + dy, 3, 500, 700),
+                                     textured(c.x1 + dx, c.y1 + dy, 480, 20, -50), map.data(), rowFrom, rowTo,
+                                     vp.target);
+                } else {
+                    DrawTarget target{vp.frame.data(), static_cast<std::uint32_t>(vp.width), kGreen};
+                    drawClippedPlainLine(target, vp.width, vp.height, c.x0 + dx, c.y0 + dy, c.x1 + dx, c.y1 + dy);
+                }
+            };
+            draw(small, 0, 0, firstRow, endRow);
+            draw(whole, -left, -top, 0, height);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const bool inBand = y >= firstRow && y < endRow;
+                    ASSERT_EQ(small.pixel(x, y), inBand ? whole.pixel(x - left, y - top) : testing::kBackground)
+                        << "kind " << kind << " line " << c.x0 << "," << c.y0 << "-" << c.x1 << "," << c.y1
+                        << " at " << x << "," << y;
+                    if (!inBand) continue;
+                    ASSERT_EQ(small.depth(x, y), whole.depth(x - left, y - top))
+                        << "kind " << kind << " line " << c.x0 << "," << c.y0 << "-" << c.x1 << "," << c.y1
+                        << " at " << x << "," << y;
+                }
+        }
     }
 }
 
@@ -80,7 +138,7 @@ TEST(GouraudLine, GreyRampDepthTestAndStepsPastHiddenPixels) {
     TestViewport vp(false, 16, 12);
     // Pixel (2, 4) holds something nearer than the line; the walk still advances past it.
     vp.depth(2, 4) = 0;
-    drawGouraudLine(grey(0, 4, 0, 10), grey(4, 4, 255, 14), vp.target);
+    drawGouraudLine(grey(0, 4, 0, 10), grey(4, 4, 255, 14), 0, vp.height, vp.target);
     // Colour step (255 * 256) / 4 = 16320: whole units 0, 63, 127, 191; bits 24-31 are 0.
     EXPECT_EQ(vp.pixel(0, 4), 0x00000000u);
     EXPECT_EQ(vp.pixel(1, 4), 0x003f3f3fu);
@@ -94,10 +152,10 @@ TEST(GouraudLine, GreyRampDepthTestAndStepsPastHiddenPixels) {
 
     // Equal depth is not nearer: drawing the same line again in another colour changes nothing.
     const std::vector<std::uint32_t> before = vp.frame;
-    drawGouraudLine(grey(0, 4, 90, 10), grey(4, 4, 90, 14), vp.target);
+    drawGouraudLine(grey(0, 4, 90, 10), grey(4, 4, 90, 14), 0, vp.height, vp.target);
     EXPECT_EQ(vp.frame, before);
     // A nearer line replaces the pixels.
-    drawGouraudLine(grey(0, 4, 90, 9), grey(4, 4, 90, 9), vp.target);
+    drawGouraudLine(grey(0, 4, 90, 9), grey(4, 4, 90, 9), 0, vp.height, vp.target);
     EXPECT_EQ(vp.pixel(1, 4), 0x005a5a5au);
 }
 
@@ -110,29 +168,29 @@ TEST(TexturedLine, CopiesWholeTexelsAndWrapsTheIndexOverTheMap) {
                                {static_cast<std::int16_t>(u), static_cast<std::int16_t>(v)}, 50};
     };
     // Vertical on screen, rows 510, 511, 512, 513 of column 5 in the map: the last two wrap.
-    drawTexturedLine(end(3, 8, 5, 514), end(3, 4, 5, 510), map.data(), vp.target);
+    drawTexturedLine(end(3, 8, 5, 514), end(3, 4, 5, 510), map.data(), 0, vp.height, vp.target);
     EXPECT_EQ(vp.pixel(3, 4), map[510 * 512 + 5]);
     EXPECT_EQ(vp.pixel(3, 5), map[511 * 512 + 5]);
     EXPECT_EQ(vp.pixel(3, 6), map[5]);
     EXPECT_EQ(vp.pixel(3, 7), map[512 + 5]);
     EXPECT_EQ(vp.pixel(3, 8), testing::kBackground);
     // Horizontal, u step (8 * 256) / 4 = 512: columns 0, 2, 4, 6 of row 1.
-    drawTexturedLine(end(0, 1, 0, 1), end(4, 1, 8, 1), map.data(), vp.target);
+    drawTexturedLine(end(0, 1, 0, 1), end(4, 1, 8, 1), map.data(), 0, vp.height, vp.target);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(vp.pixel(i, 1), map[512 + 2 * i]) << i;
 }
 
-TEST(Nodes, PlotsInOrderUntilTheFirstPointOffTheViewport) {
+TEST(Nodes, PlotsEveryPointInsideTheViewportAndSkipsThoseOutside) {
     struct Case {
         std::vector<Pixel> points;
         std::set<Pixel> expected;
     };
-    // The viewport is 16 x 12: 1 <= x <= 15 and 1 <= y <= 11 are plotted.
+    // The viewport is 16 x 12: 0 <= x <= 15 and 0 <= y <= 11 are plotted.
     const std::vector<Case> cases = {
-        {{{0, 5}, {7, 7}, {8, 8}}, {}},
-        {{{7, 7}, {8, 8}, {9, 9}}, {{7, 7}, {8, 8}, {9, 9}}},
-        {{{7, 7}, {16, 8}, {9, 9}}, {{7, 7}}},
-        {{{15, 11}, {1, 1}, {4, 12}}, {{15, 11}, {1, 1}}},
-        {{{3, 3}, {5, 0}, {6, 6}}, {{3, 3}}},
+        {{{0, 5}, {7, 7}, {8, 8}}, {{0, 5}, {7, 7}, {8, 8}}},
+        {{{7, 7}, {16, 8}, {9, 9}}, {{7, 7}, {9, 9}}},
+        {{{15, 11}, {0, 0}, {4, 12}}, {{15, 11}, {0, 0}}},
+        {{{-1, 3}, {5, -1}, {6, 6}}, {{6, 6}}},
+        {{{-32768, -32768}, {16, 0}, {0, 12}}, {}},
     };
     for (const Case& c : cases) {
         TestViewport vp(false, 16, 12);
@@ -198,23 +256,19 @@ TEST(LineModels, EachTriangleDrawsOnlyItsFirstEdgeFromTheRightMap) {
     }
 }
 
-TEST(LineModels, PlainLineWithAnEndOnePixelOutsideIsDropped) {
-    // The viewport is 64 x 48.
-    struct Case {
-        Vec3 end;
-        bool drawn;
-    };
-    const std::vector<Case> cases = {
-        {{64, 5, 10}, false}, {{63, 5, 10}, true}, {{20, 48, 10}, false}, {{20, 47, 10}, true},
-        {{-1, 5, 10}, false}, {{20, -1, 10}, false},
-    };
-    for (const Case& c : cases) {
-        LineScene scene;
-        scene.screen[1] = c.end;
-        TestViewport vp(false);
-        DrawTarget drawTarget;
-        drawTriangles(scene.source(13), 0, vp.target, drawTarget);
-        EXPECT_EQ(!drawnPixels(vp).empty(), c.drawn) << c.end.x << "," << c.end.y;
+TEST(LineModels, ALineWithAnEndOutsideShowsItsPartInside) {
+    // The first edges end one pixel right of the 64 x 48 viewport, or far left of it.
+    LineScene scene;
+    for (float end : {64.0f, -9000.0f}) {
+        scene.screen[1] = {end, 5, 10};
+        std::set<Pixel> edge;
+        for (int x = end > 0 ? 5 : 0; x < (end > 0 ? 64 : 5); ++x) edge.insert({x, 5});
+        for (int model : {9, 11, 12, 13}) {
+            TestViewport vp(false);
+            DrawTarget drawTarget;
+            drawTriangles(scene.source(model), 0, vp.target, drawTarget);
+            EXPECT_EQ(drawnPixels(vp), edge) << "model " << model << " end " << end;
+        }
     }
 }
 

@@ -28,7 +28,8 @@ void fillGouraud(const std::array<Corner, 3>& c, int top, int bottom, FrameTarge
     GouraudVertex v[3];
     for (int i = 0; i < 3; ++i)
         v[i] = {{static_cast<std::int16_t>(c[i].x), static_cast<std::int16_t>(c[i].y)},
-                {200, 100, 50, c[i].depth16}};
+                {static_cast<std::int16_t>(c[i].x * 5 % 256), static_cast<std::int16_t>(c[i].y * 6 % 256), 50,
+                 c[i].depth16}};
     fillGouraudTriangle(v, top, bottom, target);
 }
 
@@ -102,7 +103,7 @@ TEST(TriangleSkeleton, SortKeepsCornersOnTheSameRowInTheirOrder) {
     }
 }
 
-TEST(TriangleSkeleton, BandRejectionLooksOnlyAtCornerRows) {
+TEST(TriangleSkeleton, BandDrawsEveryTriangleWhoseRowsMeetIt) {
     struct Case {
         const char* what;
         std::array<Corner, 3> corners;
@@ -110,21 +111,27 @@ TEST(TriangleSkeleton, BandRejectionLooksOnlyAtCornerRows) {
     };
     // The band is rows 10..19.
     const std::vector<Case> cases = {
-        {"corners above and below the band", {{{5, 2}, {40, 30}, {10, 40}}}, false},
-        {"a corner on the top row does not count", {{{5, 10}, {40, 25}, {10, 30}}}, false},
-        {"a corner on the bottom row counts", {{{5, 5}, {40, 20}, {10, 30}}}, true},
+        {"corners above and below the band", {{{5, 2}, {40, 30}, {10, 40}}}, true},
+        {"a corner on the top row", {{{5, 10}, {40, 25}, {10, 30}}}, true},
+        {"a corner on the bottom row", {{{5, 5}, {40, 20}, {10, 30}}}, true},
         {"a corner inside the band", {{{5, 2}, {40, 15}, {10, 40}}}, true},
+        {"the middle corner above the band", {{{5, 2}, {40, 5}, {10, 40}}}, true},
+        {"rows ending just above the band", {{{5, 2}, {40, 6}, {10, 10}}}, false},
+        {"rows starting on the row below the band", {{{5, 20}, {40, 25}, {10, 30}}}, false},
     };
     for (const auto& [name, fill] : kFillers) {
         for (const Case& c : cases) {
-            TestViewport vp(false);
+            TestViewport vp(false), whole(false);
             fill(c.corners, 10, 20, vp.target);
+            fill(c.corners, 0, vp.height, whole.target);
+            // The band holds exactly the rows 10..19 of the undivided triangle.
             bool any = false;
             for (int y = 0; y < vp.height; ++y)
                 for (int x = 0; x < vp.width; ++x) {
-                    if (!vp.drawn(x, y)) continue;
-                    any = true;
-                    ASSERT_TRUE(y >= 10 && y < 20) << name << ": " << c.what << " drew row " << y;
+                    const bool inBand = y >= 10 && y < 20;
+                    ASSERT_EQ(vp.pixel(x, y), inBand ? whole.pixel(x, y) : testing::kBackground)
+                        << name << ": " << c.what << " at " << x << "," << y;
+                    any = any || vp.drawn(x, y);
                 }
             EXPECT_EQ(any, c.drawn) << name << ": " << c.what;
         }
@@ -204,6 +211,68 @@ TEST(SpanClipping, RightEndStopsAtTheLastColumnAndAStartAtTheWidthDrawsNothing) 
             EXPECT_FALSE(vp.drawn(x, 7)) << name;
             EXPECT_FALSE(vp.drawn(x, 8)) << name;
         }
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan
+
+namespace ostrevan {
+namespace {
+
+// A single-precision attribute: its sides round every sum, so skipped rows are walked one by one.
+struct FloatAttribute {
+    using Vertex = float;
+    using Side = float;
+    static Side start(const Vertex& v) { return v; }
+    static Side step(const Vertex& from, const Vertex& to, int dy) { return (to - from) / static_cast<float>(dy); }
+    static Side zero() { return 0.0f; }
+    static void advance(Side& side, const Side& step) { side += step; }
+};
+
+// What a walk hands to its span routine for each row: y, xA, xB and the sides' values.
+template <class Attr, class Record>
+std::vector<std::vector<double>> visits(const SkeletonVertex<typename Attr::Vertex> v[3], int top, int bottom,
+                                        Record record) {
+    std::vector<std::vector<double>> rows;
+    walkTriangle<8, Attr>(v, top, bottom, [&](int y, int xA, const typename Attr::Side& sA, int xB,
+                                              const typename Attr::Side& sB) {
+        rows.push_back({static_cast<double>(y), static_cast<double>(xA), static_cast<double>(xB)});
+        record(rows.back(), sA, sB);
+    });
+    return rows;
+}
+
+TEST(TriangleSkeleton, RowsOutsideTheWindowAreSkippedWithTheSidesOfTheFullWalk) {
+    // Sorted corners: a tall slanted triangle, one with a flat top, one with a flat bottom.
+    const int corners[][6] = {{3, -7, 90, 20, -40, 61}, {0, 5, 70, 5, 20, 40}, {10, 2, -30, 30, 50, 30}};
+    for (const auto& c : corners) {
+        SkeletonVertex<FixedAttributes<2>::Vertex> fixed[3];
+        SkeletonVertex<float> floating[3];
+        for (int i = 0; i < 3; ++i) {
+            const auto x = static_cast<std::int16_t>(c[2 * i]), y = static_cast<std::int16_t>(c[2 * i + 1]);
+            fixed[i] = {x, y, {{static_cast<std::int16_t>(37 * i - 20), static_cast<std::int16_t>(900 * i)}}};
+            floating[i] = {x, y, 0.3f * static_cast<float>(i * i) - 1.7f};
+        }
+        const auto fixedSides = [](std::vector<double>& r, const FixedAttributes<2>::Side& a,
+                                   const FixedAttributes<2>::Side& b) {
+            r.insert(r.end(), {double(a.a[0]), double(a.a[1]), double(b.a[0]), double(b.a[1])});
+        };
+        const auto floatSides = [](std::vector<double>& r, float a, float b) { r.insert(r.end(), {a, b}); };
+        const auto whole = visits<FixedAttributes<2>>(fixed, -1000, 1000, fixedSides);
+        const auto wholeFloat = visits<FloatAttribute>(floating, -1000, 1000, floatSides);
+        for (int top = -10; top <= 65; top += 5)
+            for (int bottom = top; bottom <= 70; bottom += 7) {
+                std::vector<std::vector<double>> expected, expectedFloat;
+                for (const auto& r : whole)
+                    if (r[0] >= top && r[0] < bottom) expected.push_back(r);
+                for (const auto& r : wholeFloat)
+                    if (r[0] >= top && r[0] < bottom) expectedFloat.push_back(r);
+                EXPECT_EQ(visits<FixedAttributes<2>>(fixed, top, bottom, fixedSides), expected)
+                    << "rows " << top << ".." << bottom;
+                EXPECT_EQ(visits<FloatAttribute>(floating, top, bottom, floatSides), expectedFloat)
+                    << "rows " << top << ".." << bottom;
+            }
     }
 }
 

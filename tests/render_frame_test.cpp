@@ -30,10 +30,10 @@ TEST(ViewportArithmetic, ScreensGiveTheirViewports) {
     EXPECT_EQ(odd->VH, 924);
 
     for (auto [w, h] : {std::pair{400, 800}, {401, 800}, {800, 100}, {800, 101}, {0, 0}, {407, 800},
-                        {800, 107}, {65536, 800}, {800, 65506}})
+                        {800, 107}, {32768, 800}, {800, 32738}, {40000, 800}, {65536, 800}, {800, 65506}})
         EXPECT_FALSE(makeViewport(w, h)) << w << "x" << h;
-    EXPECT_TRUE(makeViewport(408, 108));
-    EXPECT_TRUE(makeViewport(409, 109));
+    for (auto [w, h] : {std::pair{408, 108}, {409, 109}, {32767, 800}, {800, 32737}})
+        EXPECT_TRUE(makeViewport(w, h)) << w << "x" << h;
 }
 
 TEST(FrameNumerics, AngleStepAndQuarterTurnAboutY) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +36,30 @@ void buildMesh(Mesh& mesh) {
     refreshObject(mesh, 3);
 }
 
+// A sphere of 16 rings of 32 quads (1024 triangles, those at the poles degenerate), wide enough
+// at the test's zoom to leave the viewport at the top and bottom.
+void buildSphere(Mesh& mesh) {
+    const int rings = 16, segments = 32;
+    mesh.vertexCount = (rings + 1) * segments;
+    mesh.triangleCount = 2 * rings * segments;
+    ASSERT_TRUE(allocateMeshArrays(mesh, false));
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double polar = 3.14159265358979 * r / rings, around = 6.28318530717959 * s / segments;
+            mesh.vertices[r * segments + s] = {static_cast<float>(std::sin(polar) * std::cos(around)),
+                                               static_cast<float>(std::cos(polar)),
+                                               static_cast<float>(std::sin(polar) * std::sin(around))};
+        }
+    std::uint32_t t = 0;
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const std::uint32_t a = r * segments + s, b = r * segments + (s + 1) % segments;
+            mesh.triangles[t++] = {a, a + segments, b};
+            mesh.triangles[t++] = {b, a + segments, b + segments};
+        }
+    refreshObject(mesh, 0);
+}
+
 struct Scene {
     Viewport viewport = *makeViewport(400 + 96, 100 + 64);
     std::vector<std::uint32_t> frame;
@@ -42,15 +67,13 @@ struct Scene {
     Mesh mesh;
     RotationState rotation;
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
-    std::unique_ptr<PatchSets> patches = std::make_unique<PatchSets>();
     DrawTarget drawTarget;
-    EditDrag editDrag;
-    TextureArea textureArea = initialTextureArea(viewport);
-    std::vector<std::uint8_t> pick = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH * 6);
     std::vector<std::uint8_t> shadowMask = std::vector<std::uint8_t>(std::size_t{viewport.VW} * viewport.VH);
     ShadowState shadow;
+    std::unique_ptr<WorkerPool> pool;
+    std::unique_ptr<BandWork> bands = std::make_unique<BandWork>();
 
-    Scene() {
+    explicit Scene(int threads = 4) : pool(std::make_unique<WorkerPool>(threads)) {
         const std::size_t pixels = std::size_t{viewport.VW} * viewport.VH;
         frame.assign(pixels, 0);
         depth.assign(pixels, 0);
@@ -70,43 +93,70 @@ struct Scene {
     FrameContext context() {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
                            viewport.VW, viewport.VH};
-        return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, patches.get(),
-                &editDrag, &textureArea, PickBuffer{pick.data(), viewport.VW, viewport.VH}, &shadow,
-                shadowMask.data()};
+        return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, ExtraPoints{}, &shadow,
+                shadowMask.data(), pool.get(), bands.get()};
+    }
+
+    // One whole frame, nothing dragged.
+    void render(const FrameSettings& settings) {
+        FrameContext frame = context();
+        transformFrame(settings, frame);
+        rasterizeFrame(settings, frame);
     }
 };
 
-TEST(RenderFrameThreads, BandWorkersDrawWhatOneThreadDrawsForEveryModel) {
-    Scene scene;
-    buildMesh(scene.mesh);
-    for (int model = 0; model < kShadingModelCount; ++model) {
-        FrameSettings settings;
-        settings.shadingModel = model;
-        FrameContext context = scene.context();
-        renderFrame(settings, context);
-        const std::vector<std::uint32_t> threaded = scene.frame;
+// The frame of `model` drawn band after band on this thread by drawTriangles, the bands being
+// the halves (models 0 to 8) or the quadrants (model 15) of the viewport.
+std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model) {
+    FrameSettings settings;
+    settings.shadingModel = model;
+    scene.render(settings);  // leaves the rotation, the maps and the matrices of this frame
+    std::fill(scene.frame.begin(), scene.frame.end(), 0u);
+    std::fill(scene.depth.begin(), scene.depth.end(), static_cast<std::int32_t>(depthClearValue(model)));
+    Mesh& mesh = scene.mesh;
+    transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
+    transformPoints(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount, scene.rotation.rotationMatrix);
+    FrameContext context = scene.context();
+    if (model == 0)
+        drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
+                       scene.shadowMask.data());
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
+        mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);
+    }
+    const TriangleSource source{&mesh, scene.shading.get(), scene.shadow.spotLightPosition, model};
+    const int bands = model >= 9 && model <= 14 ? 1 : model == 15 ? 4 : 2;
+    for (int band = 0; band < bands; ++band) drawTriangles(source, band, context.target, scene.drawTarget);
+    return scene.frame;
+}
 
-        // The same frame with every band drawn in turn on this thread.
-        std::fill(scene.frame.begin(), scene.frame.end(), 0u);
-        std::fill(scene.depth.begin(), scene.depth.end(), static_cast<std::int32_t>(depthClearValue(model)));
-        if (model == 0) {
-            // The floor and shadow pass works on the positions before centring.
-            Mesh& mesh = scene.mesh;
-            transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
-            drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
-                           scene.shadowMask.data());
-            for (int i = 0; i < mesh.vertexCount; ++i) {
-                mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
-                mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);
+TEST(RenderFrameThreads, EveryThreadCountDrawsTheSameFrameForEveryModel) {
+    // The icosahedron's faces each cross several bands; the sphere's many small triangles fill
+    // the bins unevenly and reach past the viewport's edges.
+    for (const auto build : {buildMesh, buildSphere}) {
+        const float zoom = build == buildMesh ? 20.0f : 45.0f;
+        Scene reference(1);
+        build(reference.mesh);
+        reference.rotation.zoom = zoom;
+        std::vector<std::vector<std::uint32_t>> expected;
+        for (int model = 0; model < kShadingModelCount; ++model) {
+            expected.push_back(sequentialFrame(reference, model));
+            if (shadingModelDrawn(model) && model != 14) {
+                EXPECT_NE(std::count(expected[model].begin(), expected[model].end(), 0u),
+                          static_cast<long>(expected[model].size()))
+                    << "model " << model << " drew nothing";
             }
         }
-        const TriangleSource source{&scene.mesh, scene.shading.get(), scene.shadow.spotLightPosition, model};
-        const int bands = model >= 9 && model <= 14 ? 1 : model == 15 ? 4 : 2;
-        for (int band = 0; band < bands; ++band) drawTriangles(source, band, context.target, scene.drawTarget);
-        EXPECT_EQ(threaded, scene.frame) << "model " << model;
-        if (shadingModelDrawn(model) && model != 14) {
-            EXPECT_NE(std::count(threaded.begin(), threaded.end(), 0u), static_cast<long>(threaded.size()))
-                << "model " << model << " drew nothing";
+        for (const int threads : {1, 2, 3, 4, 7, 16}) {
+            Scene scene(threads);
+            build(scene.mesh);
+            scene.rotation.zoom = zoom;
+            for (int model = 0; model < kShadingModelCount; ++model) {
+                FrameSettings settings;
+                settings.shadingModel = model;
+                scene.render(settings);
+                EXPECT_EQ(scene.frame, expected[model]) << "model " << model << ", " << threads << " threads";
+            }
         }
     }
 }
@@ -115,9 +165,7 @@ TEST(RenderFrameThreads, OriginLandsOnTheCentreWithDepthZero) {
     Scene scene;
     buildMesh(scene.mesh);
     scene.mesh.vertices[0] = {0, 0, 0};
-    FrameSettings settings;
-    FrameContext context = scene.context();
-    renderFrame(settings, context);
+    scene.render(FrameSettings{});
     EXPECT_EQ(scene.mesh.screenVertices[0].x, static_cast<float>(scene.viewport.VW / 2));
     EXPECT_EQ(scene.mesh.screenVertices[0].y, static_cast<float>(scene.viewport.VH / 2));
     EXPECT_EQ(scene.mesh.screenVertices[0].z, 0.0f);
@@ -128,16 +176,15 @@ TEST(RenderFrameThreads, MotionBlurKeepsAFadedTrailWhileOffStartsBlack) {
     buildMesh(scene.mesh);
     FrameSettings settings;
     settings.shadingModel = 2;
-    FrameContext context = scene.context();
-    renderFrame(settings, context);
+    scene.render(settings);
     scene.rotation.zoom = 0.001f;                      // the next frame draws almost nothing
     const auto drawn = std::count_if(scene.frame.begin(), scene.frame.end(), [](auto p) { return p != 0; });
     settings.motionBlur = true;
-    renderFrame(settings, context);
+    scene.render(settings);
     const auto trail = std::count_if(scene.frame.begin(), scene.frame.end(), [](auto p) { return p != 0; });
     EXPECT_GT(trail, drawn / 2);
     settings.motionBlur = false;
-    renderFrame(settings, context);
+    scene.render(settings);
     const auto after = std::count_if(scene.frame.begin(), scene.frame.end(), [](auto p) { return p != 0; });
     EXPECT_LT(after, 10);
 }

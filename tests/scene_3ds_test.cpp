@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -99,12 +100,107 @@ TEST(Scene3ds, ReaderNeverWritesPastTheCountsItWasGiven) {
     releaseMeshArrays(mesh, false);
 }
 
+TEST(Scene3ds, ObjectsWhoseTotalsPassSixteenBitsJoin) {
+    // Two bands of 129 rows of 256 vertices and 2 * 128 * 255 faces each.
+    Mesh mesh;
+    ASSERT_TRUE(parse(sphereFile(256, 255, 2), mesh));
+    ASSERT_EQ(mesh.vertexCount, 66048u);
+    ASSERT_EQ(mesh.triangleCount, 130560u);
+    const Triangle firstOfSecond = mesh.triangles[65280], last = mesh.triangles[130559];
+    EXPECT_EQ(firstOfSecond.v[0], 33024u);
+    EXPECT_EQ(firstOfSecond.v[1], 33024u + 256);
+    EXPECT_EQ(firstOfSecond.v[2], 33024u + 1);
+    EXPECT_EQ(last.v[0], 33024u + 127 * 256 + 255);
+    EXPECT_EQ(last.v[1], 33024u + 128 * 256 + 254);
+    EXPECT_EQ(last.v[2], 66047u);
+    EXPECT_EQ(mesh.vertices[66047].z, -1.0f);  // the south pole
+    releaseMeshArrays(mesh, false);
+}
+
+// Every triangle of `back` has the corners of the same triangle of `written`, bit for bit.
+bool sameTriangles(const Mesh& written, const Mesh& back) {
+    if (written.triangleCount != back.triangleCount) return false;
+    for (std::uint32_t t = 0; t < written.triangleCount; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 a = written.screenVertices[written.triangles[t].v[k]], b = back.vertices[back.triangles[t].v[k]];
+            if (bitsOf(a.x) != bitsOf(b.x) || bitsOf(a.y) != bitsOf(b.y) || bitsOf(a.z) != bitsOf(b.z)) return false;
+        }
+    return true;
+}
+
+// The number of named-object chunks called `name` in a file.
+int objectsNamed(const Bytes& file, const std::string& name) {
+    int found = 0;
+    for (std::size_t at = 0; at + 7 + name.size() <= file.size(); ++at)
+        if (file[at] == 0x00 && file[at + 1] == 0x40 && std::memcmp(&file[at + 6], name.c_str(), name.size() + 1) == 0)
+            ++found;
+    return found;
+}
+
+TEST(Scene3ds, LargeMeshIsWrittenAsSeveralObjectsThatReadBackToTheSameTriangles) {
+    // A sphere of 130560 triangles over 66048 vertices: its objects are full at 65535 faces.
+    Mesh sphere;
+    ASSERT_TRUE(parse(sphereFile(256, 255, 2), sphere));
+    std::copy(sphere.vertices, sphere.vertices + sphere.vertexCount, sphere.screenVertices);
+    // A soup of 70000 triangles with three vertices of their own: its objects are full at 65535
+    // vertices, 21845 triangles.
+    Mesh soup;
+    soup.vertexCount = 210000;
+    soup.triangleCount = 70000;
+    ASSERT_TRUE(allocateMeshArrays(soup, false));
+    for (std::uint32_t t = 0; t < soup.triangleCount; ++t) {
+        soup.triangles[t] = {{3 * t, 3 * t + 1, 3 * t + 2}};
+        for (std::uint32_t k = 0; k < 3; ++k)
+            soup.screenVertices[3 * t + k] = {static_cast<float>(t), static_cast<float>(k), 0.5f};
+    }
+    struct Case {
+        const char* name;
+        const Mesh& mesh;
+        int objects;
+        std::uint32_t vertices;
+    };
+    // The sphere's first object ends one triangle into the 128th cell of the second band's first
+    // row: both objects then hold that row's vertex 128 and the next row's vertices 0 .. 127.
+    const Case cases[] = {{"sphere", sphere, 2, 66048 + 129}, {"soup", soup, 4, 210000}};
+    for (const Case& c : cases) {
+        const Bytes file = build3dsFile(c.mesh);
+        for (int k = 1; k <= c.objects + 1; ++k)
+            EXPECT_EQ(objectsNamed(file, "Object0" + std::to_string(k)), k <= c.objects ? 1 : 0) << c.name << k;
+        Mesh back;
+        ASSERT_TRUE(parse(file, back)) << c.name;
+        EXPECT_EQ(back.vertexCount, c.vertices) << c.name;
+        EXPECT_TRUE(sameTriangles(c.mesh, back)) << c.name;
+        releaseMeshArrays(back, false);
+    }
+    releaseMeshArrays(soup, false);
+    releaseMeshArrays(sphere, false);
+}
+
+TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
+    Mesh mesh;
+    mesh.vertexCount = 65535;
+    mesh.triangleCount = 65535;
+    ASSERT_TRUE(allocateMeshArrays(mesh, false));
+    for (std::uint32_t i = 0; i < 65535; ++i) {
+        mesh.screenVertices[i] = {static_cast<float>(i), -1.0f, 2.0f};
+        mesh.triangles[i] = {{i, (i + 1) % 65535, (i + 7) % 65535}};
+    }
+    const Bytes file = build3dsFile(mesh);
+    EXPECT_EQ(file.size(), 41u + 20 * 65535);
+    EXPECT_EQ(file[18], 0);  // the one object's empty name
+    Mesh back;
+    ASSERT_TRUE(parse(file, back));
+    EXPECT_EQ(back.vertexCount, 65535u);
+    EXPECT_EQ(back.triangles[65534].v[2], 6u);
+    EXPECT_TRUE(sameTriangles(mesh, back));
+    releaseMeshArrays(back, false);
+    releaseMeshArrays(mesh, false);
+}
+
 TEST(Scene3ds, MalformedImagesAreRejectedWithZeroCounts) {
     const Bytes triangle = triangleMesh(join({vertexList({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
                                               faceList({{{0, 1, 2}}})}));
     const Bytes good = mainChunk(editor(namedObject("a", triangle)));
-    std::vector<Vec3> many(40000, Vec3{1, 2, 3});
-    const Bytes big = triangleMesh(join({vertexList(many), faceList({{{0, 1, 2}}})}));
     const float nan = std::nanf("");
     struct Case {
         const char* name;
@@ -131,7 +227,6 @@ TEST(Scene3ds, MalformedImagesAreRejectedWithZeroCounts) {
         {"not a finite coordinate",
          mainChunk(editor(namedObject("a", triangleMesh(join({vertexList({{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}}),
                                                               faceList({{{0, 1, 2}}})})))))},
-        {"vertices above 65535", mainChunk(editor(join({namedObject("a", big), namedObject("b", big)})))},
         {"no triangle at all",
          mainChunk(editor(namedObject("a", triangleMesh(vertexList({{0, 0, 0}})))))},
         {"only a light", mainChunk(editor(namedObject("l", chunk(0x4600, Bytes(12, 0)))))},

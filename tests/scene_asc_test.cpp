@@ -151,7 +151,6 @@ TEST(SceneAsc, MalformedTextIsRejected) {
         {"no Face after the count", "Tri-mesh, Vertices: 3\nVertex list:\n" + vertices},
         {"zero vertices", "Vertices: 0 Faces: 1\nVertex list:\nFace list:\nFace 0: A:0 B:0 C:0\n"},
         {"zero faces", head.substr(0, 20) + "3 Faces: 0\nVertex list:\n" + vertices + "Face list:\n"},
-        {"count above 65535", "Vertices: 65536 Faces: 1\n"},
         {"ten-digit count", "Vertices: 0000000003 Faces: 1\n" + vertices + "Face list:\nFace 0: A:0 B:1 C:2\n"},
         {"fewer vertices than announced", head + "Vertex 0: X: 0 Y: 0 Z: 0\nFace list:\nFace 0: A:0 B:1 C:2\n"},
         {"a Z letter missing", head + "Vertex 0: X: 0 Y: 0 Z: 0\nVertex 1: X: 1 Y: 0\nVertex 2: X: 0 Y: 1\n"},
@@ -172,6 +171,24 @@ TEST(SceneAsc, MalformedTextIsRejected) {
         EXPECT_FALSE(parse(imageOf(c.text), mesh)) << c.name;
         releaseMeshArrays(mesh, false);
     }
+}
+
+// Counts past 16 bits are taken, but not more entries than the text has room for (each begins
+// with its own four-byte "Vert" or "Face"), so a short text cannot ask for gigabytes.
+TEST(SceneAsc, CountsAreBoundByTheRoomInTheText) {
+    const std::string head = "Vertices: 70000 Faces: 70001\n";
+    struct Case {
+        std::size_t size;
+        bool accepted;
+    } cases[] = {{4 * 70001, true}, {4 * 70001 - 1, false}};
+    for (const Case& c : cases) {
+        Mesh mesh;
+        EXPECT_EQ(countAscImage(imageOf(head + std::string(c.size - head.size(), ' ')), mesh), c.accepted) << c.size;
+        EXPECT_EQ(mesh.vertexCount, c.accepted ? 70000u : 0u);
+        EXPECT_EQ(mesh.triangleCount, c.accepted ? 70001u : 0u);
+    }
+    Mesh huge;
+    EXPECT_FALSE(countAscImage(imageOf("Vertices: 999999999 Faces: 1\n"), huge));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Builds 3DS chunk structures byte by byte for tests and seed files: each helper returns the
 // little-endian bytes of one piece, and chunk() puts a header with the right length before them.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -87,6 +88,43 @@ inline Bytes featureFile() {
     return mainChunk(join({chunk(0x0002, u32(3)),
                            editor(join({chunk(0x3d3e, u32(3)), material, camera, first, light, second})),
                            keyframer}));
+}
+
+// A sphere of stacks x slices cells, two triangles each (the cells at the poles degenerate), as
+// a file of `bands` named objects "band0" ... that each hold a run of whole rows, like the
+// exports of large models; every object needs at most 65535 vertices and faces. The triangles
+// face outwards.
+inline Bytes sphereFile(int stacks, int slices, int bands) {
+    constexpr double kPi = 3.14159265358979323846;
+    Bytes objects;
+    const auto put = [](Bytes& out, std::uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(value >> (8 * k)));
+    };
+    for (int band = 0; band < bands; ++band) {
+        const int first = stacks * band / bands, last = stacks * (band + 1) / bands;
+        const std::uint32_t rows = static_cast<std::uint32_t>(last - first), width = static_cast<std::uint32_t>(slices + 1);
+        Bytes vertices, faces;
+        put(vertices, (rows + 1) * width, 2);
+        for (int i = first; i <= last; ++i)
+            for (int j = 0; j <= slices; ++j) {
+                const double theta = kPi * i / stacks, phi = 2 * kPi * j / slices;
+                for (double c : {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)}) {
+                    const float f = static_cast<float>(c);
+                    std::uint32_t bits;
+                    std::memcpy(&bits, &f, sizeof bits);
+                    put(vertices, bits, 4);
+                }
+            }
+        put(faces, 2 * rows * static_cast<std::uint32_t>(slices), 2);
+        for (std::uint32_t i = 0; i < rows; ++i)
+            for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(slices); ++j) {
+                const std::uint32_t a = i * width + j, b = a + 1, c = a + width, d = c + 1;
+                for (std::uint32_t index : {a, c, b, 0u, b, c, d, 0u}) put(faces, index, 2);
+            }
+        objects = join({objects, namedObject("band" + std::to_string(band),
+                                             triangleMesh(join({chunk(0x4110, vertices), chunk(0x4120, faces)})))});
+    }
+    return mainChunk(editor(objects));
 }
 
 }  // namespace ostrevan::chunks

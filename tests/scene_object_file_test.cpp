@@ -2,31 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/files.h"
 #include "scene/file_3ds.h"
 #include "scene/preparation.h"
 #include "scene_chunks.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string name = (fs::temp_directory_path() / "ostrevan-scene-XXXXXX").string();
-        path = mkdtemp(name.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
 
 ObjectImage imageOf(const std::vector<std::uint8_t>& bytes) {
     ObjectImage image;
@@ -60,7 +55,8 @@ TEST(SceneObjectFile, KindComesFromTheFirstWordAndLoadingKeepsTheWholeFile) {
         const std::string path = (folder.path / "object.3ds").string();
         ASSERT_TRUE(writeWholeFile(path, c.bytes.data(), c.bytes.size()));
         ObjectImage image;
-        ASSERT_TRUE(loadObjectImage(path, image));
+        std::string reason;
+        ASSERT_TRUE(loadObjectImage(path, image, reason));
         EXPECT_EQ(image.kind, c.kind) << c.bytes;
         EXPECT_EQ(image.size, c.bytes.size());
         EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.end()), c.bytes);
@@ -68,9 +64,16 @@ TEST(SceneObjectFile, KindComesFromTheFirstWordAndLoadingKeepsTheWholeFile) {
     ObjectImage kept;
     kept.bytes = {1, 2, 3};
     kept.size = 3;
-    EXPECT_FALSE(loadObjectImage((folder.path / "missing.asc").string(), kept));
-    EXPECT_EQ(kept.size, 3u);
-    EXPECT_EQ(kept.bytes.size(), 3u);
+    // A file over the limit is refused without being read (a sparse file: the holes cost nothing).
+    const fs::path huge = folder.path / "huge.3ds";
+    ASSERT_TRUE(writeWholeFile(huge.string(), "MM", 2));
+    fs::resize_file(huge, kMaxWholeFileBytes + 1);
+    for (const fs::path& bad : {folder.path / "missing.asc", huge}) {
+        std::string reason;
+        EXPECT_FALSE(loadObjectImage(bad.string(), kept, reason)) << bad;
+        EXPECT_EQ(kept.size, 3u);
+        EXPECT_EQ(kept.bytes.size(), 3u);
+    }
 }
 
 TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {
@@ -93,6 +96,39 @@ TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {
     releaseMeshArrays(mesh, false);
 }
 
+// An address-space limit makes the system refuse the arrays of an object of 2.5 million vertices
+// and faces: the current mesh stays, and the refusal is told apart from a rejected file. The
+// sanitizers reserve address space of their own, so the limit cannot be used under them.
+TEST(SceneObjectFile, RefusedMemoryKeepsTheCurrentMeshAndIsToldApart) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space limits do not mix with the sanitizers";
+#endif
+    Mesh mesh;
+    ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
+    const Mesh before = mesh;
+    const std::string head = "Vertices: 2500000 Faces: 2500000\n";
+    const ObjectImage large = imageOf(head + std::string(4 * 2500000 - head.size(), ' '));
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = static_cast<rlim_t>(pages) * 4096 + (64u << 20);  // 64 MiB more than in use
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    bool refused = false;
+    const bool built = buildMeshFromImage(large, mesh, &refused);
+    setrlimit(RLIMIT_AS, &old);
+    EXPECT_FALSE(built);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(mesh.vertexCount, before.vertexCount);
+    EXPECT_EQ(mesh.vertices, before.vertices);
+    EXPECT_EQ(mesh.textureCoords, before.textureCoords);
+    bool rejectedRefused = false;
+    EXPECT_FALSE(buildMeshFromImage(imageOf(std::string("Vertices: 3 Faces: 1\n")), mesh, &rejectedRefused));
+    EXPECT_FALSE(rejectedRefused);
+    releaseMeshArrays(mesh, false);
+}
+
 TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
     Mesh mesh;
     ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
@@ -105,7 +141,8 @@ TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
     EXPECT_TRUE(saved.threeDsWritten);
     for (const char* name : {kAscFileName, k3dsFileName}) {
         ObjectImage image;
-        ASSERT_TRUE(loadObjectImage((folder.path / name).string(), image));
+        std::string reason;
+        ASSERT_TRUE(loadObjectImage((folder.path / name).string(), image, reason));
         Mesh back;
         ASSERT_TRUE(buildMeshFromImage(image, back)) << name;
         EXPECT_EQ(back.vertexCount, mesh.vertexCount);
@@ -132,11 +169,22 @@ TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
 TEST(SceneObjectFile, TextsAndFilters) {
     EXPECT_STREQ(kObjectReadError, "Not an 3d object file or read error.");
     const std::vector<FileFilter> filters = objectFileFilters();
-    ASSERT_EQ(filters.size(), 3u);
-    EXPECT_EQ(filters[0].name, "3ds objects (*.3ds)");
-    EXPECT_EQ(filters[0].patterns, std::vector<std::string>{"*.3ds"});
-    EXPECT_EQ(filters[1].name, "asc objects (*.asc)");
-    EXPECT_EQ(filters[2].patterns, std::vector<std::string>{"*.*"});
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[0].name, "All 3D objects");
+    for (const char* pattern : {"*.3ds", "*.asc", "*.obj", "*.stl", "*.ply", "*.off", "*.gltf",
+                                "*.glb", "*.dae", "*.fbx", "*.3mf", "*.lwo", "*.x"})
+        EXPECT_NE(std::ranges::find(filters[0].patterns, pattern), filters[0].patterns.end()) << pattern;
+    EXPECT_EQ(filters[1].name, "3ds objects (*.3ds)");
+    EXPECT_EQ(filters[1].patterns, std::vector<std::string>{"*.3ds"});
+    EXPECT_EQ(filters[2].name, "asc objects (*.asc)");
+    EXPECT_EQ(filters[3].patterns, std::vector<std::string>{"*.*"});
+
+    const std::vector<FileFilter> save = saveFileFilters();
+    ASSERT_EQ(save.size(), 9u);
+    EXPECT_EQ(save[0].name, "All 3D objects");
+    EXPECT_EQ(save[0].patterns, (std::vector<std::string>{"*.3ds", "*.asc", "*.obj", "*.stl", "*.ply",
+                                                          "*.gltf", "*.glb", "*.dae"}));
+    EXPECT_EQ(save[3].name, "obj objects (*.obj)");
 }
 
 // Every seed of the fuzz corpora and every sample goes through the program's load path; an
@@ -146,7 +194,8 @@ TEST(SceneObjectFile, SeedsAndSamplesLoadWithoutFault) {
     for (const char* folder : {"/fuzz/corpus/object_3ds", "/fuzz/corpus/object_asc", "/samples"}) {
         for (const auto& entry : fs::directory_iterator(std::string(OSTREVAN_SOURCE_DIR) + folder)) {
             ObjectImage image;
-            ASSERT_TRUE(loadObjectImage(entry.path().string(), image)) << entry.path();
+            std::string reason;
+            ASSERT_TRUE(loadObjectImage(entry.path().string(), image, reason)) << entry.path();
             ++files;
             Mesh mesh;
             if (!buildMeshFromImage(image, mesh)) continue;
@@ -167,7 +216,8 @@ TEST(SceneObjectFile, SamplesHoldTheirSolids) {
     } cases[] = {{"cube.3ds", 8, 12}, {"icosahedron.3ds", 12, 20}, {"cube.asc", 8, 12}};
     for (const Case& c : cases) {
         ObjectImage image;
-        ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR "/samples/") + c.name, image));
+        std::string reason;
+        ASSERT_TRUE(loadObjectImage(std::string(OSTREVAN_SOURCE_DIR "/samples/") + c.name, image, reason));
         Mesh mesh;
         ASSERT_TRUE(buildMeshFromImage(image, mesh)) << c.name;
         EXPECT_EQ(mesh.vertexCount, c.vertices) << c.name;

@@ -84,9 +84,9 @@ TEST(ScenePreparation, TextureCoordinatesPerMapping) {
         std::uint32_t vertex;
         int u, v;
     } cases[] = {
-        {kMappingPlaneXY, 0, 512, 0},   {kMappingPlaneXZ, 0, 0, 384},   {kMappingPlaneYZ, 0, 384, 0},
+        {kMappingPlaneXY, 0, 511, 0},   {kMappingPlaneXZ, 0, 0, 384},   {kMappingPlaneYZ, 0, 384, 0},
         {kMappingSphere, 1, 256, 256},  {kMappingSphere, 2, 320, 256},  {kMappingSphere, 3, 256, 320},
-        {kMappingPlaneXY, 4, 0, 512},   // 0.5 and 511.5 round to the even neighbour
+        {kMappingPlaneXY, 4, 0, 511},   // 0.5 rounds to the even 0; 511.5 is held at the last texel
     };
     for (const Case& c : cases) {
         computeTextureCoords(m, c.mapping);
@@ -95,11 +95,29 @@ TEST(ScenePreparation, TextureCoordinatesPerMapping) {
     }
 }
 
+TEST(ScenePreparation, PlanarMappingsKeepACubeOnTheMap) {
+    // The corners of a cube reach -1 and 1 on every axis: a planar mapping holds them at texel 511,
+    // the last one the textured triangle accepts.
+    TestMesh t(boxCorners({-3, -3, -3}, {5, 5, 5}), {{{0, 1, 3}}, {{0, 3, 2}}});
+    for (int mapping : {kMappingPlaneXY, kMappingPlaneXZ, kMappingPlaneYZ}) {
+        refreshObject(t.mesh, mapping);
+        for (std::uint32_t i = 0; i < 8; ++i) {
+            const TexCoord uv = t.mesh.textureCoords[i];
+            EXPECT_TRUE(uv.u >= 0 && uv.u <= 511 && uv.v >= 0 && uv.v <= 511)
+                << "mapping " << mapping << " corner " << i << ": " << uv.u << "," << uv.v;
+        }
+        EXPECT_EQ(t.mesh.textureCoords[7].u, 511) << mapping;
+        EXPECT_EQ(t.mesh.textureCoords[7].v, 511) << mapping;
+        EXPECT_EQ(t.mesh.textureCoords[0].u, 0) << mapping;
+        EXPECT_EQ(t.mesh.textureCoords[0].v, 0) << mapping;
+    }
+}
+
 TEST(ScenePreparation, RefreshCentresBeforeNormalsAndTexels) {
     TestMesh t(boxCorners({4, 4, 4}, {8, 6, 5}), {{{0, 1, 3}}, {{0, 3, 2}}});
     refreshObject(t.mesh, kMappingPlaneXY);
     expectNear(t.mesh.vertices[7], {1, 0.5f, 0.25f}, kEstimateError, "centred");
-    EXPECT_EQ(t.mesh.textureCoords[7].u, 512);
+    EXPECT_EQ(t.mesh.textureCoords[7].u, 511);
     EXPECT_EQ(t.mesh.textureCoords[7].v, 384);
     expectNear(t.mesh.faceNormals[0], {0, 0, 1}, kEstimateError, "face");
     expectNear(t.mesh.vertexNormals[0], {0, 0, 1}, 2 * kEstimateError, "vertex");

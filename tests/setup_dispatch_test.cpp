@@ -108,8 +108,8 @@ struct Scene {
     Scene(std::vector<Vec3> s, std::vector<Vec3> n, std::vector<Triangle> t)
         : screen(std::move(s)), normals(std::move(n)), coords(screen.size(), TexCoord{100, 200}),
           triangles(std::move(t)) {
-        mesh.vertexCount = static_cast<std::uint16_t>(screen.size());
-        mesh.triangleCount = static_cast<std::uint16_t>(triangles.size());
+        mesh.vertexCount = static_cast<std::uint32_t>(screen.size());
+        mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
         mesh.screenVertices = screen.data();
         mesh.rotatedNormals = normals.data();
         mesh.textureCoords = coords.data();
@@ -189,6 +189,19 @@ TEST(TriangleSetup, NothingIsDrawnWithoutTrianglesOrForModelsStillToCome) {
         const bool anyDrawn = std::count(vp.frame.begin(), vp.frame.end(), testing::kBackground) <
                               static_cast<long>(vp.frame.size());
         EXPECT_EQ(anyDrawn, shadingModelDrawn(model)) << "model " << model;
+    }
+}
+
+TEST(TriangleSetup, ASquareFillingTheViewportIsDrawnWholeByItsBands) {
+    // Its corners lie on the first and last rows, none inside a band or quadrant.
+    const Vec3 n{0, 0, -1};
+    const Scene scene({{0, 0, 10}, {64, 0, 10}, {64, 48, 10}, {0, 48, 10}}, {n, n, n, n},
+                      {{{0, 1, 3}}, {{1, 2, 3}}});
+    for (int model : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15}) {
+        TestViewport vp(usesFloatDepth(model));
+        DrawTarget lines;
+        for (int band = 0; band < (model == 15 ? 4 : 2); ++band) drawTriangles(scene.source(model), band, vp.target, lines);
+        EXPECT_EQ(std::count(vp.frame.begin(), vp.frame.end(), testing::kBackground), 0) << "model " << model;
     }
 }
 

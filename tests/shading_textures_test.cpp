@@ -95,27 +95,30 @@ protected:
     std::filesystem::path folder_;
 };
 
-TEST_F(RawTextureFile, LoadsAndKeepsTheFileResizedOnTheNextLoad) {
+TEST_F(RawTextureFile, LoadsTheFirstBytesOfFilesOfAnySize) {
     auto texture = std::make_unique<TextureMap>();
-    std::vector<std::uint8_t> buffer;
     const std::vector<std::uint8_t> exact = rawImage(kRawTextureBytes);
-    ASSERT_TRUE(loadRawTextureFile(write("exact.raw", exact), *texture, buffer));
+    ASSERT_TRUE(loadRawTextureFile(write("exact.raw", exact), *texture));
     EXPECT_EQ(texture->texels[0], 0x00302010u);
-    EXPECT_EQ(buffer, exact);
 
     std::vector<std::uint8_t> longer = rawImage(kRawTextureBytes + 4096);
     longer[0] = 0x01;
-    ASSERT_TRUE(loadRawTextureFile(write("long.raw", longer), *texture, buffer));
+    ASSERT_TRUE(loadRawTextureFile(write("long.raw", longer), *texture));
     EXPECT_EQ(texture->texels[0], 0x00302001u);
-    EXPECT_EQ(buffer.size(), kRawTextureBytes + 4096);
+
+    // Far larger than a whole-file read takes (a sparse file: the holes cost nothing): only the
+    // image at its start is read.
+    longer[0] = 0x02;
+    const std::string huge = write("huge.raw", longer);
+    std::filesystem::resize_file(huge, std::uintmax_t{5} << 30);
+    ASSERT_TRUE(loadRawTextureFile(huge, *texture));
+    EXPECT_EQ(texture->texels[0], 0x00302002u);
 }
 
 TEST_F(RawTextureFile, BadFilesChangeNothing) {
     auto texture = std::make_unique<TextureMap>();
     fillStripeTexture(*texture);
     auto before = std::make_unique<TextureMap>(*texture);
-    const std::vector<std::uint8_t> previous = {1, 2, 3};
-    std::vector<std::uint8_t> buffer = previous;
     const std::string paths[] = {
         write("short.raw", rawImage(kRawTextureBytes - 1)),
         write("empty.raw", {}),
@@ -123,9 +126,8 @@ TEST_F(RawTextureFile, BadFilesChangeNothing) {
         folder_.string(),  // a directory
     };
     for (const std::string& path : paths) {
-        EXPECT_FALSE(loadRawTextureFile(path, *texture, buffer)) << path;
+        EXPECT_FALSE(loadRawTextureFile(path, *texture)) << path;
         EXPECT_EQ(std::memcmp(texture.get(), before.get(), sizeof(TextureMap)), 0) << path;
-        EXPECT_EQ(buffer, previous) << path;
     }
     EXPECT_STREQ(kRawTextureError, "Not an RAW 512X512 file or read error.");
 }

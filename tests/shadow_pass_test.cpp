@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ Viewport viewportOf(int width, int height) {
 
 ScreenPoint point(int x, int y) { return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)}; }
 
-TEST(ShadowFloor, TwoTrianglesCoverTheViewportButRowAndColumnZeroOnce) {
+TEST(ShadowFloor, CoversEveryPixelOnceWithTheEdgesRepeatingTheirNeighbours) {
     constexpr int w = 880, h = 924;
     auto map = std::make_unique<TextureMap>();
     for (int i = 0; i < kMapTexels; ++i) map->texels[i] = 0x01000000u | static_cast<std::uint32_t>(i);
@@ -50,9 +51,13 @@ TEST(ShadowFloor, TwoTrianglesCoverTheViewportButRowAndColumnZeroOnce) {
     // Along row 1 the texture row follows x: v step (510 * 256) / 879 = 148, so column 101 is at
     // v = 256 + 100 * 148 = 15056, texel row 58, column 1.
     EXPECT_EQ(vp.pixel(101, 1), map->texels[58 * 512 + 1]);
-    EXPECT_EQ(vp.depth(500, 500), kFloorDepth16 * 256);
-    EXPECT_EQ(vp.depth(0, 500), testing::kIntegerDepthClear);
-    EXPECT_EQ(vp.pixel(500, 0), testing::kBackground);
+    // Row 0 and column 0, which the triangles leave out, repeat row 1 and column 1.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(vp.depth(x, y), kFloorDepth16 * 256) << x << "," << y;
+            ASSERT_EQ(vp.pixel(x, y), vp.pixel(x == 0 ? 1 : x, y == 0 ? 1 : y)) << x << "," << y;
+        }
+    EXPECT_EQ(vp.pixel(0, 0), map->texels[1 * 512 + 1]);
 }
 
 struct ShadowBuffers {
@@ -86,11 +91,11 @@ TEST(ShadowTriangle, OverlapsDarkenOnceInOneTone) {
     for (std::int32_t d : b.vp.depthMemory) ASSERT_EQ(d, testing::kIntegerDepthClear);
 }
 
-TEST(ShadowTriangle, ClippedToTheViewportAndRowZeroNeverTouched) {
+TEST(ShadowTriangle, ClippedToTheViewport) {
     struct Case {
         const char* what;
         std::vector<ScreenPoint> points;
-        bool darkensAllButRowZero;
+        bool darkensAll;
     };
     const std::vector<Case> cases = {
         {"covers everything", {point(-10, -10), point(200, -10), point(-10, 200)}, true},
@@ -103,16 +108,8 @@ TEST(ShadowTriangle, ClippedToTheViewportAndRowZeroNeverTouched) {
     for (const Case& c : cases) {
         ShadowBuffers b;
         b.fill(c.points);
-        long darkened = 0;
-        for (int y = 0; y < b.vp.height; ++y)
-            for (int x = 0; x < b.vp.width; ++x) {
-                const bool dark = b.vp.pixel(x, y) == kDarkened;
-                if (y == 0) {
-                    ASSERT_FALSE(dark) << c.what << " column " << x;
-                }
-                darkened += dark;
-            }
-        EXPECT_EQ(darkened, c.darkensAllButRowZero ? 64 * 47 : 0) << c.what;
+        const long darkened = std::count(b.vp.frame.begin(), b.vp.frame.end(), kDarkened);
+        EXPECT_EQ(darkened, c.darkensAll ? 64 * 48 : 0) << c.what;
     }
 }
 
@@ -218,14 +215,9 @@ TEST(ShadowPass, FloorThenOneToneShadowWithAFreshMask) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint32_t expected = kFloorColour;
-            if (x == 0 || y == 0)
-                expected = testing::kBackground;
-            else if (y >= 14 && y <= 33 && x >= 22 && x <= 41 - (y - 14))
-                expected = kDarkened;
+            if (y >= 14 && y <= 33 && x >= 22 && x <= 41 - (y - 14)) expected = kDarkened;
             ASSERT_EQ(vp.pixel(x, y), expected) << x << "," << y;
-            if (x > 0 && y > 0) {
-                ASSERT_EQ(vp.depth(x, y), kFloorDepth16 * 256) << x << "," << y;
-            }
+            ASSERT_EQ(vp.depth(x, y), kFloorDepth16 * 256) << x << "," << y;
         }
 }
 

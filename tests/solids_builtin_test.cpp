@@ -18,7 +18,7 @@ struct Extent {
 
 Extent extentOf(const Mesh& mesh, float Vec3::*axis) {
     Extent e{mesh.vertices[0].*axis, mesh.vertices[0].*axis};
-    for (int i = 1; i < mesh.vertexCount; ++i) {
+    for (std::uint32_t i = 1; i < mesh.vertexCount; ++i) {
         e.low = std::min(e.low, mesh.vertices[i].*axis);
         e.high = std::max(e.high, mesh.vertices[i].*axis);
     }

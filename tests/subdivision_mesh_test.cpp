@@ -58,7 +58,7 @@ TEST(Subdivision, OneSelectedTriangleBecomesFourAndACrossingOneIsCopied) {
     expectVec(m.mesh.vertices[7], half(screen[2], screen[1]));
     expectVec(m.mesh.vertices[8], half(screen[2], screen[0]));
     // The derived arrays are new and sized for the new counts.
-    EXPECT_EQ(m.mesh.faceNormalsBytes, 5u * 12);
+    EXPECT_EQ(m.mesh.faceNormalsBytes, 5u * 12 + 20);
     EXPECT_EQ(m.mesh.screenVerticesBytes, 9u * 12 + 20);
     EXPECT_EQ(m.mesh.textureCoordsBytes, 9u * 4 + 20);
 }
@@ -113,33 +113,33 @@ TEST(Subdivision, MatchesTheNewestFirstLinearEdgeSearch) {
         for (int c = 0; c <= kSide; ++c) screen.push_back({4.0f + 4.3f * c, 2.0f + 3.7f * r, 0.1f * (r + c)});
     for (int r = 0; r < kSide; ++r)
         for (int c = 0; c < kSide; ++c) {
-            const auto v = [&](int rr, int cc) { return static_cast<std::uint16_t>(rr * (kSide + 1) + cc); };
+            const auto v = [&](int rr, int cc) { return static_cast<std::uint32_t>(rr * (kSide + 1) + cc); };
             triangles.push_back({{v(r, c), v(r, c + 1), v(r + 1, c)}});
             triangles.push_back({{v(r + 1, c), v(r, c + 1), v(r + 1, c + 1)}});
         }
     DrawnMesh m(screen, triangles);
 
     struct Edge {
-        std::uint16_t first, second, mid;
+        std::uint32_t first, second, mid;
     };
     std::vector<Vec3> w = screen;
     std::vector<Edge> edges;
     std::vector<Triangle> out;
-    const auto mid = [&](std::uint16_t f, std::uint16_t s, std::uint16_t base, std::uint16_t other) {
+    const auto mid = [&](std::uint32_t f, std::uint32_t s, std::uint32_t base, std::uint32_t other) {
         for (auto e = edges.rbegin(); e != edges.rend(); ++e)
             if ((e->first == f && e->second == s) || (e->first == s && e->second == f)) return e->mid;
         w.push_back(half(w[base], w[other]));
-        edges.push_back({f, s, static_cast<std::uint16_t>(w.size() - 1)});
+        edges.push_back({f, s, static_cast<std::uint32_t>(w.size() - 1)});
         return edges.back().mid;
     };
     for (const Triangle& t : triangles) {
-        const std::uint16_t a = t.v[0], b = t.v[1], c = t.v[2];
-        const auto in = [&](std::uint16_t v) { return cornerSelected(screen[v], {0, 0, -1}, kArea, false); };
+        const std::uint32_t a = t.v[0], b = t.v[1], c = t.v[2];
+        const auto in = [&](std::uint32_t v) { return cornerSelected(screen[v], {0, 0, -1}, kArea, false); };
         if (!(in(a) || in(b) || in(c))) {
             out.push_back(t);
             continue;
         }
-        const std::uint16_t ab = mid(a, b, a, b), bc = mid(b, c, c, b), ca = mid(c, a, c, a);
+        const std::uint32_t ab = mid(a, b, a, b), bc = mid(b, c, c, b), ca = mid(c, a, c, a);
         out.insert(out.end(), {{{ca, a, ab}}, {{bc, ab, b}}, {{ca, ab, bc}}, {{bc, c, ca}}});
     }
     ASSERT_GT(out.size(), triangles.size());

@@ -43,7 +43,7 @@ struct SweepFixture {
 TEST(SweepGenerators, CountsRangesAndConsistentWinding) {
     struct Case {
         SweptObject object;
-        std::uint16_t vertexCount, triangleCount;
+        std::uint32_t vertexCount, triangleCount;
         std::uint32_t segmentVertexCount;
         VertexRange segment0, segment1;
     };
@@ -71,7 +71,7 @@ TEST(SweepGenerators, CountsRangesAndConsistentWinding) {
         // One winding per surface: no directed edge is used twice, and every index is in range.
         std::set<std::pair<int, int>> edges;
         bool repeated = false, outOfRange = false;
-        for (int t = 0; t < f.mesh.triangleCount; ++t) {
+        for (std::uint32_t t = 0; t < f.mesh.triangleCount; ++t) {
             const Triangle tri = f.mesh.triangles[t];
             for (int e = 0; e < 3; ++e) {
                 outOfRange |= tri.v[e] >= f.mesh.vertexCount;
@@ -80,7 +80,7 @@ TEST(SweepGenerators, CountsRangesAndConsistentWinding) {
         }
         EXPECT_FALSE(outOfRange);
         EXPECT_FALSE(repeated);
-        for (int i = 0; i < f.mesh.vertexCount; ++i) {
+        for (std::uint32_t i = 0; i < f.mesh.vertexCount; ++i) {
             EXPECT_LE(std::fabs(f.mesh.vertices[i].x), 1.001f);
             EXPECT_LE(std::fabs(f.mesh.vertices[i].y), 1.001f);
             EXPECT_LE(std::fabs(f.mesh.vertices[i].z), 1.001f);
@@ -194,9 +194,9 @@ TEST(SweepGenerators, DegenerateProfilesStayFinite) {
                 for (ProfilePoint& p : f.editor.curve.profilePoints) p = c.allPoints;
             ASSERT_TRUE(f.build(object));
             bool allFinite = true;
-            for (int i = 0; i < f.mesh.vertexCount; ++i)
+            for (std::uint32_t i = 0; i < f.mesh.vertexCount; ++i)
                 allFinite &= finite(f.mesh.vertices[i]) && finite(f.mesh.vertexNormals[i]);
-            for (int t = 0; t < f.mesh.triangleCount; ++t) allFinite &= finite(f.mesh.faceNormals[t]);
+            for (std::uint32_t t = 0; t < f.mesh.triangleCount; ++t) allFinite &= finite(f.mesh.faceNormals[t]);
             EXPECT_TRUE(allFinite) << c.name << ", object " << static_cast<int>(object);
         }
 }

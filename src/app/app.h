@@ -3,11 +3,14 @@
 // it on the heap (it holds several megabytes of maps and bitmaps).
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/history.h"
 #include "app/panel.h"
 #include "app/script.h"
+#include "app/status.h"
 #include "modelling/displacement.h"
 #include "modelling/editing.h"
 #include "modelling/patch_model.h"
@@ -16,6 +19,7 @@
 #include "modelling/profile.h"
 #include "modelling/sweeps.h"
 #include "platform/dialogs.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
 #include "render/frame.h"
@@ -46,15 +50,26 @@ struct ScriptState {
     bool lastPeekEmpty = true;  // the queue was empty at the loop's last look
 };
 
+// The key overlay while H has it open: the box drawn for the present viewport.
+struct HelpOverlay {
+    bool shown = false;
+    std::vector<std::uint32_t> pixels;
+    int width = 0, height = 0;
+};
+
 // Mouse and command state of the window procedure (main thread only).
 struct InputState {
     std::int16_t rotationAnchorX = 0, rotationAnchorY = 0;  // anchor x 0: no rotation drag
     std::uint16_t customRotation[2] = {0, 0};               // horizontal, vertical
+    std::uint16_t customBase[2] = {0, 0};  // customRotation when the present drag began
+    bool middleDrag = false;               // the middle button orbits the view
+    int middleLastX = 0, middleLastY = 0;
     int textureAreaDrag = 0;  // 0 none, 1 the second corner, 2 the first
     bool rightDrag = false;
     std::int16_t rightLastX = 0, rightLastY = 0;
     std::int32_t displacementDivisor = kInitialDisplacementDivisor;
     std::uint32_t skipColour = 0x00ffffff;
+    bool nameStripBlack = false;  // "dr. model" has painted the name strip black
 };
 
 struct App {
@@ -62,6 +77,8 @@ struct App {
     Viewport viewport{};
     PixelBuffers buffers;
     std::unique_ptr<Window> window;
+    std::unique_ptr<WorkerPool> pool;  // started once; every frame's workers
+    BandWork bands;                    // the banded raster path's records, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
     ObjectImage image;
@@ -77,10 +94,17 @@ struct App {
     ProfileEditor profile{};
     SweepScratch sweep{};
     std::uint32_t profilePanel[kProfilePanelSize * kProfilePanelSize]{};  // top row first
+    bool profilePanelShown = false;  // the last frame copied the profile panel to the window
     RandomGenerator random{};
-    std::vector<std::uint8_t> textureFile;  // the last raw texture file read, as read
     ShadowState shadow;
     ScriptState script;
+    StatusState status;
+    HelpOverlay help;
+    History history;
+    std::string objectFile;  // the path of the file held in the ObjectImage
+    std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
+    bool pictureChanging = true;         // the next frame may differ from the last one drawn
+    std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1
 };

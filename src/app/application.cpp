@@ -1,13 +1,16 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/file_commands.h"
+#include "app/layout.h"
+#include "app/overlays.h"
 #include "app/script_runner.h"
 #include "app/window_procedure.h"
 #include "modelling/sweeps.h"
+#include "platform/client_area.h"
 #include "platform/clock.h"
-#include "platform/pages.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
 #include "shading/light_maps.h"
@@ -19,39 +22,21 @@ namespace ostrevan {
 namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
-constexpr const char* kCaption = "Ostrevan SSE3";
+const std::string kScreenSizeError = "The screen must be at least 408 by 108 pixels (and at most " +
+                                     std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
+                                     "): smaller ones leave no room for the viewport.";
 
-bool allocateBuffers(App& app) {
-    const std::size_t pixels = static_cast<std::size_t>(app.viewport.VW) * app.viewport.VH;
-    PixelBuffers& b = app.buffers;
-    b.pixelCount = pixels;
-    b.frame = static_cast<std::uint32_t*>(allocatePages(pixels * 4));
-    b.depth = static_cast<std::int32_t*>(allocatePages(pixels * 4));
-    b.pick = static_cast<std::uint8_t*>(allocatePages(pixels * 6));
-    b.shadowMask = static_cast<std::uint8_t*>(allocatePages(pixels));
-    return b.frame && b.depth && b.pick && b.shadowMask;
-}
-
-void releaseBuffers(PixelBuffers& b) {
-    releasePages(b.frame, b.pixelCount * 4);
-    releasePages(b.depth, b.pixelCount * 4);
-    releasePages(b.pick, b.pixelCount * 6);
-    releasePages(b.shadowMask, b.pixelCount);
-    b = PixelBuffers{};
-}
-
-bool measureScreen(App& app, int& width, int& height) {
+// The client size to open with: --screen's layout (width by height + 30, both even), the
+// headless default, or 0 x 0 for a window that fills the desktop's usable area.
+void requestedClientSize(const App& app, int& width, int& height) {
+    width = height = 0;
     if (app.options.screenWidth) {
-        width = *app.options.screenWidth;
-        height = *app.options.screenHeight;
-        return true;
-    }
-    if (app.options.headless) {
+        width = *app.options.screenWidth & ~1;
+        height = (*app.options.screenHeight & ~1) + kNameStripHeight;
+    } else if (app.options.headless) {
         width = kHeadlessWidth;
-        height = kHeadlessHeight;
-        return true;
+        height = kHeadlessHeight + kNameStripHeight;
     }
-    return primaryDisplaySize(width, height);
 }
 
 }  // namespace
@@ -61,43 +46,49 @@ int startUp(App& app) {
     std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
-    if (!app.options.objectPath.empty()) app.dialogs.queued.push_back(app.options.objectPath);
+    if (!app.options.objectPath.empty())
+        app.dialogs.queued.push_back(app.options.objectPath);
+    else
+        takeLeadingDialogAnswers(app);
 
     int width = 0, height = 0;
-    if (!measureScreen(app, width, height)) {
-        messageBox(app.dialogs, "No display found: pass --headless or --screen WxH.", true);
+    requestedClientSize(app, width, height);
+    if ((width != 0 || height != 0) && !viewportForClient(width, height)) {
+        messageBox(app.dialogs, kScreenSizeError, true);
         return 1;
     }
-    const auto viewport = makeViewport(width, height);
+    if (app.options.headless) {
+        app.window = createHeadlessWindow(width, height);
+        if (!app.window) {
+            messageBox(app.dialogs, "Startup failed.", true);
+            return 1;
+        }
+    } else {
+        std::string error;
+        app.window = createSdlWindow(kCaption, width, height, error);
+        if (!app.window) {
+            messageBox(app.dialogs,
+                       "Could not open a window (" + error +
+                           "). Run with --headless to render without a display.",
+                       true);
+            return 1;
+        }
+    }
+    // A window fitted to the desktop takes its layout from the client area it was given.
+    app.window->clientSize(width, height);
+    const auto viewport = viewportForClient(width, height);
     if (!viewport) {
-        messageBox(app.dialogs,
-                   "The screen must be at least 408 by 108 pixels (and at most 65535 by 65505): "
-                   "smaller ones leave no room for the viewport.",
-                   true);
+        messageBox(app.dialogs, kScreenSizeError, true);
         return 1;
     }
     app.viewport = *viewport;
-    if (!allocateBuffers(app)) {
+    app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
+    if (!allocateBuffers(app.buffers, app.viewport)) {
         messageBox(app.dialogs, "Startup failed.", true);
         return 1;
     }
     app.pick = PickBuffer{app.buffers.pick, app.viewport.VW, app.viewport.VH};
     app.textureArea = initialTextureArea(app.viewport);
-    const int clientWidth = app.viewport.SW, clientHeight = app.viewport.SH + kNameStripHeight;
-    if (app.options.headless) {
-        app.window = createHeadlessWindow(clientWidth, clientHeight);
-    } else {
-        std::string error;
-        app.window = createSdlWindow(kCaption, clientWidth, clientHeight, error);
-        if (!app.window) {
-            messageBox(app.dialogs, "Could not open the window: " + error, true);
-            return 1;
-        }
-    }
-    if (!app.window) {
-        messageBox(app.dialogs, "Startup failed.", true);
-        return 1;
-    }
 
     initPatchSets(app.patches);
     makePatchTablesZeroBased(app.patches);
@@ -117,6 +108,7 @@ int startUp(App& app) {
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
+    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
 
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
@@ -151,9 +143,20 @@ void advanceRotation(App& app) {
 FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
                        reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
-    return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading,
-                        &app.drawTarget, &app.patches, &app.editDrag, &app.textureArea, app.pick,
-                        &app.shadow, app.buffers.shadowMask};
+    ExtraPoints controlPoints;
+    const PatchModel* model = currentPatchModel(app.patches);
+    if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
+        controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
+    return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
+}
+
+void renderFrame(App& app, const FrameSettings& settings) {
+    FrameContext context = frameContext(app);
+    transformFrame(settings, context);
+    applyDragOffsets(app.editDrag, app.mesh);
+    rasterizeFrame(settings, context);
+    drawOverlays(app);
 }
 
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
@@ -162,49 +165,89 @@ void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 
-int profileTop(const Viewport& viewport) { return viewport.SH - 5 * kBottomStrip; }
+int profileTop(const Viewport& viewport) {
+    return std::max(viewport.SH - 5 * kBottomStrip, kControlPanelHeight);
+}
 
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
-    settings.textureAreaShown = buttonState(app.panel, ButtonId::SetTextureArea) == 0;
-    settings.patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
-    settings.controlNetShown =
-        settings.patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0;
-    const SweptObject swept = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
-    if (swept != SweptObject::none) {
-        const VertexRange range = segmentVertexRange(swept, app.profile.currentSegment,
-                                                     app.sweep.segmentVertexCount, app.mesh.vertexCount);
-        settings.segmentBoxShown = true;
-        settings.segmentFirst = range.first;
-        settings.segmentCount = range.count;
-    }
     return settings;
 }
 
-bool mainLoopIteration(App& app) {
-    const FrameSettings settings = frameSettings(app);
-    FrameContext context = frameContext(app);
-    renderFrame(settings, context);
+namespace {
+
+// Renders and presents one frame. Afterwards pictureChanging says whether the next frame could
+// differ without any input: the angles moved, or a motion-blur trail is still fading.
+void drawFrame(App& app, const FrameSettings& settings) {
+    renderFrame(app, settings);
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (editMode != kEditOff) drawEditMarkers(app.mesh, editMode, app.buffers.frame, app.pick);
+    const RotationState before = app.rotation;
     advanceRotation(app);
+    const RotationState& after = app.rotation;
+    app.pictureChanging = before.angleX != after.angleX || before.angleY != after.angleY ||
+                          before.angleZ != after.angleZ;
+    if (settings.motionBlur) {
+        // The fade works on the last image: the picture is still once a frame repeats it.
+        const std::uint32_t* frame = app.buffers.frame;
+        if (!std::equal(frame, frame + app.buffers.pixelCount, app.lastFrame.begin(), app.lastFrame.end()))
+            app.pictureChanging = true;
+        app.lastFrame.assign(frame, frame + app.buffers.pixelCount);
+    }
 
     Window& window = *app.window;
     window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
+    if (app.help.shown)
+        window.copyBitmap((app.viewport.VW - app.help.width) / 2,
+                          kNameStripHeight + (app.viewport.VH - app.help.height) / 2, app.help.width,
+                          app.help.height, app.help.pixels.data());
+    const bool profileShown = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none;
+    // Once no swept object is current nothing draws the panel's place: it gets the background
+    // again (before the control panel, which a small screen lets it overlap).
+    if (app.profilePanelShown && !profileShown) {
+        const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
+        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                          kProfilePanelSize, background.data());
+    }
+    app.profilePanelShown = profileShown;
     copyControlPanel(app);
-    if (sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none) {
+    if (profileShown) {
         drawProfilePanel(app.profile.curve, app.profilePanel);
         window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
                           kProfilePanelSize, app.profilePanel);
     }
-    window.drawTextLine(10, 10, shadingModelName(settings.shadingModel), kShadingModelNameLength);
-
+    countFrame(app.status, monotonicSeconds());
     if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
+}
+
+// How long a still window waits for input before it looks at its notice again.
+int idleWaitMilliseconds(const StatusState& status, double now) {
+    constexpr int kLongest = 500;
+    if (status.notice.empty()) return kLongest;
+    return std::clamp(static_cast<int>((status.noticeUntil - now) * 1000) + 1, 1, kLongest);
+}
+
+}  // namespace
+
+bool mainLoopIteration(App& app) {
+    const FrameSettings settings = frameSettings(app);
+    // A still picture is not drawn again: it would come out the same. Neither is one that
+    // nobody could see; it is drawn once the window shows again.
+    Window& window = *app.window;
+    const bool drawing = app.pictureChanging && window.shown();
+    if (drawing)
+        drawFrame(app, settings);
+    else
+        markIdle(app.status, monotonicSeconds());
+    expireNotice(app.status, monotonicSeconds());
+    drawNameStrip(app, settings.shadingModel);
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();
+    if (app.script.lastPeekEmpty && !drawing && !app.script.active)
+        app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app.status, monotonicSeconds()));
     if (app.script.lastPeekEmpty) return true;
     const Message message = window.getMessage();
     if (message.kind == MessageKind::Quit) {

@@ -6,6 +6,9 @@
 
 namespace ostrevan {
 
+// The window's caption; the title adds the object file's name before it.
+inline constexpr const char* kCaption = "Ostrevan SSE3";
+
 // Runs the program to its end and returns the process exit status: 0 after a normal quit or a
 // cancelled object dialog, 1 when start-up failed or the object file could not be read.
 int runApplication(App& app);
@@ -19,6 +22,9 @@ void shutDown(App& app);
 
 // The records one frame works on, taken from the App.
 FrameContext frameContext(App& app);
+
+// One frame: transformFrame, the dragged vertices moved, rasterizeFrame, then the overlays.
+void renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.
 bool mainLoopIteration(App& app);
@@ -35,7 +41,9 @@ void refreshCurrentObject(App& app);
 // The client x of the control panel and the profile panel: SW - 400.
 int panelLeft(const Viewport& viewport);
 
-// The client y of the profile panel: SH - 500.
+// The client y of the profile panel: SH - 500, but never above the bottom of the control panel
+// (row 250), so that on screens under 750 rows the two stay apart (the profile panel's lowest
+// rows may then lie below the client area).
 int profileTop(const Viewport& viewport);
 
 }  // namespace ostrevan

@@ -1,6 +1,6 @@
 #pragma once
-// The command line: ostrevan [--screen WxH] [--headless] [--script FILE] [--help] [--version]
-// [OBJECT-FILE]
+// The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
+// [--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,17 +9,24 @@ namespace ostrevan {
 
 struct Options {
     std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    std::optional<int> threads;  // 1..kMaxThreads frame workers; default: the usable processors
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none
+    std::string texturePath;  // loaded as the texture at start-up; empty for none
+    bool formats = false;
     bool help = false;
     bool version = false;
     std::string objectPath;   // answers the start-up object dialog; empty: ask
 };
 
-// Parses the arguments after the program name. False with a message naming the bad argument.
+// Parses the arguments after the program name. False with a message naming the bad argument
+// as shownText shows it.
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error);
 
-// The usage text printed by --help.
+// The usage text printed by --help, the formats included.
 std::string usageText();
+
+// The file formats the program opens, saves and takes as textures, printed by --formats.
+std::string formatsText();
 
 }  // namespace ostrevan

@@ -1,7 +1,13 @@
 #include "app/file_commands.h"
 
+#include <filesystem>
+
 #include "app/application.h"
+#include "app/history.h"
+#include "app/window_procedure.h"
+#include "app/status.h"
 #include "modelling/solids.h"
+#include "modelling/patch_model.h"
 #include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
 #include "shading/textures.h"
@@ -10,53 +16,146 @@ namespace ostrevan {
 
 namespace {
 
-// Rebuilds the Mesh from the kept ObjectImage. The image was accepted once, so this only fails
-// when memory is refused; the previous mesh is then kept.
-void rebuildFromImage(App& app) {
-    if (buildMeshFromImage(app.image, app.mesh)) refreshCurrentObject(app);
+// The strip's name for the object of a "cur object" state: the file's name for "file".
+std::string objectNameFor(const App& app, int curObjectState) {
+    static const char* const names[] = {"", "heart", "tetrahedron", "revolution solid", "pipe",
+                                        "revolution pipe"};
+    if (curObjectState <= 0 || curObjectState > 5) return fileNameOf(app.objectFile);
+    return names[curObjectState];
+}
+
+constexpr char kOpenObjectTitle[] = "Open a 3D object";
+
+// The folder part of a path, where the next chooser starts ("" for a bare file name: the
+// current folder).
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
 }
 
 }  // namespace
 
 ObjectOpenResult openObjectFile(App& app) {
-    const std::optional<std::string> path = openFileDialog(app.dialogs, "", objectFileFilters());
+    const std::optional<std::string> path =
+        openFileDialog(app.dialogs, kOpenObjectTitle, objectFileFilters(), app.lastFolder);
     if (!path) return ObjectOpenResult::Cancelled;
-    if (!loadObjectImage(*path, app.image) || !buildMeshFromImage(app.image, app.mesh)) {
-        messageBox(app.dialogs, kObjectReadError, true);
+    app.lastFolder = folderOf(*path);
+    std::string reason;
+    if (!openObject(*path, app.image, app.mesh, reason)) {
+        messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
+    app.objectFile = *path;
+    app.status.objectName = fileNameOf(*path);
     return ObjectOpenResult::Loaded;
+}
+
+void openObjectCommand(App& app) {
+    const std::optional<std::string> path =
+        openFileDialog(app.dialogs, kOpenObjectTitle, objectFileFilters(), app.lastFolder);
+    if (path) openObjectFrom(app, *path);
+}
+
+bool openObjectFrom(App& app, const std::string& path) {
+    app.lastFolder = folderOf(path);
+    MeshSnapshot before = takeSnapshot(app, "opening " + fileNameOf(path));
+    std::string reason;
+    if (!openObject(path, app.image, app.mesh, reason)) {
+        messageBox(app.dialogs, objectErrorMessage(path, reason), true);
+        postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
+        return false;
+    }
+    app.objectFile = path;
+    panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
+    panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
+    drawControlPanel(app.panel, app.drawTarget);
+    copyControlPanel(app);
+    refreshCurrentObject(app);
+    app.status.objectName = fileNameOf(path);
+    postNotice(app, "opened " + path);
+    commitIfChanged(app, std::move(before));
+    return true;
+}
+
+void dropFile(App& app, const std::string& path) {
+    if (isTextureFile(path))
+        loadTextureFrom(app, path);
+    else
+        openObjectFrom(app, path);
+}
+
+void saveObjectAsCommand(App& app) {
+    const std::optional<std::string> path =
+        saveFileDialog(app.dialogs, "Save the object as", saveFileFilters(), app.lastFolder);
+    if (path) saveObjectTo(app, *path);
+}
+
+bool saveObjectTo(App& app, const std::string& path) {
+    app.lastFolder = folderOf(path);
+    std::string reason;
+    if (!saveObjectAs(app.mesh, path, reason)) {
+        messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
+        postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
+        return false;
+    }
+    postNotice(app, "saved " + path);
+    return true;
 }
 
 void buildCurrentObject(App& app) {
     const int state = buttonState(app.panel, ButtonId::CurrentObject);
     const SweptObject swept = sweptObjectOf(state);
+    bool built = false;
     if (swept != SweptObject::none) {
-        chooseSweptObject(swept, app.profile, app.profilePanel, app.sweep, app.mesh, textureMapping(app));
-        return;
+        built = chooseSweptObject(swept, app.profile, app.profilePanel, app.sweep, app.mesh, textureMapping(app));
+    } else {
+        // The image was accepted once, so rebuilding it only fails when memory is refused; the
+        // previous mesh is then kept, as after every refused allocation.
+        switch (state) {
+            case 0: built = buildMeshFromImage(app.image, app.mesh); break;
+            case 1: built = loadHeartSolid(app.mesh); break;
+            case 2: built = loadTetraSolid(app.mesh); break;
+        }
+        if (built) refreshCurrentObject(app);
     }
-    switch (state) {
-        case 0: rebuildFromImage(app); break;
-        case 1:
-            if (loadHeartSolid(app.mesh)) refreshCurrentObject(app);
-            break;
-        case 2:
-            if (loadTetraSolid(app.mesh)) refreshCurrentObject(app);
-            break;
-    }
+    if (built)
+        app.status.objectName = objectNameFor(app, state);
+    else
+        postNotice(app, kMeshMemoryNotice);
 }
 
 void saveObjectFiles(App& app) {
     const SaveResult result = saveObjectFiles(app.mesh);
     if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
     if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
+    std::error_code error;
+    const std::string folder = std::filesystem::current_path(error).string();
+    std::string notice;
+    if (result.ascWritten && result.threeDsWritten)
+        notice = std::string("wrote ") + kAscFileName + " and " + k3dsFileName;
+    else if (result.ascWritten || result.threeDsWritten)
+        notice = std::string("wrote ") + (result.ascWritten ? kAscFileName : k3dsFileName) + ", could not write " +
+                 (result.ascWritten ? k3dsFileName : kAscFileName);
+    else
+        notice = std::string("could not write ") + kAscFileName + " or " + k3dsFileName;
+    postNotice(app, notice + " in " + folder);
 }
 
-void loadRawTexture(App& app) {
-    const std::optional<std::string> path = openFileDialog(app.dialogs, "", kRawTextureFilters);
-    if (!path) return;
-    if (!loadRawTextureFile(*path, app.shading.textureMap, app.textureFile))
-        messageBox(app.dialogs, kRawTextureError, false);
+void loadTexture(App& app) {
+    const std::optional<std::string> path =
+        openFileDialog(app.dialogs, "Open a texture", kTextureFilters, app.lastFolder);
+    if (path) loadTextureFrom(app, *path);
+}
+
+bool loadTextureFrom(App& app, const std::string& path) {
+    app.lastFolder = folderOf(path);
+    std::string reason;
+    if (!loadTextureFile(path, app.shading.textureMap, reason)) {
+        messageBox(app.dialogs, std::string(kRawTextureError) + "\n" + path + ": " + reason, false);
+        postNotice(app, "could not load the texture " + fileNameOf(path) + ": " + reason);
+        return false;
+    }
+    postNotice(app, "texture loaded from " + path);
+    return true;
 }
 
 }  // namespace ostrevan

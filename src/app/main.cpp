@@ -1,8 +1,6 @@
 // Ostrevan: parses the command line and the script, then runs the program.
 #include <cstdio>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,23 +12,6 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-bool readScriptText(const std::string& path, std::string& text) {
-    if (path == "-") {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        text = all.str();
-        return !std::cin.bad();
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +22,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ostrevan: %s\n%s", error.c_str(), usageText().c_str());
         return kUsageError;
     }
+    if (app->options.formats) {
+        std::fputs(formatsText().c_str(), stdout);
+        return 0;
+    }
     if (app->options.help) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
@@ -50,18 +35,23 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!app->options.scriptPath.empty()) {
-        std::string text;
-        if (!readScriptText(app->options.scriptPath, text)) {
-            std::fprintf(stderr, "ostrevan: cannot read the script '%s'\n", app->options.scriptPath.c_str());
-            return kUsageError;
-        }
-        if (!parseScript(text, app->script.lines, error)) {
+        if (!readScript(app->options.scriptPath, app->script.lines, error)) {
             std::fprintf(stderr, "ostrevan: %s\n", error.c_str());
             return kUsageError;
         }
         app->script.active = true;
     } else if (app->options.headless) {
         app->script.active = true;  // an empty script: one frame, then quit
+    }
+    // Headless, nobody can answer the file chooser: the object must come from the command line
+    // or from a dialog line at the top of the script.
+    const std::vector<ScriptLine>& lines = app->script.lines;
+    if (app->options.headless && app->options.objectPath.empty() &&
+        (lines.empty() || lines.front().action != ScriptAction::Dialog)) {
+        std::fprintf(stderr,
+                     "ostrevan: an object file is needed: name it on the command line or answer the "
+                     "file dialog with a 'dialog PATH' line at the top of the script\n");
+        return kUsageError;
     }
     return runApplication(*app);
 }

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <sstream>
 
+#include "app/shown_text.h"
+#include "platform/files.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace ostrevan {
 
@@ -48,21 +51,40 @@ std::uint16_t keyCodeForName(const std::string& rawName) {
     return 0;
 }
 
+std::string stripModifiers(const std::string& name, bool& ctrl, bool& shift) {
+    std::string rest = name;
+    for (bool more = true; more;) {
+        const std::string head = upper(rest.substr(0, 6));
+        more = false;
+        if (head.starts_with("CTRL+") && rest.size() > 5) {
+            ctrl = more = true;
+            rest.erase(0, 5);
+        } else if (head == "SHIFT+" && rest.size() > 6) {
+            shift = more = true;
+            rest.erase(0, 6);
+        }
+    }
+    return rest;
+}
+
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
     std::istringstream input(text);
     std::string raw;
     int number = 0;
     while (std::getline(input, raw)) {
         ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        auto bad = [&](const std::string& why) {
+            error = "script line " + std::to_string(number) + ": " + why + ": '" + shownText(raw) + "'";
+            return false;
+        };
+        if (raw.size() > kMaxScriptLineBytes)
+            return bad("longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
         std::string line = raw.substr(0, raw.find('#'));
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
-        auto bad = [&](const std::string& why) {
-            error = "script line " + std::to_string(number) + ": " + why + ": '" + raw + "'";
-            return false;
-        };
         ScriptLine out{};
         const std::string& verb = w[0];
         auto point = [&](ScriptAction action) {
@@ -73,7 +95,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         bool ok = true;
         if (verb == "key") {
             out.action = ScriptAction::Key;
-            ok = (w.size() == 2 || w.size() == 3) && (out.key = keyCodeForName(w[1])) != 0 &&
+            ok = (w.size() == 2 || w.size() == 3) &&
+                 (out.key = keyCodeForName(stripModifiers(w[1], out.ctrl, out.shift))) != 0 &&
                  (w.size() == 2 || parseInt(w[2], 1, 100000, out.count));
         } else if (verb == "press") {
             ok = point(ScriptAction::Press);
@@ -85,6 +108,18 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             ok = point(ScriptAction::RightPress);
         } else if (verb == "rrelease") {
             ok = point(ScriptAction::RightRelease);
+        } else if (verb == "mpress") {
+            ok = point(ScriptAction::MiddlePress);
+        } else if (verb == "mrelease") {
+            ok = point(ScriptAction::MiddleRelease);
+        } else if (verb == "wheel") {
+            out.action = ScriptAction::Wheel;
+            ok = w.size() == 4 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y) &&
+                 parseInt(w[3], -1000, 1000, out.count) && out.count != 0;
+        } else if (verb == "resize") {
+            out.action = ScriptAction::Resize;
+            ok = w.size() == 3 && parseInt(w[1], kMinClientWidth, kMaxClientSize, out.x) &&
+                 parseInt(w[2], kMinClientHeight, kMaxClientSize, out.y);
         } else if (verb == "frames") {
             out.action = ScriptAction::Frames;
             ok = w.size() == 2 && parseInt(w[1], 0, 100000000, out.count);
@@ -92,13 +127,17 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
             out.action = ScriptAction::Shot;
             out.text = restAfterWord(line);
             ok = !out.text.empty();
+        } else if (verb == "drop" || verb == "save") {
+            out.action = verb == "drop" ? ScriptAction::Drop : ScriptAction::Save;
+            out.text = restAfterWord(line);
+            ok = !out.text.empty();
         } else if (verb == "dialog") {
             out.action = ScriptAction::Dialog;
             out.text = restAfterWord(line);
             out.cancel = out.text == "cancel";
             ok = !out.text.empty();
-        } else if (verb == "stats" || verb == "quit") {
-            out.action = verb == "stats" ? ScriptAction::Stats : ScriptAction::Quit;
+        } else if (verb == "stats" || verb == "status" || verb == "quit") {
+            out.action = verb == "stats" ? ScriptAction::Stats : verb == "status" ? ScriptAction::Status : ScriptAction::Quit;
             ok = w.size() == 1;
         } else {
             return bad("unknown command");
@@ -107,6 +146,19 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         lines.push_back(out);
     }
     return true;
+}
+
+bool readScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
+    std::string text;
+    if (!readLines(path, kMaxScriptBytes, kMaxScriptLineBytes, text)) {
+        error = "cannot read the script '" + shownText(path) + "'";
+        return false;
+    }
+    if (text.size() > kMaxScriptBytes) {
+        error = "the script '" + shownText(path) + "' is longer than " + std::to_string(kMaxScriptBytes) + " bytes";
+        return false;
+    }
+    return parseScript(text, lines, error);
 }
 
 }  // namespace ostrevan

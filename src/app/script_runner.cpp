@@ -2,14 +2,23 @@
 
 #include <cstdio>
 
+#include "app/file_commands.h"
+#include "app/shown_text.h"
+
 namespace ostrevan {
 
 namespace {
 
+// The message of a script line: its key and modifiers, its position (or size) and, for the
+// wheel, its notches.
 void post(Window& window, MessageKind kind, const ScriptLine& line) {
     Message message{kind};
+    message.key = line.key;
+    message.ctrl = line.ctrl;
+    message.shift = line.shift;
     message.x = line.x;
     message.y = line.y;
+    if (kind == MessageKind::Wheel) message.notches = line.count;
     window.postMessage(message);
 }
 
@@ -17,7 +26,7 @@ void writeShot(App& app, const std::string& path) {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
     if (!writePng(path, width, height, pixels.data())) {
-        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", path.c_str());
+        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", shownText(path).c_str());
         app.failed = true;
     }
 }
@@ -27,7 +36,20 @@ void closeWindow(App& app) {
     app.window->destroy();
 }
 
+void queueDialogAnswer(App& app, const ScriptLine& line) {
+    if (line.cancel)
+        app.dialogs.queued.push_back(std::nullopt);
+    else
+        app.dialogs.queued.push_back(line.text);
+}
+
 }  // namespace
+
+void takeLeadingDialogAnswers(App& app) {
+    ScriptState& s = app.script;
+    while (s.next < s.lines.size() && s.lines[s.next].action == ScriptAction::Dialog)
+        queueDialogAnswer(app, s.lines[s.next++]);
+}
 
 void stepScript(App& app) {
     ScriptState& s = app.script;
@@ -38,30 +60,38 @@ void stepScript(App& app) {
         const ScriptLine& line = s.lines[s.next++];
         switch (line.action) {
             case ScriptAction::Key:
-                for (int i = 0; i < line.count; ++i) {
-                    Message message{MessageKind::KeyDown};
-                    message.key = line.key;
-                    window.postMessage(message);
-                }
+                for (int i = 0; i < line.count; ++i) post(window, MessageKind::KeyDown, line);
                 return;
             case ScriptAction::Press: post(window, MessageKind::LeftButtonDown, line); return;
             case ScriptAction::Release: post(window, MessageKind::LeftButtonUp, line); return;
             case ScriptAction::Move: post(window, MessageKind::MouseMove, line); return;
             case ScriptAction::RightPress: post(window, MessageKind::RightButtonDown, line); return;
             case ScriptAction::RightRelease: post(window, MessageKind::RightButtonUp, line); return;
+            case ScriptAction::MiddlePress: post(window, MessageKind::MiddleButtonDown, line); return;
+            case ScriptAction::MiddleRelease: post(window, MessageKind::MiddleButtonUp, line); return;
+            case ScriptAction::Resize: post(window, MessageKind::Resize, line); return;
+            case ScriptAction::Wheel: post(window, MessageKind::Wheel, line); return;
             case ScriptAction::Frames:
                 s.framesLeft = line.count;
                 if (s.framesLeft > 0) return;
                 break;
             case ScriptAction::Shot: writeShot(app, line.text); break;
-            case ScriptAction::Dialog:
-                if (line.cancel)
-                    app.dialogs.queued.push_back(std::nullopt);
-                else
-                    app.dialogs.queued.push_back(line.text);
+            case ScriptAction::Dialog: queueDialogAnswer(app, line); break;
+            case ScriptAction::Drop: {
+                Message message{MessageKind::DropFile};
+                message.path = line.text;
+                window.postMessage(message);
+                return;
+            }
+            case ScriptAction::Save:
+                if (!saveObjectTo(app, line.text)) app.failed = true;
                 break;
             case ScriptAction::Stats:
                 std::printf("vertices %u triangles %u\n", app.mesh.vertexCount, app.mesh.triangleCount);
+                std::fflush(stdout);
+                break;
+            case ScriptAction::Status:
+                std::printf("%s\n", statusLine(app).c_str());
                 std::fflush(stdout);
                 break;
             case ScriptAction::Quit: closeWindow(app); return;

@@ -1,9 +1,17 @@
 #include "app/window_procedure.h"
 
 #include <bit>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/file_commands.h"
+#include "app/help.h"
+#include "app/history.h"
+#include "app/layout.h"
+#include "app/status.h"
 #include "modelling/subdivision.h"
 #include "modelling/sweep_commands.h"
 #include "platform/clock.h"
@@ -38,22 +46,90 @@ void rebuildSwept(App& app) {
                        textureMapping(app));
 }
 
-void keyDown(App& app, std::uint16_t key) {
+// Opens (building the box for the present viewport) or closes the key overlay.
+void showHelp(App& app, bool shown) {
+    app.help.shown = shown;
+    if (shown) drawHelp(app.viewport, app.help.pixels, app.help.width, app.help.height);
+}
+
+// P: the client area as shown, to ostrevan-YYYYMMDD-HHMMSS.png in the current folder; a shot
+// within the same second gets -2, -3, ... rather than replacing the earlier one.
+void takeScreenshot(App& app) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "ostrevan-%Y%m%d-%H%M%S", &local);
+    std::string name = std::string(stamp) + ".png";
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
+        name = std::string(stamp) + "-" + std::to_string(n) + ".png";
+    const std::string path = std::filesystem::absolute(name, error).string();
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
+    if (writePng(name, width, height, pixels.data()))
+        postNotice(app, "screenshot " + path);
+    else
+        postNotice(app, "could not write the screenshot " + path);
+}
+
+// R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
+void resetView(App& app) {
+    fitView(app.rotation, app.mesh, app.viewport);
+    app.input.customRotation[0] = app.input.customRotation[1] = 0;
+    app.input.customBase[0] = app.input.customBase[1] = 0;
+}
+
+void keyDown(App& app, const Message& message) {
+    const std::uint16_t key = message.key;
+    if (message.ctrl && (key == 'Z' || key == 'Y')) {
+        if (key == 'Y' || message.shift)
+            redoMeshChange(app);
+        else
+            undoMeshChange(app);
+        return;
+    }
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
-    if (key == 'X') loadRawTexture(app);
-    if (key == vk::Escape) app.window->postMessage({MessageKind::Quit});
+    if (key == 'X') loadTexture(app);
+    if (key == 'O') openObjectCommand(app);
+    if (key == 'S') saveObjectAsCommand(app);
+    if (key == 'H') showHelp(app, !app.help.shown);
+    if (key == 'R') resetView(app);
+    if (key == 'P') takeScreenshot(app);
+    if (key == vk::Escape) {
+        if (app.help.shown)
+            showHelp(app, false);
+        else
+            app.window->postMessage({MessageKind::Quit});
+    }
+}
+
+// Each notch runs "zoom in" (away from the user) or "zoom out" as its key would.
+void wheel(App& app, int notches) {
+    for (int i = 0; i < notches || i < -notches; ++i) {
+        if (keyToButton(app.panel, app.drawTarget, notches > 0 ? vk::Add : vk::Subtract)) copyControlPanel(app);
+        runCommand(app);
+    }
 }
 
 void leftButtonDown(App& app, int x, int y) {
+    // A press may start a drag that reshapes the object, written when the button is released.
+    const int editMode = buttonState(app.panel, ButtonId::EditMesh);
+    if (currentSweptObject(app) != SweptObject::none || editMode != kEditOff)
+        app.history.pending = takeSnapshot(app, editMode != kEditOff ? "mesh edit" : "profile change");
     if (buttonState(app.panel, ButtonId::Rotary) == 3) {
         app.input.rotationAnchorX = static_cast<std::int16_t>(x);
         app.input.rotationAnchorY = static_cast<std::int16_t>(y);
+        app.input.customBase[0] = app.input.customRotation[0];
+        app.input.customBase[1] = app.input.customRotation[1];
     }
     if (inViewport(app.viewport, x, y)) {
         const int px = x - 1, py = y - kNameStripHeight;
-        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
+        // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
+        // as a corner's.
+        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
-        pickElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), px, py);
+        pickElement(app.editDrag, app.pick, editMode, px, py, app.mesh);
     }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
@@ -65,9 +141,17 @@ void leftButtonDown(App& app, int x, int y) {
 
 void mouseMove(App& app, int x, int y) {
     InputState& in = app.input;
+    // A drag goes on from the rotation the last one left: the first drag of a run starts at 0.
     if (buttonState(app.panel, ButtonId::Rotary) == 3 && in.rotationAnchorX != 0) {
-        in.customRotation[0] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2);
-        in.customRotation[1] = static_cast<std::uint16_t>(static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2);
+        in.customRotation[0] = static_cast<std::uint16_t>(
+            in.customBase[0] + (static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2));
+        in.customRotation[1] = static_cast<std::uint16_t>(
+            in.customBase[1] + (static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2));
+    }
+    if (in.middleDrag) {
+        orbitView(app.rotation, x - in.middleLastX, y - in.middleLastY);
+        in.middleLastX = x;
+        in.middleLastY = y;
     }
     // The viewport tools take the pointer as a viewport pixel, as the press does.
     const int px = x - 1, py = y - kNameStripHeight;
@@ -95,6 +179,10 @@ void leftButtonUp(App& app, int x, int y) {
         endEditDrag(app.editDrag);
     }
     releaseProfileDrags(app.profile);
+    if (app.history.pending) {
+        commitIfChanged(app, std::move(*app.history.pending));
+        app.history.pending.reset();
+    }
     if (inControlPanel(app.viewport, x, y))
         releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
                            static_cast<std::int16_t>(y));
@@ -102,13 +190,30 @@ void leftButtonUp(App& app, int x, int y) {
     copyControlPanel(app);
 }
 
-void paintNameStripBlack(App& app) {
-    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * kNameStripHeight, 0);
-    app.window->copyBitmap(0, 0, app.viewport.VW, kNameStripHeight, black.data());
+void runBezier(App& app) {
+    static const char* const names[] = {"teapot", "teacup", "teaspoon"};
+    const int state = buttonState(app.panel, ButtonId::BezierSurface);
+    switch (runBezierCommand(state, buttonState(app.panel, ButtonId::ApproximationTolerance),
+                             textureMapping(app), app.mesh, app.patches)) {
+        case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
+        case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
+        case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
+    }
+}
+
+// The undo name of a command that may change the mesh, or nullptr.
+const char* meshChangeOf(ButtonId id) {
+    switch (id) {
+        case ButtonId::DoDisplacement: return "displacement";
+        case ButtonId::DoTriangulation: return "subdivision";
+        case ButtonId::CurrentObject: return "object change";
+        case ButtonId::BezierSurface: return "Bezier model";
+        default: return nullptr;
+    }
 }
 
 void multiplyZoom(App& app, std::uint32_t factorBits) {
-    app.rotation.zoom *= std::bit_cast<float>(factorBits);
+    app.rotation.zoom = steppedZoom(app.rotation.zoom, std::bit_cast<float>(factorBits));
 }
 
 }  // namespace
@@ -116,6 +221,12 @@ void multiplyZoom(App& app, std::uint32_t factorBits) {
 void rebuildBumpMap(App& app) {
     buildBumpMap(static_cast<BumpSource>(buttonState(app.panel, ButtonId::Bumps)), app.shading.textureMap,
                  app.random, app.shading.bumpMap);
+}
+
+void paintNameStripBlack(App& app) {
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * kNameStripHeight, 0);
+    app.window->copyBitmap(0, 0, app.viewport.VW, kNameStripHeight, black.data());
+    app.input.nameStripBlack = true;
 }
 
 void copyControlPanel(App& app) {
@@ -126,6 +237,15 @@ void copyControlPanel(App& app) {
 void runCommand(App& app) {
     const auto id = static_cast<ButtonId>(app.panel.pendingCommand);
     app.panel.pendingCommand = 0;
+    std::optional<MeshSnapshot> before;
+    if (const char* change = meshChangeOf(id)) {
+        before = takeSnapshot(app, change);
+        // The button has already stepped: the object before the change belongs to its last state.
+        const PanelButton& button = panelButton(app.panel, id);
+        const int previous = (button.state + button.stateCount - 1) % button.stateCount;
+        if (id == ButtonId::CurrentObject) before->curObject = previous;
+        if (id == ButtonId::BezierSurface) before->bezier = previous;
+    }
     ShadingResources& shading = app.shading;
     switch (id) {
         case ButtonId::ZoomIn: multiplyZoom(app, kZoomIn); break;
@@ -157,23 +277,19 @@ void runCommand(App& app) {
                                  app.sweep, app.mesh, textureMapping(app));
             break;
         case ButtonId::CurrentObject: buildCurrentObject(app); break;
-        case ButtonId::BezierSurface:
-            if (runBezierCommand(buttonState(app.panel, ButtonId::BezierSurface),
-                                 buttonState(app.panel, ButtonId::ApproximationTolerance),
-                                 textureMapping(app), app.mesh,
-                                 app.patches) == BezierOutcome::RebuildCurrentObject)
-                buildCurrentObject(app);
-            break;
+        case ButtonId::BezierSurface: runBezier(app); break;
         case ButtonId::DoDisplacement:
             displaceMesh(app.mesh, shading.textureMap, app.input.skipColour, app.input.displacementDivisor,
                          buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing);
             refreshCurrentObject(app);
             break;
         case ButtonId::DoTriangulation:
-            if (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
-                              buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing) ==
-                SubdivisionResult::Subdivided)
-                refreshCurrentObject(app);
+            switch (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
+                                  buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
+                case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
+                case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
+                case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
+            }
             break;
         case ButtonId::RandomShadow:
             randomizeShadow(app.shadow, app.random, timeStampLow16());
@@ -187,11 +303,13 @@ void runCommand(App& app) {
             break;
         default: break;
     }
+    if (before) commitIfChanged(app, std::move(*before));
 }
 
 void windowProcedure(App& app, const Message& message) {
+    app.pictureChanging = true;  // any input may change what is shown
     switch (message.kind) {
-        case MessageKind::KeyDown: keyDown(app, message.key); break;
+        case MessageKind::KeyDown: keyDown(app, message); break;
         case MessageKind::LeftButtonDown: leftButtonDown(app, message.x, message.y); break;
         case MessageKind::MouseMove: mouseMove(app, message.x, message.y); break;
         case MessageKind::LeftButtonUp: leftButtonUp(app, message.x, message.y); break;
@@ -201,6 +319,18 @@ void windowProcedure(App& app, const Message& message) {
             app.input.rightLastY = static_cast<std::int16_t>(message.y);
             break;
         case MessageKind::RightButtonUp: app.input.rightDrag = false; break;
+        case MessageKind::MiddleButtonDown:
+            app.input.middleDrag = true;
+            app.input.middleLastX = message.x;
+            app.input.middleLastY = message.y;
+            break;
+        case MessageKind::MiddleButtonUp: app.input.middleDrag = false; break;
+        case MessageKind::Wheel: wheel(app, message.notches); break;
+        case MessageKind::Resize:
+            resizeClientArea(app, message.x, message.y);
+            if (app.help.shown) showHelp(app, true);
+            break;
+        case MessageKind::DropFile: dropFile(app, message.path); break;
         case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
         case MessageKind::Quit: break;
     }

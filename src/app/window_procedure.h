@@ -15,6 +15,10 @@ void runCommand(App& app);
 // Builds the bump map for the current "bumps" state (and, for "tex", the current texture).
 void rebuildBumpMap(App& app);
 
+// Paints the name strip black (client x 0 .. VW - 1, y 0 .. 29), as "dr. model" does; a new
+// client area gets it again.
+void paintNameStripBlack(App& app);
+
 // Copies the control panel bitmap to the window at (SW - 400, 0).
 void copyControlPanel(App& app);
 

@@ -1,6 +1,7 @@
 #include "modelling/editing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "modelling/matrix_inverse.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // The vertices of the dragged element, in the order vertex, face, edge.
 struct DraggedVertices {
-    std::uint16_t v[6];
+    std::uint32_t v[6];
     int count;
 };
 
@@ -18,22 +19,16 @@ DraggedVertices draggedVertices(const EditDrag& drag) {
     DraggedVertices d{{}, 0};
     if (drag.hasVertex) d.v[d.count++] = drag.vertex;
     if (drag.hasFace)
-        for (std::uint16_t v : drag.face) d.v[d.count++] = v;
+        for (std::uint32_t v : drag.face) d.v[d.count++] = v;
     if (drag.hasEdge)
-        for (std::uint16_t v : drag.edge) d.v[d.count++] = v;
+        for (std::uint32_t v : drag.edge) d.v[d.count++] = v;
     return d;
 }
 
-int recordSize(int mode) { return mode == kEditVertex ? 2 : mode == kEditFace ? 6 : 4; }
+int recordSize(int mode) { return mode == kEditEdge ? 6 : 4; }
 
-bool recordEmpty(const PickRecord& r, int mode) {
-    switch (mode) {
-        case kEditVertex: return recordHalf(r, 0) == 0;
-        case kEditFace: return recordHalf(r, 0) == 0 && recordHalf(r, 1) == 0;
-        case kEditEdge: return recordWord(r) == 0;
-        default: return true;
-    }
-}
+// Every edit record holds its element number + 1 in the first word: 0 is no element.
+bool recordEmpty(const PickRecord& r) { return recordWord(r) == 0; }
 
 }  // namespace
 
@@ -56,38 +51,52 @@ void drawEditMarkers(const Mesh& mesh, int mode, std::uint32_t* frameBuffer, con
     if (mode != kEditVertex && mode != kEditFace && mode != kEditEdge) return;
     clearPickBuffer(pick);
     const Vec3* p = mesh.screenVertices;
+    // Only what faces the viewer gets a marker: the markers of the far side would lie under those
+    // of the near side, and skipping them halves the work on a large mesh. Smaller depth is
+    // nearer, so a vertex faces the viewer when the sign bit of its turned normal's z is set, and
+    // a triangle when its corners run counter-clockwise on the screen (x right, y down).
     if (mode == kEditVertex) {
-        for (std::uint16_t i = 0; i < mesh.vertexCount; ++i)
-            drawPickMarker(frameBuffer, pick, p[i].x, p[i].y, vertexRecord(i));
+        for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+            if (std::signbit(mesh.rotatedNormals[i].z))
+                drawPickMarker(frameBuffer, pick, p[i].x, p[i].y, vertexRecord(i));
         return;
     }
-    for (std::uint16_t t = 0; t < mesh.triangleCount; ++t) {
-        const std::uint16_t a = mesh.triangles[t].v[0], b = mesh.triangles[t].v[1], c = mesh.triangles[t].v[2];
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const std::uint32_t a = mesh.triangles[t].v[0], b = mesh.triangles[t].v[1], c = mesh.triangles[t].v[2];
+        const float turn = (p[b].x - p[a].x) * (p[c].y - p[b].y) - (p[b].y - p[a].y) * (p[c].x - p[b].x);
+        if (!(turn < 0.0f)) continue;
         if (mode == kEditFace) {
             drawPickMarker(frameBuffer, pick, ((p[a].x + p[b].x) + p[c].x) / 3.0f,
-                           ((p[a].y + p[b].y) + p[c].y) / 3.0f, faceRecord(a, b, c));
+                           ((p[a].y + p[b].y) + p[c].y) / 3.0f, faceRecord(t));
         } else {
-            drawPickMarker(frameBuffer, pick, (p[a].x + p[b].x) / 2.0f, (p[a].y + p[b].y) / 2.0f, edgeRecord(a, b));
-            drawPickMarker(frameBuffer, pick, (p[b].x + p[c].x) / 2.0f, (p[b].y + p[c].y) / 2.0f, edgeRecord(b, c));
-            drawPickMarker(frameBuffer, pick, (p[c].x + p[a].x) / 2.0f, (p[c].y + p[a].y) / 2.0f, edgeRecord(c, a));
+            drawPickMarker(frameBuffer, pick, (p[a].x + p[b].x) / 2.0f, (p[a].y + p[b].y) / 2.0f, edgeRecord(t, 0));
+            drawPickMarker(frameBuffer, pick, (p[b].x + p[c].x) / 2.0f, (p[b].y + p[c].y) / 2.0f, edgeRecord(t, 1));
+            drawPickMarker(frameBuffer, pick, (p[c].x + p[a].x) / 2.0f, (p[c].y + p[a].y) / 2.0f, edgeRecord(t, 2));
         }
     }
 }
 
-void pickElement(EditDrag& drag, const PickBuffer& pick, int mode, int x, int y) {
+void pickElement(EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, const Mesh& mesh) {
     if (mode != kEditVertex && mode != kEditFace && mode != kEditEdge) return;
     const PickRecord r = readPickRecord(pick, x, y, recordSize(mode));
-    if (recordEmpty(r, mode)) return;
+    if (recordEmpty(r)) return;
+    const std::uint32_t element = recordWord(r) - 1;
     if (mode == kEditVertex) {
         drag.hasVertex = true;
-        drag.vertex = static_cast<std::uint16_t>(recordHalf(r, 0) - 1);
-    } else if (mode == kEditFace) {
-        drag.hasFace = true;
-        for (int k = 0; k < 3; ++k) drag.face[k] = recordHalf(r, k);
+        drag.vertex = element;
     } else {
-        drag.hasEdge = true;
-        drag.edge[0] = recordHalf(r, 0);
-        drag.edge[1] = recordHalf(r, 1);
+        // A record left from an earlier mesh may name a triangle this one lacks.
+        const int edge = recordHalf(r, 2);
+        if (element >= mesh.triangleCount || (mode == kEditEdge && edge > 2)) return;
+        const Triangle& t = mesh.triangles[element];
+        if (mode == kEditFace) {
+            drag.hasFace = true;
+            for (int k = 0; k < 3; ++k) drag.face[k] = t.v[k];
+        } else {
+            drag.hasEdge = true;
+            drag.edge[0] = t.v[edge];
+            drag.edge[1] = t.v[(edge + 1) % 3];
+        }
     }
     drag.anchorX = drag.currentX = static_cast<std::uint16_t>(x);
     drag.anchorY = drag.currentY = static_cast<std::uint16_t>(y);
@@ -98,7 +107,7 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh) {
     const float dy = static_cast<float>(static_cast<std::int32_t>(drag.currentY) - static_cast<std::int32_t>(drag.anchorY));
     // Each element separately, in the order vertex, face, edge; within one element every
     // position is read before any is written.
-    const auto move = [&](const std::uint16_t* v, int count) {
+    const auto move = [&](const std::uint32_t* v, int count) {
         Vec3 moved[3];
         for (int k = 0; k < count; ++k)
             if (v[k] < mesh.vertexCount) moved[k] = mesh.screenVertices[v[k]];
@@ -117,7 +126,7 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh) {
 void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, Mesh& mesh,
                  const RotationState& rotation, const Viewport& viewport) {
     if (!editDragActive(drag) || mode == kEditOff) return;
-    if (recordEmpty(readPickRecord(pick, x, y, recordSize(mode)), mode)) return;
+    if (recordEmpty(readPickRecord(pick, x, y, recordSize(mode)))) return;
     const Matrix3 inverse = invertMatrix(rotation.zoomedMatrix);
     const float cx = static_cast<float>(viewport.VW / 2), cy = static_cast<float>(viewport.VH / 2);
     const DraggedVertices d = draggedVertices(drag);
@@ -126,6 +135,8 @@ void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, 
         if (d.v[k] >= mesh.vertexCount) continue;
         const Vec3 s = mesh.screenVertices[d.v[k]];
         model[k] = transformPoint({s.x - cx, s.y - cy, s.z}, inverse);
+        // A matrix that cannot be inverted (zoom near 0) gives no position: the mesh stays.
+        if (!std::isfinite(model[k].x) || !std::isfinite(model[k].y) || !std::isfinite(model[k].z)) return;
     }
     for (int k = 0; k < d.count; ++k)
         if (d.v[k] < mesh.vertexCount) mesh.vertices[d.v[k]] = model[k];

@@ -17,11 +17,11 @@ enum EditMode : int { kEditOff = 0, kEditVertex = 1, kEditFace = 2, kEditEdge = 
 // pixels. A drag is active while one of the three elements is set.
 struct EditDrag {
     bool hasVertex = false;
-    std::uint16_t vertex = 0;
+    std::uint32_t vertex = 0;
     bool hasFace = false;
-    std::uint16_t face[3] = {0, 0, 0};
+    std::uint32_t face[3] = {0, 0, 0};
     bool hasEdge = false;
-    std::uint16_t edge[2] = {0, 0};
+    std::uint32_t edge[2] = {0, 0};
     std::uint16_t anchorX = 0, anchorY = 0;
     std::uint16_t currentX = 0, currentY = 0;
 };
@@ -44,15 +44,19 @@ ViewportPoint limitDragPosition(const Viewport& viewport, int x, int y);
 void moveEditDrag(EditDrag& drag, const Viewport& viewport, int x, int y);
 
 // Clears the whole PickBuffer, then draws the markers of `mode` (kEditVertex, kEditFace,
-// kEditEdge) from mesh.screenVertices: per vertex at its position with record i + 1; per
-// triangle at ((Pa + Pb) + Pc) / 3 with record (a, b, c); per triangle at the midpoints of
-// (a, b), (b, c), (c, a) with those edge records. kEditOff draws nothing and clears nothing.
+// kEditEdge) from mesh.screenVertices, for the elements that face the viewer: per vertex whose
+// rotatedNormals z has its sign bit set, at its position with vertexRecord(i); per triangle t
+// whose screen corners a, b, c run counter-clockwise (x right, y down; zero area counts as
+// facing away), at ((Pa + Pb) + Pc) / 3 with faceRecord(t), or at the midpoints of (a, b),
+// (b, c), (c, a) with edgeRecord(t, 0 .. 2). drawPickMarker skips what lies outside the
+// viewport. kEditOff draws nothing and clears nothing.
 void drawEditMarkers(const Mesh& mesh, int mode, std::uint32_t* frameBuffer, const PickBuffer& pick);
 
 // A left press at viewport pixel (x, y): in a mode other than kEditOff, the record of the mode
-// under the press names the element to drag, and anchor and current become (x, y). An empty
-// record (or kEditOff) leaves `drag` unchanged.
-void pickElement(EditDrag& drag, const PickBuffer& pick, int mode, int x, int y);
+// under the press names the element to drag (a face or an edge by its vertices in `mesh`), and
+// anchor and current become (x, y). An empty record, one naming no triangle of `mesh`, or
+// kEditOff leaves `drag` unchanged.
+void pickElement(EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, const Mesh& mesh);
 
 // The frame driver's editing offsets, between the transforms and the centring: adds
 // (current - anchor) (unsigned 16-bit positions, 32-bit difference, as floats) to x and y of
@@ -66,7 +70,8 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh);
 // of the dragged element gets (screenVertices - (VW / 2, VH / 2, 0)) times the inverse of
 // rotation.zoomedMatrix written into vertices, all read before any is written. Normals and
 // texture coordinates are left as they are. Vertex numbers at or above vertexCount are
-// skipped. The caller ends the drag afterwards (endEditDrag).
+// skipped. Nothing is written when a position comes out not finite (a matrix that cannot be
+// inverted). The caller ends the drag afterwards (endEditDrag).
 void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, Mesh& mesh,
                  const RotationState& rotation, const Viewport& viewport);
 

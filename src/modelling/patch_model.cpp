@@ -21,7 +21,7 @@ void copySet(PatchModel& model, const std::uint16_t (&patches)[P][16], const Vec
 }
 
 // Room for one build: the mesh arrays are sized for this many vertices and triangles.
-constexpr std::uint16_t kBuildCapacity = 32768;
+constexpr std::uint32_t kBuildCapacity = 32768;
 
 }  // namespace
 
@@ -55,7 +55,7 @@ float weldTolerance(int apTolState) {
 }
 
 bool buildPatchModel(Mesh& mesh, PatchSets& sets, int set, float tolerance, int textureMapping) {
-    const std::uint16_t oldVertices = mesh.vertexCount, oldTriangles = mesh.triangleCount;
+    const std::uint32_t oldVertices = mesh.vertexCount, oldTriangles = mesh.triangleCount;
     mesh.vertexCount = kBuildCapacity;
     mesh.triangleCount = kBuildCapacity;
     if (!allocateMeshArrays(mesh, false)) {
@@ -79,11 +79,11 @@ bool buildPatchModel(Mesh& mesh, PatchSets& sets, int set, float tolerance, int 
         Triangle* written = mesh.triangles + mesh.triangleCount;
         tessellatePatch(gathered[p], mesh.vertices + mesh.vertexCount, written);
         // The patch numbers its vertices from 0; shift them to where its block starts.
-        const auto base = static_cast<std::uint16_t>(kPatchGridVertices * p);
+        const auto base = static_cast<std::uint32_t>(kPatchGridVertices * p);
         for (int k = 0; k < kPatchGridTriangles; ++k)
-            for (std::uint16_t& corner : written[k].v) corner = static_cast<std::uint16_t>(corner + base);
-        mesh.vertexCount = static_cast<std::uint16_t>(mesh.vertexCount + kPatchGridVertices);
-        mesh.triangleCount = static_cast<std::uint16_t>(mesh.triangleCount + kPatchGridTriangles);
+            for (std::uint32_t& corner : written[k].v) corner += base;
+        mesh.vertexCount += kPatchGridVertices;
+        mesh.triangleCount += kPatchGridTriangles;
     }
 
     weldVertices(mesh, tolerance);

@@ -17,7 +17,7 @@ inline constexpr int kPatchGridTriangles = 128;
 struct PatchModel {
     std::uint16_t patches[kMaxPatches][16];  // control-point numbers, row by row (k = 4i + j)
     std::uint16_t patchCount = 0;
-    Vec3 points[kMaxControlPoints];
+    Vec3 points[kMaxControlPoints + 1];  // one spare element covers a 16-byte load of the last
     std::uint16_t pointCount = 0;
 };
 

@@ -64,10 +64,9 @@ TessellationResult tessellatePatch(const Vec3 points[16], Vec3* vertexOut, Trian
     Triangle* tri = triangleOut;
     for (int a = 0; a < 8; ++a) {
         for (int b = 0; b < 8; ++b) {
-            const auto k = static_cast<std::uint16_t>(9 * a + b);
-            *tri++ = {{k, static_cast<std::uint16_t>(k + 9), static_cast<std::uint16_t>(k + 1)}};
-            *tri++ = {{static_cast<std::uint16_t>(k + 9), static_cast<std::uint16_t>(k + 10),
-                       static_cast<std::uint16_t>(k + 1)}};
+            const auto k = static_cast<std::uint32_t>(9 * a + b);
+            *tri++ = {{k, k + 9, k + 1}};
+            *tri++ = {{k + 9, k + 10, k + 1}};
         }
     }
     return {81, 128, out, tri};

@@ -7,8 +7,8 @@
 namespace ostrevan {
 
 struct TessellationResult {
-    std::uint16_t vertexCount;    // always 81
-    std::uint16_t triangleCount;  // always 128
+    std::uint32_t vertexCount;    // always 81
+    std::uint32_t triangleCount;  // always 128
     Vec3* vertexEnd;              // one past the last vertex written
     Triangle* triangleEnd;        // one past the last triangle written
 };

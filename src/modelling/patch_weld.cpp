@@ -88,16 +88,16 @@ void weldVertices(Mesh& mesh, float t) {
     // Chain ends, from the top down since next(j) > j; then survivors numbered in index order.
     std::vector<std::uint32_t> target(n);
     for (std::uint32_t j = n; j-- > 0;) target[j] = next[j] == kNone ? j : target[next[j]];
-    std::vector<std::uint16_t> renumber(n);
+    std::vector<std::uint32_t> renumber(n);
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
         if (next[i] != kNone) continue;
-        renumber[i] = static_cast<std::uint16_t>(kept);
+        renumber[i] = kept;
         v[kept++] = v[i];  // kept <= i, so the forward move never overwrites a survivor
     }
     for (std::uint32_t k = 0; k < mesh.triangleCount; ++k)
-        for (std::uint16_t& corner : mesh.triangles[k].v) corner = renumber[target[corner]];
-    mesh.vertexCount = static_cast<std::uint16_t>(kept);
+        for (std::uint32_t& corner : mesh.triangles[k].v) corner = renumber[target[corner]];
+    mesh.vertexCount = kept;
 }
 
 }  // namespace ostrevan

@@ -11,35 +11,29 @@ namespace ostrevan {
 
 namespace {
 
-PickRecord halves(std::uint8_t size, std::uint16_t a, std::uint16_t b, std::uint16_t c) {
+// A record of `size` bytes: the 32-bit word, then the 16-bit extra value.
+PickRecord record(std::uint8_t size, std::uint32_t word, std::uint16_t extra) {
     PickRecord r{};
     r.size = size;
-    const std::uint16_t values[3] = {a, b, c};
-    std::memcpy(r.bytes, values, sizeof values);
+    std::memcpy(r.bytes, &word, sizeof word);
+    std::memcpy(r.bytes + sizeof word, &extra, sizeof extra);
     return r;
 }
 
 }  // namespace
 
-PickRecord vertexRecord(std::uint16_t vertex) {
-    return halves(2, static_cast<std::uint16_t>(vertex + 1), 0, 0);
+PickRecord vertexRecord(std::uint32_t vertex) { return record(4, vertex + 1, 0); }
+
+PickRecord faceRecord(std::uint32_t triangle) { return record(4, triangle + 1, 0); }
+
+PickRecord edgeRecord(std::uint32_t triangle, int edge) {
+    return record(6, triangle + 1, static_cast<std::uint16_t>(edge));
 }
 
-PickRecord faceRecord(std::uint16_t a, std::uint16_t b, std::uint16_t c) { return halves(6, a, b, c); }
-
-PickRecord edgeRecord(std::uint16_t first, std::uint16_t second) { return halves(4, first, second, 0); }
-
-PickRecord wordRecord(std::uint32_t value) {
-    return halves(4, static_cast<std::uint16_t>(value), static_cast<std::uint16_t>(value >> 16), 0);
-}
+PickRecord wordRecord(std::uint32_t value) { return record(4, value, 0); }
 
 void clearPickBuffer(const PickBuffer& pick) {
     std::memset(pick.bytes, 0, static_cast<std::size_t>(pick.width) * pick.height * kPickBytesPerPixel);
-}
-
-void writePickRecord(const PickBuffer& pick, int x, int y, const PickRecord& record) {
-    const std::size_t index = static_cast<std::size_t>(y) * pick.width + static_cast<std::size_t>(x);
-    std::memcpy(pick.bytes + index * record.size, record.bytes, record.size);
 }
 
 PickRecord readPickRecord(const PickBuffer& pick, int x, int y, int size) {
@@ -70,13 +64,23 @@ void drawPickMarker(std::uint32_t* frameBuffer, const PickBuffer& pick, float x,
     const int cx = _mm_cvtss_si32(_mm_set_ss(x));
     const int cy = _mm_cvtss_si32(_mm_set_ss(y));
     if (!(cx > 4 && cx < pick.width - 4 && cy > 4 && cy < pick.height - 4)) return;
-    for (int row = cy - 3; row <= cy + 2; ++row) {
-        std::uint32_t* pixels = frameBuffer + static_cast<std::size_t>(row) * pick.width;
-        for (int column = cx - 3; column <= cx + 2; ++column) {
-            pixels[column] = kYellow;
-            writePickRecord(pick, column, row, record);
+    // Records of a fixed size are copied with fixed-size stores: a million markers a frame is
+    // the case this loop is timed for.
+    const auto block = [&]<std::size_t kSize>() {
+        for (int row = cy - 3; row <= cy + 2; ++row) {
+            const std::size_t first = static_cast<std::size_t>(row) * pick.width + static_cast<std::size_t>(cx - 3);
+            std::uint32_t* pixels = frameBuffer + first;
+            std::uint8_t* records = pick.bytes + first * kSize;
+            for (int k = 0; k < 6; ++k) {
+                pixels[k] = kYellow;
+                std::memcpy(records + k * kSize, record.bytes, kSize);
+            }
         }
-    }
+    };
+    if (record.size == 4)
+        block.template operator()<4>();
+    else
+        block.template operator()<6>();
 }
 
 }  // namespace ostrevan

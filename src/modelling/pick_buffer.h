@@ -1,6 +1,6 @@
 #pragma once
 // The PickBuffer: 6 bytes per viewport pixel, read as one record per pixel whose size depends on
-// who drew into it (2 bytes for vertices, 6 for faces, 4 for edges and the texture-area corners).
+// who drew into it (4 bytes for vertices, faces and the texture-area corners, 6 for edges).
 // Record of pixel (x, y) at index y * width + x; records are read and written unaligned.
 #include <cstdint>
 
@@ -18,26 +18,24 @@ struct PickBuffer {
     std::uint16_t width = 0, height = 0;
 };
 
-// One record: `size` (2, 4 or 6) bytes in the buffer's byte order.
+// One record: `size` (4 or 6) bytes in the buffer's byte order.
 struct PickRecord {
     std::uint8_t bytes[kPickBytesPerPixel];
     std::uint8_t size;
 };
 
-// Vertex record: vertex number + 1 (0 means no vertex).
-PickRecord vertexRecord(std::uint16_t vertex);
-// Face record: the triangle's three vertex numbers.
-PickRecord faceRecord(std::uint16_t a, std::uint16_t b, std::uint16_t c);
-// Edge record: one 32-bit value, the first vertex in the low half.
-PickRecord edgeRecord(std::uint16_t first, std::uint16_t second);
+// Vertex record: vertex number + 1 as one 32-bit value (0 means no vertex).
+PickRecord vertexRecord(std::uint32_t vertex);
+// Face record: triangle number + 1 as one 32-bit value (0 means no face).
+PickRecord faceRecord(std::uint32_t triangle);
+// Edge record: triangle number + 1 as a 32-bit value (0 means no edge), then the edge's number
+// within the triangle (0: (a, b), 1: (b, c), 2: (c, a)) as a 16-bit value.
+PickRecord edgeRecord(std::uint32_t triangle, int edge);
 // A 32-bit record: texture-area corners.
 PickRecord wordRecord(std::uint32_t value);
 
 // Sets every byte of the buffer (width x height x 6) to 0.
 void clearPickBuffer(const PickBuffer& pick);
-
-// Writes `record` at pixel (x, y), which must lie inside the buffer.
-void writePickRecord(const PickBuffer& pick, int x, int y, const PickRecord& record);
 
 // Reads a record of `size` bytes at pixel (x, y). A pixel outside the buffer reads as all zero
 // bytes, the empty record of every user.

@@ -54,27 +54,8 @@ const TetraSolidTable kTetraSolid = {
     {{{0, 1, 2}}, {{2, 3, 0}}, {{2, 1, 3}}, {{1, 0, 3}}},
 };
 
-namespace {
-
-// Room for vertexCount and triangleCount in every array, with the sizes allocateMeshArrays uses.
-bool arraysHold(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount) {
-    const auto holds = [](const void* array, std::uint32_t allocated, std::uint32_t needed) {
-        return array != nullptr && allocated != 0 && meshArrayCapacity(allocated) >= needed;
-    };
-    const std::uint32_t positions = vertexCount * sizeof(Vec3);
-    return holds(mesh.vertices, mesh.verticesBytes, positions + kVectorSpare) &&
-           holds(mesh.triangles, mesh.trianglesBytes, triangleCount * sizeof(Triangle)) &&
-           holds(mesh.faceNormals, mesh.faceNormalsBytes, triangleCount * sizeof(Vec3)) &&
-           holds(mesh.vertexNormals, mesh.vertexNormalsBytes, positions) &&
-           holds(mesh.rotatedNormals, mesh.rotatedNormalsBytes, positions) &&
-           holds(mesh.screenVertices, mesh.screenVerticesBytes, positions + kVectorSpare) &&
-           holds(mesh.textureCoords, mesh.textureCoordsBytes, vertexCount * sizeof(TexCoord) + kVectorSpare);
-}
-
-}  // namespace
-
 bool loadHeartSolid(Mesh& mesh) {
-    if (!arraysHold(mesh, kHeartVertexCount, kHeartTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kHeartVertexCount, kHeartTriangleCount)) return false;
     mesh.triangleCount = kHeartTriangleCount;
     std::copy(kHeartSolid.triangles, kHeartSolid.triangles + kHeartTriangleCount, mesh.triangles);
     mesh.vertexCount = kHeartVertexCount;
@@ -86,7 +67,7 @@ bool loadHeartSolid(Mesh& mesh) {
 }
 
 bool loadTetraSolid(Mesh& mesh) {
-    if (!arraysHold(mesh, kTetraVertexCount, kTetraTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kTetraVertexCount, kTetraTriangleCount)) return false;
     mesh.triangleCount = kTetraTriangleCount;
     std::copy(kTetraSolid.triangles, kTetraSolid.triangles + kTetraTriangleCount, mesh.triangles);
     mesh.vertexCount = kTetraVertexCount;

@@ -15,19 +15,19 @@ namespace {
 // pair has at most one record. A hash table finds it in constant time instead.
 struct EdgeTable {
     struct Slot {
-        std::uint32_t key;       // smaller vertex in the high half, larger in the low half
+        std::uint64_t key;       // smaller vertex in the high half, larger in the low half
         std::uint32_t midpoint;  // midpoint vertex + 1; 0 marks an empty slot
     };
     Slot* slots = nullptr;
     std::uint32_t mask = 0;
     std::size_t bytes = 0;
 
-    static std::uint32_t keyOf(std::uint16_t a, std::uint16_t b) {
-        return a < b ? (std::uint32_t{a} << 16) | b : (std::uint32_t{b} << 16) | a;
+    static std::uint64_t keyOf(std::uint32_t a, std::uint32_t b) {
+        return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
     }
     // The slot holding the pair, or the empty slot where it belongs.
-    Slot& find(std::uint32_t key) {
-        std::uint32_t i = (key * 0x9e3779b1u) & mask;
+    Slot& find(std::uint64_t key) {
+        std::uint32_t i = static_cast<std::uint32_t>((key * 0x9e3779b97f4a7c15u) >> 32) & mask;
         while (slots[i].midpoint != 0 && slots[i].key != key) i = (i + 1) & mask;
         return slots[i];
     }
@@ -83,30 +83,30 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     std::copy(mesh.screenVertices, mesh.screenVertices + oldVertices, w);
 
     std::uint32_t n = oldVertices, m = 0;
-    const auto selected = [&](std::uint16_t v) {
+    const auto selected = [&](std::uint32_t v) {
         return cornerSelected(mesh.screenVertices[v], mesh.rotatedNormals[v], area, facingOnly);
     };
     // The midpoint of the edge (first, second), made from base + (other - base) / 2 when new.
-    const auto midpoint = [&](std::uint16_t first, std::uint16_t second, std::uint16_t base,
-                              std::uint16_t other) -> std::uint16_t {
+    const auto midpoint = [&](std::uint32_t first, std::uint32_t second, std::uint32_t base,
+                              std::uint32_t other) -> std::uint32_t {
         EdgeTable::Slot& slot = work.edges.find(EdgeTable::keyOf(first, second));
-        if (slot.midpoint != 0) return static_cast<std::uint16_t>(slot.midpoint - 1);
+        if (slot.midpoint != 0) return slot.midpoint - 1;
         const Vec3 p = w[base], q = w[other];
         w[n] = {p.x + (q.x - p.x) / 2.0f, p.y + (q.y - p.y) / 2.0f, p.z + (q.z - p.z) / 2.0f};
         slot.key = EdgeTable::keyOf(first, second);
         slot.midpoint = n + 1;
-        return static_cast<std::uint16_t>(n++);
+        return n++;
     };
     for (std::uint32_t t = 0; t < oldTriangles; ++t) {
         const Triangle tri = mesh.triangles[t];
-        const std::uint16_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
+        const std::uint32_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
         if (!(selected(a) || selected(b) || selected(c))) {
             work.triangles[m++] = tri;
             continue;
         }
-        const std::uint16_t ab = midpoint(a, b, a, b);
-        const std::uint16_t bc = midpoint(b, c, c, b);
-        const std::uint16_t ca = midpoint(c, a, c, a);
+        const std::uint32_t ab = midpoint(a, b, a, b);
+        const std::uint32_t bc = midpoint(b, c, c, b);
+        const std::uint32_t ca = midpoint(c, a, c, a);
         work.triangles[m++] = {{ca, a, ab}};
         work.triangles[m++] = {{bc, ab, b}};
         work.triangles[m++] = {{ca, ab, bc}};
@@ -116,10 +116,10 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     // The new geometry goes into a separate mesh first, so that a refusal of any array leaves
     // the current one whole.
     Mesh fresh;
-    fresh.vertexCount = static_cast<std::uint16_t>(n);
-    fresh.triangleCount = static_cast<std::uint16_t>(m);
-    const std::uint32_t verticesBytes = n * sizeof(Vec3) + kVectorSpare;
-    const std::uint32_t trianglesBytes = m * sizeof(Triangle);
+    fresh.vertexCount = n;
+    fresh.triangleCount = m;
+    const std::size_t verticesBytes = std::size_t{n} * sizeof(Vec3) + kVectorSpare;
+    const std::size_t trianglesBytes = std::size_t{m} * sizeof(Triangle);
     Vec3* vertices = static_cast<Vec3*>(allocatePages(verticesBytes));
     Triangle* triangles = static_cast<Triangle*>(allocatePages(trianglesBytes));
     if (!vertices || !triangles) {

@@ -10,7 +10,7 @@
 
 namespace ostrevan {
 
-// Both counts must be at most this for a subdivision, so the results fit 16 bits.
+// Both counts must be at most this for a subdivision.
 inline constexpr std::uint32_t kSubdivisionLimit = 16000;
 
 // The "t&d wh|pos" states in button order: "posi" limits subdivision and displacement to the

@@ -8,7 +8,7 @@ namespace {
 
 // Fresh arrays for the largest swept object; on refusal the counts go back to the mesh's own.
 bool allocateSweepArrays(Mesh& mesh) {
-    const std::uint16_t vertexCount = mesh.vertexCount, triangleCount = mesh.triangleCount;
+    const std::uint32_t vertexCount = mesh.vertexCount, triangleCount = mesh.triangleCount;
     mesh.vertexCount = kSweepAllocationVertices;
     mesh.triangleCount = kSweepAllocationTriangles;
     if (allocateMeshArrays(mesh, false)) return true;

@@ -15,19 +15,6 @@ bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::
 
 Vec3 pointAsVec3(ProfilePoint p) { return {static_cast<float>(p.x), static_cast<float>(p.y), 0.0f}; }
 
-// True when every mesh array is there and large enough for the given counts (the byte sizes of
-// allocateMeshArrays, spare room included).
-bool meshHolds(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount) {
-    if (!mesh.vertices || !mesh.triangles || !mesh.faceNormals || !mesh.vertexNormals ||
-        !mesh.rotatedNormals || !mesh.screenVertices || !mesh.textureCoords)
-        return false;
-    return mesh.verticesBytes >= vertexCount * 12 + kVectorSpare &&
-           mesh.trianglesBytes >= triangleCount * 6 && mesh.faceNormalsBytes >= triangleCount * 12 &&
-           mesh.vertexNormalsBytes >= vertexCount * 12 && mesh.rotatedNormalsBytes >= vertexCount * 12 &&
-           mesh.screenVerticesBytes >= vertexCount * 12 + kVectorSpare &&
-           mesh.textureCoordsBytes >= vertexCount * 4 + kVectorSpare;
-}
-
 // The 25 ring angles 0..24 of one build.
 struct RingTable {
     SinCos ring[kRingCount + 1];
@@ -87,7 +74,7 @@ void pipeSegment(const Vec3* samples, float radius, const RingTable& table, Vec3
 }
 
 Triangle makeTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    return {{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint16_t>(c)}};
+    return {{a, b, c}};
 }
 
 // The 1104 triangles of one revolved segment whose ring r, position k is vertex base + 24 r + k:
@@ -125,7 +112,7 @@ int pipeTriangles(Triangle* out, std::uint32_t base, int lastRing) {
     return n;
 }
 
-void setMesh(Mesh& mesh, const Triangle* triangles, std::uint16_t triangleCount, std::uint16_t vertexCount) {
+void setMesh(Mesh& mesh, const Triangle* triangles, std::uint32_t triangleCount, std::uint32_t vertexCount) {
     std::copy(triangles, triangles + triangleCount, mesh.triangles);
     mesh.triangleCount = triangleCount;
     mesh.vertexCount = vertexCount;
@@ -179,7 +166,7 @@ void orientSegment(SweepScratch& scratch, int first, int count, const SegmentOri
 }
 
 bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping) {
-    if (!meshHolds(mesh, kRevolutionVertexCount, kRevolutionTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kRevolutionVertexCount, kRevolutionTriangleCount)) return false;
     const RingTable table = makeRingTable();
     const Vec3 u = revolutionAxis(editor.curve);
     int triangles = 0;
@@ -190,13 +177,13 @@ bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& m
         triangles += revolutionTriangles(scratch.triangles + triangles, static_cast<std::uint32_t>(kSegmentBlock * s));
     }
     std::copy(scratch.vertices, scratch.vertices + kRevolutionVertexCount, mesh.vertices);
-    setMesh(mesh, scratch.triangles, static_cast<std::uint16_t>(triangles), kRevolutionVertexCount);
+    setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kRevolutionVertexCount);
     refreshObject(mesh, textureMapping);
     return true;
 }
 
 bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping) {
-    if (!meshHolds(mesh, kPipeVertexCount, kPipeTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kPipeVertexCount, kPipeTriangleCount)) return false;
     const RingTable table = makeRingTable();
     const float radius = pipeRadius(editor.curve);
     for (int s = 0; s < 2; ++s)
@@ -209,14 +196,14 @@ bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, i
     triangles += pipeTriangles(scratch.triangles + triangles, kSegmentBlock, 20);
     // All 24 rings of segment 0 (ring 23 joins no triangle) and rings 0..21 of segment 1.
     std::copy(scratch.vertices, scratch.vertices + kPipeVertexCount, mesh.vertices);
-    setMesh(mesh, scratch.triangles, static_cast<std::uint16_t>(triangles), kPipeVertexCount);
+    setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kPipeVertexCount);
     scratch.segmentVertexCount = kPipeVertexCount / 2;
     refreshObject(mesh, textureMapping);
     return true;
 }
 
 bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, int textureMapping) {
-    if (!meshHolds(mesh, kRevolutionPipeVertexCount, kRevolutionPipeTriangleCount)) return false;
+    if (!meshArraysHold(mesh, kRevolutionPipeVertexCount, kRevolutionPipeTriangleCount)) return false;
     const RingTable table = makeRingTable();
     constexpr int kPipePart = 23 * kRingVertexCount;  // rings 0..22 of segment 0
     pipeSegment(editor.curve.profileSamples, pipeRadius(editor.curve), table, scratch.vertices);
@@ -230,7 +217,7 @@ bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mes
     orientSegment(scratch, 0, kSegmentBlock, editor.orientation[1]);
     triangles += revolutionTriangles(scratch.triangles + triangles, kPipePart);
     std::copy(scratch.vertices, scratch.vertices + kSegmentBlock, mesh.vertices + kPipePart);
-    setMesh(mesh, scratch.triangles, static_cast<std::uint16_t>(triangles), kRevolutionPipeVertexCount);
+    setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kRevolutionPipeVertexCount);
     refreshObject(mesh, textureMapping);
     return true;
 }

@@ -16,10 +16,10 @@ inline constexpr int kRingVertexCount = 24;
 inline constexpr int kSegmentBlock = kRingCount * kRingVertexCount;  // 576 scratch vertices per segment
 
 // The mesh sizes the three objects produce, and the arrays "r.s." allocates for all of them.
-inline constexpr std::uint16_t kRevolutionVertexCount = 1152, kRevolutionTriangleCount = 2208;
-inline constexpr std::uint16_t kPipeVertexCount = 1104, kPipeTriangleCount = 2064;
-inline constexpr std::uint16_t kRevolutionPipeVertexCount = 1128, kRevolutionPipeTriangleCount = 2160;
-inline constexpr std::uint16_t kSweepAllocationVertices = 1440, kSweepAllocationTriangles = 2304;
+inline constexpr std::uint32_t kRevolutionVertexCount = 1152, kRevolutionTriangleCount = 2208;
+inline constexpr std::uint32_t kPipeVertexCount = 1104, kPipeTriangleCount = 2064;
+inline constexpr std::uint32_t kRevolutionPipeVertexCount = 1128, kRevolutionPipeTriangleCount = 2160;
+inline constexpr std::uint32_t kSweepAllocationVertices = 1440, kSweepAllocationTriangles = 2304;
 
 // Work storage of the generators and the one value they keep for the frame driver. One
 // instance, owned by the App.

@@ -1,5 +1,6 @@
 #include "modelling/texture_area.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,22 @@ namespace ostrevan {
 
 TextureArea initialTextureArea(const Viewport& viewport) {
     return {7.0f, 7.0f, static_cast<float>(viewport.VW - 7), static_cast<float>(viewport.VH - 7)};
+}
+
+namespace {
+
+// One coordinate of a corner carried from a viewport side of `from` pixels to one of `to`.
+float refitCoordinate(float value, int from, int to) {
+    const double span = from - 14, newSpan = to - 14;
+    const double mapped = span > 0 ? 7 + (value - 7) * newSpan / span : double{value} * to / from;
+    return static_cast<float>(std::clamp(mapped, 6.0, std::max(6.0, to - 6.0)));
+}
+
+}  // namespace
+
+TextureArea refitTextureArea(const TextureArea& area, const Viewport& from, const Viewport& to) {
+    return {refitCoordinate(area.x0, from.VW, to.VW), refitCoordinate(area.y0, from.VH, to.VH),
+            refitCoordinate(area.x1, from.VW, to.VW), refitCoordinate(area.y1, from.VH, to.VH)};
 }
 
 void drawTextureArea(const TextureArea& area, DrawTarget& target, std::uint32_t* frameBuffer,

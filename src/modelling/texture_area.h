@@ -20,6 +20,10 @@ struct TextureArea {
 // The start-up area: (7, 7) and (VW - 7, VH - 7).
 TextureArea initialTextureArea(const Viewport& viewport);
 
+// The area carried over to a resized viewport: each axis is stretched so that the start-up
+// corners of `from` land on those of `to`, then limited to 6 .. VW - 6 and 6 .. VH - 6.
+TextureArea refitTextureArea(const TextureArea& area, const Viewport& from, const Viewport& to);
+
 // Clears the PickBuffer, points `target` at frameBuffer (pitch VW, green) and draws the
 // rectangle between the corners rounded to nearest (ties to even), then a marker at the first
 // corner with kFirstCornerRecord and one at the second with kSecondCornerRecord. The corners

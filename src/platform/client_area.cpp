@@ -1,5 +1,7 @@
 #include "platform/client_area.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -30,7 +32,15 @@ void composeBitmap(ClientArea& area, int x, int y, int width, int height,
         std::uint32_t* target = area.pixels.data() +
                                 static_cast<std::size_t>(row) * static_cast<std::size_t>(area.width) +
                                 static_cast<std::size_t>(left);
-        for (long long column = left; column < right; ++column) *target++ = *source++ & 0x00ffffff;
+        // Four pixels per instruction, then the last width mod 4 singly.
+        const long long count = right - left;
+        const __m128i colour = _mm_set1_epi32(0x00ffffff);
+        long long i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_and_si128(four, colour));
+        }
+        for (; i < count; ++i) target[i] = source[i] & 0x00ffffff;
     }
 }
 

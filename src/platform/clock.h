@@ -1,10 +1,13 @@
 #pragma once
-// Sleeping and the time-stamp counter.
+// Sleeping, the monotonic clock and the time-stamp counter.
 #include <cstdint>
 
 namespace ostrevan {
 
 void sleepMilliseconds(int milliseconds);
+
+// Seconds on a monotonic clock with an arbitrary start; only differences mean anything.
+double monotonicSeconds();
 
 // The low 16 bits of the processor's time-stamp counter.
 std::uint16_t timeStampLow16();

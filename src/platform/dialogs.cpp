@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,22 +93,45 @@ std::optional<std::string> runChooser(const std::string& program,
     return answer;
 }
 
+// A glob pattern that matches its letters in either case: "*.3ds" becomes "*.3[dD][sS]".
+std::string caselessPattern(const std::string& pattern) {
+    std::string caseless;
+    for (const char c : pattern) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            caseless += '[';
+            caseless += static_cast<char>(std::tolower(u));
+            caseless += static_cast<char>(std::toupper(u));
+            caseless += ']';
+        } else {
+            caseless += c;
+        }
+    }
+    return caseless;
+}
+
 std::string joinedPatterns(const FileFilter& filter) {
     std::string joined;
     for (const std::string& pattern : filter.patterns) {
         if (!joined.empty()) joined += ' ';
-        joined += pattern;
+        joined += caselessPattern(pattern);
     }
     return joined;
 }
 
-std::vector<std::string> zenityArguments(const std::string& title,
-                                         const std::vector<FileFilter>& filters) {
+std::vector<std::string> zenityArguments(const std::string& title, const std::vector<FileFilter>& filters,
+                                         const std::string& folder, bool save) {
     std::vector<std::string> arguments{"zenity", "--file-selection"};
+    if (save) {
+        arguments.push_back("--save");
+        arguments.push_back("--confirm-overwrite");
+    }
     if (!title.empty()) {
         arguments.push_back("--title");
         arguments.push_back(title);
     }
+    // A name ending in '/' opens that folder with no file chosen yet.
+    if (!folder.empty()) arguments.push_back("--filename=" + folder + (folder.back() == '/' ? "" : "/"));
     for (const FileFilter& filter : filters) {
         arguments.push_back("--file-filter");
         arguments.push_back(filter.name + " | " + joinedPatterns(filter));
@@ -115,9 +139,10 @@ std::vector<std::string> zenityArguments(const std::string& title,
     return arguments;
 }
 
-// kdialog takes all filters in one argument: "PATTERNS|NAME" lines, the first one selected.
-std::vector<std::string> kdialogArguments(const std::string& title,
-                                          const std::vector<FileFilter>& filters) {
+// kdialog takes all filters in one argument: "PATTERNS|NAME" lines, the first one selected. Its
+// save chooser asks before replacing a file by itself.
+std::vector<std::string> kdialogArguments(const std::string& title, const std::vector<FileFilter>& filters,
+                                          const std::string& folder, bool save) {
     std::vector<std::string> arguments{"kdialog"};
     if (!title.empty()) {
         arguments.push_back("--title");
@@ -128,16 +153,15 @@ std::vector<std::string> kdialogArguments(const std::string& title,
         if (!filterText.empty()) filterText += '\n';
         filterText += joinedPatterns(filter) + "|" + filter.name;
     }
-    arguments.push_back("--getopenfilename");
-    arguments.push_back(".");
+    arguments.push_back(save ? "--getsavefilename" : "--getopenfilename");
+    arguments.push_back(folder.empty() ? "." : folder);
     if (!filterText.empty()) arguments.push_back(filterText);
     return arguments;
 }
 
-}  // namespace
-
-std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::string& title,
-                                          const std::vector<FileFilter>& filters) {
+std::optional<std::string> fileDialog(DialogAnswers& answers, const std::string& title,
+                                      const std::vector<FileFilter>& filters, const std::string& folder,
+                                      bool save) {
     if (!answers.queued.empty()) {
         std::optional<std::string> answer = answers.queued.front();
         answers.queued.erase(answers.queued.begin());
@@ -145,14 +169,28 @@ std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::str
     }
     if (!answers.interactive) return std::nullopt;
     if (const std::string zenity = findOnPath("zenity"); !zenity.empty())
-        return runChooser(zenity, zenityArguments(title, filters));
+        return runChooser(zenity, zenityArguments(title, filters, folder, save));
     if (const std::string kdialog = findOnPath("kdialog"); !kdialog.empty())
-        return runChooser(kdialog, kdialogArguments(title, filters));
+        return runChooser(kdialog, kdialogArguments(title, filters, folder, save));
     messageBox(answers,
                "No file chooser was found (install zenity or kdialog). "
                "Pass the file on the command line instead.",
                true);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::string& title,
+                                          const std::vector<FileFilter>& filters,
+                                          const std::string& folder) {
+    return fileDialog(answers, title, filters, folder, false);
+}
+
+std::optional<std::string> saveFileDialog(DialogAnswers& answers, const std::string& title,
+                                          const std::vector<FileFilter>& filters,
+                                          const std::string& folder) {
+    return fileDialog(answers, title, filters, folder, true);
 }
 
 void messageBox(const DialogAnswers& answers, const std::string& text, bool error) {

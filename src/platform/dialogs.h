@@ -22,11 +22,20 @@ struct DialogAnswers {
 // Asks for a file to open. The front of `answers.queued` is taken first. Otherwise, when
 // interactive, runs zenity (else kdialog) found on PATH (absolute entries only) directly with an
 // argument vector, standard input from /dev/null, and reads the chosen path from its standard
-// output; `title` empty leaves the chooser's own title; the filters are offered in order, the
-// first selected. nullopt: cancelled, the chooser failed or printed nothing, or no chooser exists
-// (the user is then told by messageBox to pass the file on the command line).
+// output; `title` empty leaves the chooser's own title; the chooser starts in `folder` (the
+// current folder when empty); the filters are offered in order, the first selected, their
+// patterns matched in any letter case. nullopt: cancelled, the chooser failed or printed nothing,
+// or no chooser exists (the user is then told by messageBox to pass the file on the command
+// line).
 std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::string& title,
-                                          const std::vector<FileFilter>& filters);
+                                          const std::vector<FileFilter>& filters,
+                                          const std::string& folder = "");
+
+// The same for a file to save: the chooser lets a new name be typed and asks before an existing
+// file is replaced.
+std::optional<std::string> saveFileDialog(DialogAnswers& answers, const std::string& title,
+                                          const std::vector<FileFilter>& filters,
+                                          const std::string& folder);
 
 // Shows a message box with `text` (an error icon when `error`); prints it to standard error
 // when headless or when no box can be shown.

@@ -1,55 +1,188 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace ostrevan {
 
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+// Opens path for reading when it is a regular file, and gives its size; -1 otherwise. The open
+// does not block, so a FIFO without a writer is refused at once instead of waiting for one.
+int openRegularFile(const std::string& path, std::size_t& size) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= 0xffffffffLL;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) ok = false;  // an error, or the file shrank under us
-            else done += static_cast<std::size_t>(got);
-        }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
     }
+    size = static_cast<std::size_t>(info.st_size);
+    return fd;
+}
+
+// Reads exactly bytes.size() bytes from fd. False on an error or when the file ends first.
+bool readExactly(int fd, std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;  // an error, or the file shrank under us
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Reads `count` bytes from the start of an open regular file and closes it.
+bool readAndClose(int fd, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(count);
+    const bool ok = readExactly(fd, bytes);
     close(fd);
     if (!ok) bytes.clear();
     return ok;
 }
 
-bool writeWholeFile(const std::string& path, const void* data, std::size_t size) {
-    const std::string temporary = path + ".tmp-XXXXXX";
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+// The file a write to path replaces: path itself when nothing or a regular file is there, the
+// file a symlink leads to when that is a regular file, nothing for anything else.
+std::optional<std::string> replaceableTarget(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? std::optional(path) : std::nullopt;
+    if (S_ISREG(info.st_mode)) return path;
+    if (!S_ISLNK(info.st_mode)) return std::nullopt;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return std::nullopt;
+    const std::string target = resolved;
+    std::free(resolved);
+    if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return target;
+}
+
+// Creates a new file for writing next to `target` under a random name, with `mode` less the
+// umask; -1 when that fails. O_EXCL never opens a file or a link that is already there.
+int createTemporary(const std::string& target, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::uint64_t random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".tmp-%016" PRIx64, random);
+        name = target + suffix;
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string lowerExtension(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = path.substr(dot + 1);
+    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+std::string regularFileProblem(const std::string& path, std::uint64_t maxBytes) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? "not found" : std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a file";
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        return "larger than " + std::to_string(maxBytes) + " bytes";
+    if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::size_t size = 0;
+    const int fd = openRegularFile(path, size);
     if (fd < 0) return false;
+    if (size > kMaxWholeFileBytes) {
+        close(fd);
+        return false;
+    }
+    return readAndClose(fd, size, bytes);
+}
+
+bool readFileStart(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    std::size_t size = 0;
+    const int fd = openRegularFile(path, size);
+    if (fd < 0) return false;
+    if (size < count) {
+        close(fd);
+        return false;
+    }
+    return readAndClose(fd, count, bytes);
+}
+
+bool readLines(const std::string& path, std::size_t maxBytes, std::size_t maxLineBytes, std::string& text) {
+    text.clear();
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[65536];
+    std::size_t lineStart = 0;  // where the last, unfinished line begins
+    bool ok = true;
+    while (text.size() <= maxBytes && text.size() - lineStart <= maxLineBytes) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        const std::size_t newline = std::string_view(buffer, static_cast<std::size_t>(got)).rfind('\n');
+        if (newline != std::string_view::npos) lineStart = text.size() + newline + 1;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!standardInput) close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
+bool writeWholeFile(const std::string& path, const void* data, std::size_t size) {
+    const std::optional<std::string> target = replaceableTarget(path);
+    if (!target) return false;
+    // A replacement starts private and takes the old file's permissions (and its owner and
+    // group where the process may set them) before any data goes in; a new file gets the usual
+    // 0666 less the umask.
+    struct stat old;
+    const bool replacing = stat(target->c_str(), &old) == 0;
+    std::string name;
+    const int fd = createTemporary(*target, replacing ? 0600 : 0666, name);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (replacing) {
+        [[maybe_unused]] const bool ownerKept =
+            fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+        ok = fchmod(fd, old.st_mode & 0777) == 0;
+    }
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
-    bool ok = true;
     while (ok && done < size) {
         const ssize_t put = write(fd, bytes + done, size - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) ok = false;
         else done += static_cast<std::size_t>(put);
     }
-    ok = fchmod(fd, 0644) == 0 && ok;
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(name.data(), path.c_str()) == 0;
-    if (!ok) unlink(name.data());
+    if (ok) ok = rename(name.c_str(), target->c_str()) == 0;
+    if (!ok) unlink(name.c_str());
     return ok;
 }
 

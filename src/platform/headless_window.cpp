@@ -18,7 +18,11 @@ public:
         composeTextLine(area_, x, y, text, length);
     }
 
+    void setTitle(const std::string&) override {}
+
     bool peekMessage() override { return !queue_.empty(); }
+
+    bool waitMessage(int) override { return !queue_.empty(); }
 
     Message getMessage() override {
         // Nothing but postMessage can fill the queue, so waiting on an empty one would never end.
@@ -39,6 +43,15 @@ public:
         height = area_.height;
         return area_.pixels;
     }
+
+    bool shown() const override { return true; }
+
+    void clientSize(int& width, int& height) const override {
+        width = area_.width;
+        height = area_.height;
+    }
+
+    void resizeClient(int width, int height) override { initClientArea(area_, width, height); }
 
 private:
     ClientArea area_;

@@ -1,6 +1,7 @@
 #pragma once
 // Window messages and virtual-key codes, as the application sees them.
 #include <cstdint>
+#include <string>
 
 namespace ostrevan {
 
@@ -10,7 +11,12 @@ enum class MessageKind : std::uint8_t {
     LeftButtonUp,
     RightButtonDown,
     RightButtonUp,
+    MiddleButtonDown,
+    MiddleButtonUp,
     MouseMove,
+    Wheel,
+    Resize,
+    DropFile,
     Destroy,
     Quit,
 };
@@ -18,8 +24,11 @@ enum class MessageKind : std::uint8_t {
 struct Message {
     MessageKind kind;
     std::uint16_t key = 0;   // KeyDown: virtual-key code
-    std::int32_t x = 0, y = 0;  // mouse messages: client coordinates
+    std::int32_t x = 0, y = 0;  // mouse messages: client coordinates; Resize: the new client size
     int exitCode = 0;        // Quit
+    int notches = 0;         // Wheel: positive away from the user
+    bool ctrl = false, shift = false;  // KeyDown: modifier keys held
+    std::string path{};      // DropFile: the file dropped onto the window
 };
 
 // Virtual-key codes. Letters are their upper-case ASCII codes 'A'..'Z'.

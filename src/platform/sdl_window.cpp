@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <cstring>
 #include <deque>
 
 #include "platform/client_area.h"
@@ -50,9 +51,21 @@ public:
         dirty_ = true;
     }
 
+    void setTitle(const std::string& title) override {
+        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+    }
+
     bool peekMessage() override {
         present();
         SDL_Event event;
+        while (SDL_PollEvent(&event)) translate(event);
+        return !queue_.empty();
+    }
+
+    bool waitMessage(int milliseconds) override {
+        present();
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, milliseconds)) translate(event);
         while (SDL_PollEvent(&event)) translate(event);
         return !queue_.empty();
     }
@@ -79,6 +92,24 @@ public:
         width = area_.width;
         height = area_.height;
         return area_.pixels;
+    }
+
+    bool shown() const override { return window_ != nullptr && !hidden_; }
+
+    void clientSize(int& width, int& height) const override {
+        width = area_.width;
+        height = area_.height;
+    }
+
+    void resizeClient(int width, int height) override {
+        if (source_ != nullptr) SDL_FreeSurface(source_);
+        source_ = nullptr;
+        initClientArea(area_, width, height);
+        dirty_ = true;
+        if (window_ == nullptr) return;
+        int shownWidth = 0, shownHeight = 0;
+        SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+        if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(window_, width, height);
     }
 
 private:
@@ -111,6 +142,8 @@ private:
                 if (const std::uint16_t key = virtualKeyFor(event.key.keysym.sym); key != 0) {
                     Message message{MessageKind::KeyDown};
                     message.key = key;
+                    message.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+                    message.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
                     queue_.push_back(message);
                 }
                 break;
@@ -122,6 +155,8 @@ private:
                     message.kind = down ? MessageKind::LeftButtonDown : MessageKind::LeftButtonUp;
                 else if (event.button.button == SDL_BUTTON_RIGHT)
                     message.kind = down ? MessageKind::RightButtonDown : MessageKind::RightButtonUp;
+                else if (event.button.button == SDL_BUTTON_MIDDLE)
+                    message.kind = down ? MessageKind::MiddleButtonDown : MessageKind::MiddleButtonUp;
                 else
                     break;
                 message.x = event.button.x;
@@ -136,9 +171,34 @@ private:
                 queue_.push_back(message);
                 break;
             }
+            case SDL_MOUSEWHEEL: {
+                const int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                if (notches == 0) break;
+                Message message{MessageKind::Wheel};
+                message.x = event.wheel.mouseX;
+                message.y = event.wheel.mouseY;
+                message.notches = notches;
+                queue_.push_back(message);
+                break;
+            }
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) destroy();
                 else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
+                else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    hidden_ = true;
+                else if (event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                         event.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+                    hidden_ = false;
+                else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    queueResize(event.window.data1, event.window.data2);
+                break;
+            case SDL_DROPFILE:
+                if (event.drop.file != nullptr) {
+                    Message message{MessageKind::DropFile};
+                    message.path = event.drop.file;
+                    SDL_free(event.drop.file);
+                    queue_.push_back(message);
+                }
                 break;
             case SDL_QUIT:  // an interrupt or termination signal: close as the close button does
                 destroy();
@@ -148,19 +208,63 @@ private:
         }
     }
 
+    // A new client size replaces a resize still waiting at the end of the queue: while the user
+    // drags the frame only the latest size matters.
+    void queueResize(int width, int height) {
+        if (width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize) return;
+        if (!queue_.empty() && queue_.back().kind == MessageKind::Resize) queue_.pop_back();
+        Message message{MessageKind::Resize};
+        message.x = width;
+        message.y = height;
+        queue_.push_back(message);
+    }
+
     SDL_Window* window_;
     SDL_Surface* source_ = nullptr;  // wraps area_.pixels, whose storage never moves
     ClientArea area_;
     std::deque<Message> queue_;
     bool dirty_ = true;
+    bool hidden_ = false;  // minimised or hidden
 };
+
+}  // namespace
+
+namespace {
+
+// True when SDL found a real display; its off-screen and dummy drivers show nothing.
+bool realDisplayDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+// Sizes and places the window so that its outer frame fills the usable area of its display.
+void fitUsableArea(SDL_Window* window) {
+    SDL_Rect usable;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+    // The window manager adds its decorations after the window is shown; give it a moment to
+    // say how large they are (none at all without a window manager).
+    int top = 0, left = 0, bottom = 0, right = 0;
+    for (int waited = 0; waited < 250; waited += 10) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
+            break;
+        top = left = bottom = right = 0;
+        SDL_Delay(10);
+    }
+    const int width = usable.w - left - right, height = usable.h - top - bottom;
+    if (width < 1 || height < 1) return;
+    SDL_SetWindowSize(window, width, height);
+    SDL_SetWindowPosition(window, usable.x + left, usable.y + top);
+}
 
 }  // namespace
 
 std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
                                         int clientHeight, std::string& error) {
-    if (clientWidth < 1 || clientWidth > kMaxClientSize || clientHeight < 1 ||
-        clientHeight > kMaxClientSize) {
+    const bool fit = clientWidth == 0 && clientHeight == 0;
+    if (!fit && (clientWidth < 1 || clientWidth > kMaxClientSize || clientHeight < 1 ||
+                 clientHeight > kMaxClientSize)) {
         error = "window size out of range";
         return nullptr;
     }
@@ -173,26 +277,30 @@ std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWi
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_Window* window =
-        SDL_CreateWindow(caption.c_str(), 0, 0, clientWidth, clientHeight, SDL_WINDOW_SHOWN);
+    if (!realDisplayDriver()) {
+        error = "no display found";
+        leaveVideo();
+        return nullptr;
+    }
+    SDL_Rect usable{0, 0, clientWidth, clientHeight};
+    if (fit && SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        error = SDL_GetError();
+        leaveVideo();
+        return nullptr;
+    }
+    SDL_Window* window = SDL_CreateWindow(caption.c_str(), usable.x, usable.y, usable.w, usable.h,
+                                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
         error = SDL_GetError();
         leaveVideo();
         return nullptr;
     }
-    return std::make_unique<SdlWindow>(window, clientWidth, clientHeight);
-}
-
-bool primaryDisplaySize(int& width, int& height) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    SDL_DisplayMode mode;
-    const bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
-    if (ok) {
-        width = mode.w;
-        height = mode.h;
-    }
-    leaveVideo();
-    return ok;
+    SDL_SetWindowMinimumSize(window, kMinClientWidth, kMinClientHeight);
+    // The decorations are known once the window is shown: only then can the frame be fitted.
+    if (fit) fitUsableArea(window);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    return std::make_unique<SdlWindow>(window, width, height);
 }
 
 }  // namespace ostrevan

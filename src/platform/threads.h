@@ -1,33 +1,76 @@
 #pragma once
-// Short-lived worker threads: created suspended, given a priority and an affinity, resumed, and
-// all joined by one wait.
+// A pool of worker threads started once and released for one job at a time. The calling thread
+// takes part as participant 0, so a pool of one participant runs every job on the caller. The
+// threads run at normal priority, each allowed only on the processors the process may use.
+#include <pthread.h>
+
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace ostrevan {
 
-struct WorkerThread {
-    void (*body)(void* argument) = nullptr;
-    void* argument = nullptr;
-    std::uint32_t affinityMask = 0;  // bit n: processor n; 0 keeps the default
-    bool timeCritical = false;       // highest priority the system allows
-    unsigned long handle = 0;        // the running thread, while started
-    bool started = false;
+inline constexpr int kMaxThreads = 64;
+
+// The number of processors in the process's affinity set (at least 1).
+int usableProcessorCount();
+
+// The thread count used when none is given: the usable processors, at most 32.
+int defaultThreadCount();
+
+class WorkerPool {
+public:
+    // Starts participants - 1 threads (participants 1..kMaxThreads). A thread the system refuses
+    // to start leaves the pool smaller; participants() tells how many can take part.
+    explicit WorkerPool(int participants);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int participants() const { return count_; }
+
+    // Calls job(0) on the calling thread and job(index) on each worker that wakes before the
+    // caller's call has returned, each index at most once, then returns when every call that
+    // began has returned. A worker that is slow to wake skips the job rather than hold it up, so
+    // a job shares its work out by pieces that any call may take, and the call on index 0 takes
+    // pieces until none is left. Not reentrant.
+    template <class Job>
+    void run(Job& job) {
+        runJob([](void* raw, int index) { (*static_cast<Job*>(raw))(index); }, &job);
+    }
+
+private:
+    void runJob(void (*body)(void*, int), void* argument);
+    static void* threadMain(void* raw);
+    void workerLoop(int index);
+
+    struct Start {
+        WorkerPool* pool;
+        int index;
+    };
+
+    // state_: the generation of the current job in the high half; in the low half the workers
+    // inside it, and kClosed once the caller's call has returned. A worker enters only the job of
+    // the generation it woke for.
+    static constexpr std::uint64_t kClosed = 0x80000000u;
+
+    int count_ = 1;
+    std::vector<pthread_t> threads_;
+    std::vector<Start> starts_;
+    void (*body_)(void*, int) = nullptr;  // written only while no job is open
+    void* argument_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::uint32_t> generation_{0};  // one step per job released
+    std::atomic<std::uint64_t> state_{kClosed};
 };
 
-// Prepares a worker; it runs nothing until resumeWorker.
-void createWorker(WorkerThread& worker, void (*body)(void*), void* argument);
-
-// Asks for the highest priority; ignored where the system refuses.
-void setWorkerTimeCritical(WorkerThread& worker);
-
-// Asks for the processors in `mask`; a mask naming a processor the machine lacks is refused and
-// the worker keeps its default affinity.
-void setWorkerAffinity(WorkerThread& worker, std::uint32_t mask);
-
-// Starts the worker. If the system cannot start a thread, the body runs on the calling thread.
-void resumeWorker(WorkerThread& worker);
-
-// Waits for all `count` workers, then releases them.
-void waitAllWorkers(WorkerThread* workers, int count);
+// Calls piece(i) for every piece i this call takes from `next`, until all `count` pieces are
+// taken: the way the calls of one job share its work.
+template <class Piece>
+void takePieces(std::atomic<std::uint32_t>& next, std::uint32_t count, Piece&& piece) {
+    for (std::uint32_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next.fetch_add(1, std::memory_order_relaxed))
+        piece(i);
+}
 
 }  // namespace ostrevan

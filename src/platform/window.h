@@ -29,9 +29,16 @@ public:
     // character is an 8 x 16 cell with black ink on white, cells left to right; clipped.
     virtual void drawTextLine(int x, int y, const char* text, int length) = 0;
 
+    // Sets the window's title (the headless backend has none).
+    virtual void setTitle(const std::string& title) = 0;
+
     // Presents the composed client area if it changed (SDL), then translates the system's
     // pending events into messages. True when a message is waiting; never blocks.
     virtual bool peekMessage() = 0;
+
+    // Presents like peekMessage, then waits up to `milliseconds` for the system to deliver
+    // something. True when a message is waiting. Headless: never waits.
+    virtual bool waitMessage(int milliseconds) = 0;
 
     // Removes and returns the oldest message, waiting for one if the queue is empty. Headless:
     // an empty queue can never fill again, so the answer is then Quit with exit code 0.
@@ -46,22 +53,38 @@ public:
 
     // The client area exactly as it is shown now, width x height pixels, top row first.
     virtual std::vector<std::uint32_t> clientPixels(int& width, int& height) const = 0;
+
+    // False while the window is minimised or hidden, when nothing drawn could be seen. The
+    // headless backend is always shown.
+    virtual bool shown() const = 0;
+
+    // The size of the composed client area.
+    virtual void clientSize(int& width, int& height) const = 0;
+
+    // Makes the composed client area width x height (each 1..kMaxClientSize), filled with the
+    // background colour; the SDL window is asked for that client size when it has another.
+    virtual void resizeClient(int width, int height) = 0;
 };
 
-// Opens a visible window at screen (0, 0) with the given caption and client size (each
-// 1..kMaxClientSize). SDL events become messages: key down (and each key repeat) for F1..F12,
-// Tab, Space, Escape, keypad + and - (Add, Subtract) and the letters A..Z (other keys are
-// dropped); left and right button down and up and mouse moves at client coordinates; the close
-// button destroys the window and gives Destroy. Returns nullptr with a reason in `error`.
+// The smallest client area the SDL window lets the user make: room for an 8 x 8 viewport.
+inline constexpr int kMinClientWidth = 408, kMinClientHeight = 138;
+
+// Opens a visible, resizable window with the given caption. With a client size of 0 x 0 the
+// window's outer frame fills the desktop's usable area (taskbars and decorations left out);
+// otherwise the client area has the given size (each 1..kMaxClientSize). A system without a
+// display (or with only SDL's off-screen and dummy drivers) gives no window. SDL events become
+// messages: key down (and each key repeat) for F1..F12, Tab, Space, Escape, keypad + and -
+// (Add, Subtract) and the letters A..Z with the Ctrl and Shift state (other keys are dropped);
+// left, middle and right button down and up, wheel notches and mouse moves at client
+// coordinates; a new client size as Resize (several in a row become the last one); a file
+// dropped onto the window as DropFile with its path; the close button destroys the window and
+// gives Destroy. Returns nullptr with a reason in `error`.
 std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
                                         int clientHeight, std::string& error);
 
 // A window composed in memory only; its queue holds only posted messages. nullptr when a size
 // is outside 1..kMaxClientSize.
 std::unique_ptr<Window> createHeadlessWindow(int clientWidth, int clientHeight);
-
-// The primary display's size; false when there is no display.
-bool primaryDisplaySize(int& width, int& height);
 
 // Writes pixels (0x00RRGGBB, top row first) as an 8-bit RGB PNG, replacing the file only after
 // a complete write; false on failure (the previous file is then untouched).

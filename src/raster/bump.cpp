@@ -52,6 +52,10 @@ struct Attributes {
         side.depth = wrapAdd(side.depth, step.depth);
         for (int i = 0; i < kCoords; ++i) side.c[i] = wrapAdd(side.c[i], step.c[i]);
     }
+    static void skip(Side& side, const Side& step, int rows) {
+        side.depth = wrapSkip(side.depth, step.depth, rows);
+        for (int i = 0; i < kCoords; ++i) side.c[i] = wrapSkip(side.c[i], step.c[i], rows);
+    }
     // The bump textured edges step x by the same single-precision rule as their attributes.
     static std::int32_t xStep(int dx, int dy)
         requires(M == Model::bumpTextured)
@@ -192,8 +196,8 @@ void familyTriangle(const typename Attributes<M>::Vertex corners[3], const Scree
     SkeletonVertex<typename Attr::Vertex> v[3];
     for (int i = 0; i < 3; ++i) v[i] = {points[i].x, points[i].y, corners[i]};
     sortByRow(v);
-    if (vertexRowsMissBand(v, band.top, band.bottom)) return;
-    walkTriangle<8, Attr>(v, span);
+    if (rowsMissBand(v, band.top, band.bottom)) return;
+    walkTriangle<8, Attr>(v, band.top, band.bottom, span);
 }
 
 template <Model M>

@@ -4,9 +4,9 @@
 // mapping (the light texel times the texture texel) and both together. Integer 24.8 depth test.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "raster/texel_address.h"
-#include "render/frame_target.h"
 #include "scene/vec3.h"
 #include "shading/maps.h"
 

@@ -78,9 +78,9 @@ void fillFlatTriangle(const FlatVertex vertices[3], std::uint32_t colour, int to
     SkeletonVertex<FlatAttributes::Vertex> v[3];
     for (int i = 0; i < 3; ++i) v[i] = {vertices[i].point.x, vertices[i].point.y, {{vertices[i].depth16}}};
     sortByRow(v);
-    if (vertexRowsMissBand(v, top, bottom)) return;
+    if (rowsMissBand(v, top, bottom)) return;
     walkTriangle<8, FlatAttributes>(
-        v, [&](int y, int xA, const FlatAttributes::Side& sA, int xB, const FlatAttributes::Side& sB) {
+        v, top, bottom, [&](int y, int xA, const FlatAttributes::Side& sA, int xB, const FlatAttributes::Side& sB) {
             flatSpan(y, FlatSpanEnd{xA, sA.a[0]}, FlatSpanEnd{xB, sB.a[0]}, colour, top, bottom, target);
         });
 }
@@ -136,7 +136,7 @@ void fillFlatTriangleFloatDepth(const FloatDepthVertex vertices[3], std::uint32_
     for (int i = 0; i < 3; ++i) v[i] = {vertices[i].point.x, vertices[i].point.y, vertices[i].depth};
     sortByRow(v);
     if ((v[0].x < 0 && v[1].x < 0 && v[2].x < 0) || (v[0].y < 0 && v[1].y < 0 && v[2].y < 0)) return;
-    walkTriangle<8, FloatDepthAttributes>(v, [&](int y, int xA, float zA, int xB, float zB) {
+    walkTriangle<8, FloatDepthAttributes>(v, 0, target.height, [&](int y, int xA, float zA, int xB, float zB) {
         flatSpanFloatDepth(y, FloatDepthSpanEnd{xA, zA}, FloatDepthSpanEnd{xB, zB}, colour, target);
     });
 }

@@ -3,8 +3,8 @@
 // Every pixel written has bits 24-31 set to 0xFF.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 
 namespace ostrevan {
 

@@ -71,9 +71,9 @@ void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, F
         v[i] = {vertices[i].point.x, vertices[i].point.y, {{s.depth16, s.blue, s.green, s.red}}};
     }
     sortByRow(v);
-    if (vertexRowsMissBand(v, top, bottom)) return;
+    if (rowsMissBand(v, top, bottom)) return;
     walkTriangle<8, GouraudAttributes>(
-        v, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
+        v, top, bottom, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
             const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
                                       fixedFloor<8>(sA.a[3])};
             const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),

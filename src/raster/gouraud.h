@@ -2,8 +2,8 @@
 // The Gouraud triangle: blue, green and red interpolated from the corners, integer 24.8 depth.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 
 namespace ostrevan {
 

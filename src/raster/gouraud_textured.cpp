@@ -85,9 +85,9 @@ void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const 
                 {{c.shade.depth16, c.shade.blue, c.shade.green, c.shade.red, c.uv.u, c.uv.v}}};
     }
     sortByRow(v);
-    if (vertexRowsMissBand(v, top, bottom)) return;
+    if (rowsMissBand(v, top, bottom)) return;
     walkTriangle<8, GouraudTexturedAttributes>(
-        v, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
+        v, top, bottom, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
                const GouraudTexturedAttributes::Side& sB) {
             gouraudTexturedSpan(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top, bottom, target);
         });

@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 #include <pmmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "raster/skeleton.h"
@@ -161,14 +162,11 @@ void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const Ph
     for (int i = 0; i < 3; ++i)
         v[i] = {vertices[i].point.x, vertices[i].point.y, {vertices[i].depth, vertices[i].normal}};
     sortByRow(v);
-    bool reaches = false;
-    for (int i = 0; i < 3; ++i) {
-        reaches = reaches || (band.top < v[i].y && v[i].y <= band.bottom) ||
-                  (band.left < v[i].x && v[i].x <= band.right);
-    }
-    if (!reaches) return;
+    // The walk draws only columns min x .. max x - 1 of the rows y0 .. y2 - 1.
+    const int minX = std::min({v[0].x, v[1].x, v[2].x}), maxX = std::max({v[0].x, v[1].x, v[2].x});
+    if (rowsMissBand(v, band.top, band.bottom) || minX >= band.right || maxX <= band.left) return;
     walkTriangle<kXFrac, PhongAttributes>(
-        v, [&](int y, int xA, const PhongSide& sA, int xB, const PhongSide& sB) {
+        v, band.top, band.bottom, [&](int y, int xA, const PhongSide& sA, int xB, const PhongSide& sB) {
             phongSpan(y, PhongSpanEnd{xA, sA.depth, sA.normal}, PhongSpanEnd{xB, sB.depth, sB.normal},
                       band, lights, target);
         });

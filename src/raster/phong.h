@@ -3,8 +3,8 @@
 // pixel and lit by the three lights, with the float depth buffer.
 #include <xmmintrin.h>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 #include "shading/light.h"
 
 namespace ostrevan {
@@ -46,8 +46,8 @@ struct PhongSpanEnd {
 };
 
 // Fills the triangle (corners in any order) inside the band: rows top <= y < bottom and columns
-// left <= x < right, which must lie inside the target. Skipped when no corner has
-// top < y <= bottom and none has left < x <= right.
+// left <= x < right, which must lie inside the target. Skipped when the triangle's bounding box
+// (rows min y .. max y - 1, columns min x .. max x - 1) does not meet the band.
 void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const PhongLights& lights,
                        FrameTarget& target);
 

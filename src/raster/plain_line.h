@@ -1,6 +1,7 @@
 #pragma once
 // The general line drawer of the renderer and of every panel: whole horizontal runs in the
-// DrawTarget's colour, 16.16 fixed point. No clipping: callers keep both endpoints inside.
+// DrawTarget's colour, 16.16 fixed point. drawPlainLine does not clip: its callers keep both
+// endpoints inside; drawClippedPlainLine clips to a given size.
 #include <cstdint>
 
 #include "raster/draw_target.h"
@@ -9,6 +10,10 @@ namespace ostrevan {
 
 // The line from (x0, y0) to (x1, y1), as one horizontal run per row.
 void drawPlainLine(DrawTarget& target, int x0, int y0, int x1, int y1);
+
+// The same line with ends anywhere, clipped to the width x height target: exactly the pixels of
+// the whole line that lie inside.
+void drawClippedPlainLine(DrawTarget& target, int width, int height, int x0, int y0, int x1, int y1);
 
 // The outline of the inclusive rectangle (x0, y0)-(x1, y1) in the target's colour, as four
 // plain lines in this order: (x1, y1)-(x0, y1), (x1, y1)-(x1, y0), (x1, y0)-(x0, y0),

@@ -1,12 +1,13 @@
 #pragma once
 // The triangle skeleton shared by every triangle rasterizer: vertex sort by row, band rejection
-// by vertex rows, per-edge row steps, the walk down the upper and lower part, and the clipping of
-// each span to a rectangle. A rasterizer family plugs in an attribute set (what moves along the
-// edges, and how its steps are formed) and a span functor; everything is inlined, nothing is
-// dispatched at run time.
+// by the rows a triangle covers, per-edge row steps, the walk down the upper and lower part, and
+// the clipping of each span to a rectangle. A rasterizer family plugs in an attribute set (what
+// moves along the edges, and how its steps are formed) and a span functor; everything is
+// inlined, nothing is dispatched at run time.
 //
 // Edge x positions are fixed point with XFrac fraction bits: 24.8 for the integer families,
 // 22.10 for the Phong family.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -46,13 +47,12 @@ inline void sortByRow(V v[3]) {
     }
 }
 
-// True when no corner row lies in top < y <= bottom. Only the corners count, so a triangle that
-// crosses the band with its corners above and below it is rejected too.
+// True when the rows a triangle sorted by row covers, y0 .. y2 - 1, all lie outside the band's
+// rows top .. bottom - 1: the walk would then draw nothing there. A triangle that crosses the
+// band with its corners above and below it is drawn in it.
 template <class V>
-inline bool vertexRowsMissBand(const V v[3], int top, int bottom) {
-    for (int i = 0; i < 3; ++i)
-        if (top < v[i].y && v[i].y <= bottom) return false;
-    return true;
+inline bool rowsMissBand(const V v[3], int top, int bottom) {
+    return v[0].y >= bottom || v[2].y <= top;
 }
 
 // Attribute sets used with walkTriangle provide:
@@ -64,13 +64,24 @@ inline bool vertexRowsMissBand(const V v[3], int top, int bottom) {
 //   static void advance(Side& side, const Side& step);
 // and optionally
 //   static std::int32_t xStep(int dx, int dy);   dy > 0, dx the 16-bit corner difference
-// for a family whose edge x steps differ from ((dx << XFrac) / dy).
+// for a family whose edge x steps differ from ((dx << XFrac) / dy), and
+//   static void skip(Side& side, const Side& step, int rows);   rows > 0
+// giving exactly what `rows` calls of advance give, for a family whose sides may pass over rows
+// at once (integer sides that wrap as 32-bit registers do).
 
-// Walks a triangle whose corners are already sorted by row. For each row y0 <= y < y2 it calls
-// span(y, xA, sideA, xB, sideB), with side A on edge 0->2 and side B on 0->1, then on 1->2; the
-// x values are whole pixels. Row y2 is never visited.
+// a + b * rows with 32-bit wrap-around: what `rows` wrapping additions of b to a give.
+inline std::int32_t wrapSkip(std::int32_t a, std::int32_t b, int rows) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                     static_cast<std::uint32_t>(b) * static_cast<std::uint32_t>(rows));
+}
+
+// Walks a triangle whose corners are already sorted by row. For each row y0 <= y < y2 that lies
+// in firstRow <= y < endRow it calls span(y, xA, sideA, xB, sideB), with side A on edge 0->2 and
+// side B on 0->1, then on 1->2; the x values are whole pixels. Row y2 is never visited. The
+// sides reach every row with the values that advancing them row by row from the corners gives;
+// rows past endRow are not walked at all.
 template <int XFrac, class Attr, class Span>
-inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], Span&& span) {
+inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], int firstRow, int endRow, Span&& span) {
     using Side = typename Attr::Side;
     struct Edge {
         std::int32_t xStep;
@@ -91,20 +102,38 @@ inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], Span&
     const Edge e01 = edge(v[0], v[1]);
     const Edge e02 = edge(v[0], v[2]);
     const Edge e12 = edge(v[1], v[2]);
+    // Moves a side past `rows` rows above the first drawn one.
+    const auto pass = [](std::int32_t& x, Side& side, const Edge& e, int rows) {
+        if (rows <= 0) return;
+        x = wrapSkip(x, e.xStep, rows);
+        if constexpr (requires { Attr::skip(side, e.step, rows); })
+            Attr::skip(side, e.step, rows);
+        else
+            for (int i = 0; i < rows; ++i) Attr::advance(side, e.step);
+    };
 
     std::int32_t xA = toFixed<XFrac>(v[0].x), xB = xA;
     Side sideA = Attr::start(v[0].attributes), sideB = sideA;
     int y = v[0].y;
-    for (; y < v[1].y; ++y) {
+    const int upperSkip = std::min(firstRow, v[1].y) - y;
+    pass(xA, sideA, e02, upperSkip);
+    pass(xB, sideB, e01, upperSkip);
+    if (upperSkip > 0) y += upperSkip;
+    for (const int stop = std::min(v[1].y, endRow); y < stop; ++y) {
         span(y, fixedFloor<XFrac>(xA), sideA, fixedFloor<XFrac>(xB), sideB);
         xA += e02.xStep;
         Attr::advance(sideA, e02.step);
         xB += e01.xStep;
         Attr::advance(sideB, e01.step);
     }
+    if (v[1].y >= endRow) return;
     xB = toFixed<XFrac>(v[1].x);
     sideB = Attr::start(v[1].attributes);
-    for (; y < v[2].y; ++y) {
+    const int lowerSkip = std::min(firstRow, v[2].y) - y;
+    pass(xA, sideA, e02, lowerSkip);
+    pass(xB, sideB, e12, lowerSkip);
+    if (lowerSkip > 0) y += lowerSkip;
+    for (const int stop = std::min(v[2].y, endRow); y < stop; ++y) {
         span(y, fixedFloor<XFrac>(xA), sideA, fixedFloor<XFrac>(xB), sideB);
         xA += e02.xStep;
         Attr::advance(sideA, e02.step);
@@ -136,6 +165,9 @@ struct FixedAttributes {
     static Side zero() { return Side{}; }
     static void advance(Side& side, const Side& step) {
         for (int i = 0; i < N; ++i) side.a[i] += step.a[i];
+    }
+    static void skip(Side& side, const Side& step, int rows) {
+        for (int i = 0; i < N; ++i) side.a[i] = wrapSkip(side.a[i], step.a[i], rows);
     }
 };
 

@@ -60,11 +60,11 @@ void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t*
         v[i] = {c.point.x, c.point.y, {{c.uv.u, c.uv.v, c.depth16}}};
     }
     sortByRow(v);
-    if (vertexRowsMissBand(v, top, bottom)) return;
+    if (rowsMissBand(v, top, bottom)) return;
     for (int i = 0; i < 3; ++i)
         if (!inMap({v[i].attributes.a[0], v[i].attributes.a[1]})) return;
     walkTriangle<8, TexturedAttributes>(
-        v, [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
+        v, top, bottom, [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
             texturedSpan(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top, bottom,
                          target);
         });

@@ -3,8 +3,8 @@
 // interpolated affinely in screen space, and the integer 24.8 depth test.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {

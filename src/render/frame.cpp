@@ -1,102 +1,29 @@
 #include "render/frame.h"
 
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 
-
-#include "platform/threads.h"
-#include "modelling/patch_net.h"
-#include "raster/plain_line.h"
+#include "render/bands.h"
 #include "render/setup.h"
 
 namespace ostrevan {
 
 namespace {
 
-constexpr std::uint32_t kTransformAffinity = 1;                       // both on processor 0
-constexpr std::uint32_t kBandAffinity[4] = {1, 2, 3, 4};
-
-void addCentre(Vec3* points, int count, const Viewport& viewport) {
+void addCentre(Vec3* points, std::uint32_t first, std::uint32_t last, const Viewport& viewport) {
     const float cx = static_cast<float>(viewport.centre[0]);
     const float cy = static_cast<float>(viewport.centre[1]);
-    for (int i = 0; i < count; ++i) {
+    for (std::uint32_t i = first; i < last; ++i) {
         points[i].x += cx;
         points[i].y += cy;
     }
 }
 
-struct TransformJob {
-    FrameContext* context;
-    bool projectControlPoints;
-};
+// The pieces the pool's calls share: blocks of words of the buffers to clear (a multiple of 16,
+// so that fillWords' aligned blocks stay aligned) and blocks of vertices.
+constexpr std::uint32_t kClearPiece = 1u << 16, kVertexPiece = 4096;
 
-void positionWorker(void* raw) {
-    auto& job = *static_cast<TransformJob*>(raw);
-    FrameContext& context = *job.context;
-    RotationState& rotation = *context.rotation;
-    rotation.zoomedMatrix = rotation.rotationMatrix;
-    scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
-    const PatchModel* model = currentPatchModel(*context.patches);
-    if (job.projectControlPoints && model) {
-        Vec3* projected = context.patches->projectedControlPoints;
-        transformPoints(model->points, projected, model->pointCount, rotation.zoomedMatrix);
-        addCentre(projected, model->pointCount, *context.viewport);
-    }
-    Mesh& mesh = *context.mesh;
-    transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, rotation.zoomedMatrix);
-}
-
-void normalWorker(void* raw) {
-    auto& context = *static_cast<TransformJob*>(raw)->context;
-    Mesh& mesh = *context.mesh;
-    transformPoints(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount,
-                    context.rotation->rotationMatrix);
-}
-
-struct BandJob {
-    const TriangleSource* source;
-    int band;
-    FrameTarget target;
-    DrawTarget* drawTarget;
-};
-
-void rasterWorker(void* raw) {
-    auto& job = *static_cast<BandJob*>(raw);
-    drawTriangles(*job.source, job.band, job.target, *job.drawTarget);
-}
-
-void startWorker(WorkerThread& worker, void (*body)(void*), void* argument, std::uint32_t mask) {
-    createWorker(worker, body, argument);
-    setWorkerTimeCritical(worker);
-    setWorkerAffinity(worker, mask);
-    resumeWorker(worker);
-}
-
-// The green outline around the given screen vertices, kept 1 pixel inside the viewport's edge.
-void drawSegmentBox(const FrameSettings& settings, FrameContext& context) {
-    const Viewport& viewport = *context.viewport;
-    const Vec3* points = context.mesh->screenVertices + settings.segmentFirst;
-    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
-    for (std::uint32_t i = 1; i < settings.segmentCount; ++i) {
-        minX = std::min(minX, points[i].x);
-        maxX = std::max(maxX, points[i].x);
-        minY = std::min(minY, points[i].y);
-        maxY = std::max(maxY, points[i].y);
-    }
-    // Each end is kept inside 1 .. VW - 3 and 1 .. VH - 3, both of them: a segment lying wholly
-    // off one side would otherwise put the other end outside the frame.
-    const float right = static_cast<float>(viewport.VW - 3), bottom = static_cast<float>(viewport.VH - 3);
-    maxX = std::clamp(maxX, 1.0f, right);
-    maxY = std::clamp(maxY, 1.0f, bottom);
-    minX = std::clamp(minX, 1.0f, right);
-    minY = std::clamp(minY, 1.0f, bottom);
-    DrawTarget& target = *context.drawTarget;
-    target.buffer = context.target.frame;
-    target.pitch = viewport.VW;
-    target.colour = kGreen;
-    auto nearest = [](float v) { return static_cast<std::uint16_t>(std::lrint(v)); };
-    drawRectangle(target, nearest(minX), nearest(minY), nearest(maxX), nearest(maxY));
-}
+std::uint32_t pieceCount(std::uint32_t items, std::uint32_t perPiece) { return (items + perPiece - 1) / perPiece; }
 
 }  // namespace
 
@@ -104,58 +31,77 @@ std::uint32_t depthClearValue(int shadingModel) {
     return shadingModel == 10 || shadingModel == 15 ? kFloatDepthClear : kIntegerDepthClear;
 }
 
-void renderFrame(const FrameSettings& settings, FrameContext& context) {
+void transformFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const std::uint32_t pixels = static_cast<std::uint32_t>(viewport.VW) * viewport.VH;
     const int model = settings.shadingModel;
 
-    if (settings.motionBlur)
-        fadeFrame(context.target.frame, viewport.VW, viewport.VH, 1);
-    else
-        fillWords(context.target.frame, pixels, 0);
-    fillWords(reinterpret_cast<std::uint32_t*>(context.target.depth), pixels, depthClearValue(model));
+    // The fade reads the rows it has already replaced, so it runs on this thread alone.
+    if (settings.motionBlur) fadeFrame(context.target.frame, viewport.VW, viewport.VH, 1);
 
     RotationState& rotation = *context.rotation;
     const SinCos z = angleSinCos(rotation.angleZ);
     const SinCos y = angleSinCos(rotation.angleY);
     const SinCos x = angleSinCos(rotation.angleX);
     rotation.rotationMatrix = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
+    if (rotation.orbited) rotation.rotationMatrix = composeRotation(rotation.rotationMatrix, rotation.orbit);
+    rotation.zoomedMatrix = rotation.rotationMatrix;
+    scaleMatrix(rotation.zoomedMatrix, rotation.zoom);
 
-    WorkerThread workers[4];
-    TransformJob transformJob{&context, settings.patchModelShown};
-    startWorker(workers[0], positionWorker, &transformJob, kTransformAffinity);
-    startWorker(workers[1], normalWorker, &transformJob, kTransformAffinity);
-    waitAllWorkers(workers, 2);
-
+    // The calls clear blocks of the buffers and transform blocks of vertices, and one projects
+    // the control points: every word and point is done on its own, so the blocks give the same
+    // arrays as one pass.
     Mesh& mesh = *context.mesh;
+    WorkerPool& pool = *context.pool;
+    const std::uint32_t depthClear = depthClearValue(model);
+    const std::uint32_t clearPieces = pieceCount(pixels, kClearPiece);
+    const std::uint32_t vertexPieces = pieceCount(mesh.vertexCount, kVertexPiece);
+    const ExtraPoints& extra = context.controlPoints;
+    std::atomic<std::uint32_t> next{0};
+    auto transform = [&](int) {
+        takePieces(next, clearPieces + vertexPieces + (extra.count > 0 ? 1 : 0), [&](std::uint32_t piece) {
+            if (piece < clearPieces) {
+                const std::uint32_t first = piece * kClearPiece, count = std::min(kClearPiece, pixels - first);
+                if (!settings.motionBlur) fillWords(context.target.frame + first, count, 0);
+                fillWords(reinterpret_cast<std::uint32_t*>(context.target.depth) + first, count, depthClear);
+            } else if (piece < clearPieces + vertexPieces) {
+                const std::uint32_t first = (piece - clearPieces) * kVertexPiece;
+                const int count = static_cast<int>(std::min(kVertexPiece, mesh.vertexCount - first));
+                transformPoints(mesh.vertices + first, mesh.screenVertices + first, count, rotation.zoomedMatrix);
+                transformPoints(mesh.vertexNormals + first, mesh.rotatedNormals + first, count,
+                                rotation.rotationMatrix);
+            } else {
+                transformPoints(extra.points, extra.projected, extra.count, rotation.zoomedMatrix);
+                addCentre(extra.projected, 0, static_cast<std::uint32_t>(extra.count), viewport);
+            }
+        });
+    };
+    pool.run(transform);
+
     if (model == 0)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
                        context.shadowMask);
-    applyDragOffsets(*context.editDrag, mesh);
-    addCentre(mesh.screenVertices, mesh.vertexCount, viewport);
+}
+
+void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
+    const Viewport& viewport = *context.viewport;
+    const int model = settings.shadingModel;
+    Mesh& mesh = *context.mesh;
+    WorkerPool& pool = *context.pool;
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
-    if (model >= 9 && model <= 14) {
-        drawTriangles(source, 0, context.target, *context.drawTarget);
-    } else {
-        const int bands = model == 15 ? 4 : 2;
-        BandJob jobs[4];
-        // All are created and given their priorities, then their affinities, then resumed.
-        for (int b = 0; b < bands; ++b) {
-            jobs[b] = {&source, b, context.target, context.drawTarget};
-            createWorker(workers[b], rasterWorker, &jobs[b]);
-            setWorkerTimeCritical(workers[b]);
-        }
-        for (int b = 0; b < bands; ++b) setWorkerAffinity(workers[b], kBandAffinity[b]);
-        for (int b = 0; b < bands; ++b) resumeWorker(workers[b]);
-        waitAllWorkers(workers, bands);
-    }
-
-    if (settings.controlNetShown)
-        drawControlNet(*context.drawTarget, context.target.frame, viewport, *context.patches);
-    if (settings.textureAreaShown)
-        drawTextureArea(*context.textureArea, *context.drawTarget, context.target.frame, context.pick);
-    if (settings.segmentBoxShown && settings.segmentCount > 0) drawSegmentBox(settings, context);
+    if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+                   context.target, pool, *context.bands))
+        return;
+    std::atomic<std::uint32_t> next{0};
+    auto centre = [&](int) {
+        takePieces(next, pieceCount(mesh.vertexCount, kVertexPiece), [&](std::uint32_t piece) {
+            const std::uint32_t first = piece * kVertexPiece;
+            addCentre(mesh.screenVertices, first, std::min(first + kVertexPiece, mesh.vertexCount), viewport);
+        });
+    };
+    pool.run(centre);
+    drawTriangles(source, 0, context.target, *context.drawTarget);
 }
 
 }  // namespace ostrevan

@@ -1,14 +1,15 @@
 #pragma once
-// One frame: clear or fade, rotate and project on two workers, centre, rasterize on band workers
-// (or on the main thread for the line and point models), then the overlays.
+// One frame in two steps around the user's drag: transformFrame clears or fades, rotates and
+// projects on the worker pool and, for model 0, draws the floor and the shadows; rasterizeFrame
+// centres the projection and rasterizes, in bands on the worker pool (models 0 to 9, 11, 12 and
+// 15) or on the calling thread (models 10, 13 and 14). The caller moves the dragged vertices between the
+// two and draws the overlays after them.
 #include <cstdint>
 
-#include "modelling/editing.h"
-#include "modelling/patch_model.h"
-#include "modelling/pick_buffer.h"
-#include "modelling/texture_area.h"
+#include "platform/threads.h"
 #include "raster/draw_target.h"
-#include "render/frame_target.h"
+#include "raster/frame_target.h"
+#include "render/bands.h"
 #include "render/numeric.h"
 #include "render/rotation.h"
 #include "render/shadow.h"
@@ -26,35 +27,42 @@ inline constexpr std::uint32_t kFloatDepthClear = 0x45bb80cdu;    // 6000.100097
 struct FrameSettings {
     int shadingModel = 15;
     bool motionBlur = false;
-    bool patchModelShown = false;  // "bezier sr." is not "main"
-    bool controlNetShown = false;  // and "b. derives" is "on"
-    bool textureAreaShown = false; // "set t.area" is "on"
-    // The vertices of the current profile segment, outlined while a swept object is current.
-    bool segmentBoxShown = false;
-    std::uint32_t segmentFirst = 0, segmentCount = 0;
+};
+
+// Points projected along with the mesh and centred at once (the current patch model's control
+// points); count 0 for none.
+struct ExtraPoints {
+    const Vec3* points = nullptr;
+    Vec3* projected = nullptr;
+    int count = 0;
 };
 
 // Everything one frame reads and writes. The main thread owns all of it; during the frame the
-// workers write only their own arrays and bands.
+// workers write only their own slices of the arrays and their own bands.
 struct FrameContext {
     const Viewport* viewport;
     FrameTarget target;
     Mesh* mesh;
     RotationState* rotation;
     const ShadingResources* shading;
-    DrawTarget* drawTarget;
-    PatchSets* patches;  // the position worker projects the current model's control points
-    const EditDrag* editDrag;
-    const TextureArea* textureArea;
-    PickBuffer pick;
+    DrawTarget* drawTarget;     // model 13 draws through it, on the calling thread
+    ExtraPoints controlPoints;
     const ShadowState* shadow;  // the spot light and the shadow plane
     std::uint8_t* shadowMask;   // VW x VH bytes
+    WorkerPool* pool;
+    BandWork* bands;            // kept from frame to frame by the caller
 };
 
 // The depth clear word for a shading model.
 std::uint32_t depthClearValue(int shadingModel);
 
-// Renders one frame into context.target. Returns when every worker it started has ended.
-void renderFrame(const FrameSettings& settings, FrameContext& context);
+// Starts the image (black, or faded with "mot. blur"), clears the depth buffer, builds the
+// rotation and zoomed matrices, projects the vertices and the control points into screenVertices
+// (not yet centred) and rotates the normals; for model 0 then draws the floor and the shadows.
+void transformFrame(const FrameSettings& settings, FrameContext& context);
+
+// Adds the viewport centre to every screen vertex and draws the mesh in the current model.
+// Returns when every participant of the pool has finished.
+void rasterizeFrame(const FrameSettings& settings, FrameContext& context);
 
 }  // namespace ostrevan

@@ -27,6 +27,17 @@ Matrix3 buildRotation(float sinX, float cosX, float sinY, float cosY, float sinZ
     return m;
 }
 
+Matrix3 composeRotation(const Matrix3& rotation, const double orbit[3][3]) {
+    Matrix3 m{};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k) sum += double{rotation.r[row][k]} * orbit[k][column];
+            m.r[row][column] = static_cast<float>(sum);
+        }
+    return m;
+}
+
 void scaleMatrix(Matrix3& matrix, float factor) {
     for (auto& row : matrix.r)
         for (int col = 0; col < 3; ++col) row[col] *= factor;

@@ -30,6 +30,10 @@ SinCos angleSinCos(std::uint32_t angle);
 // double from the given single-precision values and rounded once.
 Matrix3 buildRotation(float sinX, float cosX, float sinY, float cosY, float sinZ, float cosZ);
 
+// rotation times orbit (points as row vectors: first rotation, then orbit), each element summed
+// in double and rounded once.
+Matrix3 composeRotation(const Matrix3& rotation, const double orbit[3][3]);
+
 // Multiplies each of the nine elements by factor, each product rounded once.
 void scaleMatrix(Matrix3& matrix, float factor);
 

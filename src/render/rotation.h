@@ -11,6 +11,23 @@ struct RotationState {
     float zoom = 0;
     Matrix3 rotationMatrix{};
     Matrix3 zoomedMatrix{};  // rotationMatrix times zoom
+    // A turn of the whole view applied after the angles' rotation (the middle-button orbit).
+    // While `orbited` is false it is the identity and the angles' matrix is used as built.
+    bool orbited = false;
+    double orbit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 };
+
+// The zoom range. At kMinZoom a prepared object (largest half-extent 1) still spans two pixels;
+// at kMaxZoom its turned vertices (at most sqrt(3) from the origin, 14190 pixels) plus any
+// viewport centre stay inside the 16-bit screen coordinates the rasterizers take.
+inline constexpr float kMinZoom = 1.0f;
+inline constexpr float kMaxZoom = 8192.0f;
+
+// zoom times factor, rounded to single; zoom unchanged when the product would leave
+// kMinZoom..kMaxZoom, so that the view never reaches infinity or 0 and can always zoom back.
+inline float steppedZoom(float zoom, float factor) {
+    const float next = zoom * factor;
+    return next >= kMinZoom && next <= kMaxZoom ? next : zoom;
+}
 
 }  // namespace ostrevan

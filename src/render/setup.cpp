@@ -1,17 +1,12 @@
 #include "render/setup.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <cmath>
 
-#include "raster/bump.h"
-#include "raster/flat.h"
-#include "raster/gouraud.h"
-#include "raster/gouraud_textured.h"
 #include "raster/lines.h"
-#include "raster/phong.h"
 #include "raster/plain_line.h"
-#include "raster/textured.h"
+#include "render/model_setup.h"
 #include "scene/vectors.h"
 
 namespace ostrevan {
@@ -36,115 +31,25 @@ constexpr const char* kModelNames[kShadingModelCount] = {
     "Real Phongs Shading                 ",
 };
 
-constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kFlatFloatDepth = 10, kPhong = 15;
-constexpr int kEnvironmentMapping = 3, kBump = 4, kTextureMapping = 5, kGouraudTextured = 6,
-              kDoubleTextured = 7, kBumpTextured = 8;
-constexpr int kGouraudLine = 9, kEnvironmentLine = 11, kTexturedLine = 12, kPlainLine = 13, kNodes = 14;
+using namespace model_setup;
 
+// Nearest with ties to even, kept as 16 bits. The 64-bit conversion is what std::lrint does on
+// this processor (out of range and NaN give INT64_MIN), without the library call.
 inline std::int16_t round16(double v) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(v)));
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(_mm_cvtsd_si64(_mm_set_sd(v))));
 }
 
-inline ScreenPoint screenPoint(const Vec3& s) { return {screenCoordinate(s.x), screenCoordinate(s.y)}; }
-
-inline ShadeVertex shadeMapVertex(const ShadeMap& map, const Vec3& n, const Vec3& s) {
-    const std::uint32_t t = shadeMapTexel(map, sphereCoord(n));
-    return {static_cast<std::int16_t>(t & 0xff), static_cast<std::int16_t>((t >> 8) & 0xff),
-            static_cast<std::int16_t>((t >> 16) & 0xff), screenCoordinate(s.z)};
-}
-
-// The integer-depth and float-depth models that go through the triangle rasterizers. Each loop
-// converts the three corners afresh: there is no per-vertex cache, so band threads share nothing.
-void drawGouraudModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
+// One band of a banded model: every triangle converts its three corners afresh, so band threads
+// share nothing.
+template <class Model>
+void drawModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
     const Mesh& mesh = *source.mesh;
-    const ShadingResources& shading = *source.shading;
-    const bool spot = source.shadingModel == kSpotLight;
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        GouraudVertex v[3];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
-            const Vec3& s = mesh.screenVertices[index];
-            const Vec3& n = mesh.rotatedNormals[index];
-            v[i].point = screenPoint(s);
-            v[i].shade = spot ? spotLightColour(shading.lights[0], source.spotLightPosition, s, n)
-                              : shadeMapVertex(shading.shadeMap, n, s);
-        }
-        fillGouraudTriangle(v, band.top, band.bottom, target);
-    }
-}
-
-// Models 3 and 5: the EnvironmentMap at the sphereCoord of each rotated normal, or the TextureMap
-// at the texture coordinates.
-void drawTexturedModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
-    const Mesh& mesh = *source.mesh;
-    const bool environment = source.shadingModel == kEnvironmentMapping;
-    const std::uint32_t* map =
-        environment ? source.shading->environmentMap.texels : source.shading->textureMap.texels;
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        TexturedVertex v[3];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
-            const Vec3& s = mesh.screenVertices[index];
-            v[i] = {screenPoint(s),
-                    environment ? sphereCoord(mesh.rotatedNormals[index]) : mesh.textureCoords[index],
-                    screenCoordinate(s.z)};
-        }
-        fillTexturedTriangle(v, map, band.top, band.bottom, target);
-    }
-}
-
-void drawGouraudTexturedModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
-    const Mesh& mesh = *source.mesh;
-    const ShadingResources& shading = *source.shading;
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        GouraudTexturedVertex v[3];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
-            const Vec3& s = mesh.screenVertices[index];
-            v[i] = {screenPoint(s), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[index], s),
-                    mesh.textureCoords[index]};
-        }
-        fillGouraudTexturedTriangle(v, shading.textureMap, band.top, band.bottom, target);
-    }
-}
-
-// Models 4, 7 and 8: texture coordinates and the sphereCoord of each rotated normal. Model 8 also
-// gets the texture coordinates a second time, the copy that goes with the TextureMap.
-void drawBumpModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
-    const Mesh& mesh = *source.mesh;
-    const ShadingResources& shading = *source.shading;
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        BumpVertex v[3];
-        TexCoord textureCoords[3];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
-            const Vec3& s = mesh.screenVertices[index];
-            textureCoords[i] = mesh.textureCoords[index];
-            v[i] = {screenPoint(s), screenCoordinate(s.z), textureCoords[i], sphereCoord(mesh.rotatedNormals[index])};
-        }
-        if (source.shadingModel == kBump)
-            fillBumpTriangle(v, band, target, shading.environmentMap, shading.bumpMap);
-        else if (source.shadingModel == kDoubleTextured)
-            fillDoubleTexturedTriangle(v, band, target, shading.environmentMap, shading.textureMap);
-        else
-            fillBumpTexturedTriangle(v, band, target, shading.environmentMap, shading.bumpMap, shading.textureMap,
-                                     textureCoords);
-    }
-}
-
-void drawFlatModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
-    const Mesh& mesh = *source.mesh;
-    const ShadeMap& map = source.shading->shadeMap;
+    const typename Model::Constants constants = Model::constants(source);
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         const Triangle& tri = mesh.triangles[t];
-        FlatVertex v[3];
-        for (int i = 0; i < 3; ++i) {
-            const Vec3& s = mesh.screenVertices[tri.v[i]];
-            v[i] = {screenPoint(s), screenCoordinate(s.z)};
-        }
-        const std::uint32_t colour = flatColour(map, mesh.rotatedNormals[tri.v[0]],
-                                                mesh.rotatedNormals[tri.v[1]], mesh.rotatedNormals[tri.v[2]]);
-        fillFlatTriangle(v, colour, band.top, band.bottom, target);
+        const typename Model::Vertex v[3] = {Model::vertex(source, tri.v[0]), Model::vertex(source, tri.v[1]),
+                                             Model::vertex(source, tri.v[2])};
+        Model::fill(v, Model::extra(source, tri), constants, source, band, target);
     }
 }
 
@@ -164,54 +69,20 @@ void drawFlatFloatDepthModel(const TriangleSource& source, FrameTarget& target) 
     }
 }
 
-void drawPhongModel(const TriangleSource& source, const Band& band, FrameTarget& target) {
-    const Mesh& mesh = *source.mesh;
-    const PhongLights lights = makePhongLights(source.shading->lights);
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        PhongVertex v[3];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint16_t index = mesh.triangles[t].v[i];
-            const Vec3& s = mesh.screenVertices[index];
-            const Vec3& n = mesh.rotatedNormals[index];
-            v[i] = {screenPoint(s), s.z, _mm_setr_ps(n.x, n.y, n.z, 0.0f)};
-        }
-        fillPhongTriangle(v, band, lights, target);
-    }
-}
-
-
-// The line and point models, on the main thread over the whole viewport. The line models draw
-// only the edge from vertex 0 to vertex 1 of each triangle.
+// Models 13 and 14, on the main thread over the whole viewport: the plain line from vertex 0 to
+// vertex 1 of each triangle, or its three nodes.
 void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget& drawTarget) {
     const Mesh& mesh = *source.mesh;
-    const ShadingResources& shading = *source.shading;
     const int model = source.shadingModel;
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
         const Triangle& tri = mesh.triangles[t];
         const Vec3& s0 = mesh.screenVertices[tri.v[0]];
         const Vec3& s1 = mesh.screenVertices[tri.v[1]];
-        if (model == kGouraudLine) {
-            const GouraudVertex p{screenPoint(s0), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[0]], s0)};
-            const GouraudVertex q{screenPoint(s1), shadeMapVertex(shading.shadeMap, mesh.rotatedNormals[tri.v[1]], s1)};
-            drawGouraudLine(p, q, target);
-        } else if (model == kEnvironmentLine) {
-            const TexturedLineEnd p{screenPoint(s0), sphereCoord(mesh.rotatedNormals[tri.v[0]]), screenCoordinate(s0.z)};
-            const TexturedLineEnd q{screenPoint(s1), sphereCoord(mesh.rotatedNormals[tri.v[1]]), screenCoordinate(s1.z)};
-            drawTexturedLine(p, q, shading.environmentMap.texels, target);
-        } else if (model == kTexturedLine) {
-            const TexturedLineEnd p{screenPoint(s0), mesh.textureCoords[tri.v[0]], screenCoordinate(s0.z)};
-            const TexturedLineEnd q{screenPoint(s1), mesh.textureCoords[tri.v[1]], screenCoordinate(s1.z)};
-            drawTexturedLine(p, q, shading.textureMap.texels, target);
-        } else if (model == kPlainLine) {
-            // drawPlainLine does not clip, so a line with an end outside the viewport is dropped.
+        if (model == kPlainLine) {
             const ScreenPoint a = screenPoint(s0), b = screenPoint(s1);
-            const auto inside = [&](ScreenPoint p) {
-                return p.x >= 0 && p.x <= target.width - 1 && p.y >= 0 && p.y <= target.height - 1;
-            };
-            if (!inside(a) || !inside(b)) continue;
             drawTarget.buffer = target.frame;
             drawTarget.pitch = static_cast<std::uint32_t>(target.width);
-            drawPlainLine(drawTarget, a.x, a.y, b.x, b.y);
+            drawClippedPlainLine(drawTarget, target.width, target.height, a.x, a.y, b.x, b.y);
         } else if (model == kNodes) {
             const ScreenPoint points[3] = {screenPoint(s0), screenPoint(s1), screenPoint(mesh.screenVertices[tri.v[2]])};
             plotNodes(points, target);
@@ -267,9 +138,11 @@ std::uint32_t shadeMapTexel(const ShadeMap& map, TexCoord uv) {
 }
 
 std::uint32_t flatColour(const ShadeMap& map, Vec3 n0, Vec3 n1, Vec3 n2) {
-    const double mx = (static_cast<double>(n0.x) + n1.x + n2.x) / 3.0;
-    const double my = (static_cast<double>(n0.y) + n1.y + n2.y) / 3.0;
-    return shadeMapTexel(map, sphereCoord(mx, my)) | 0xff000000u;
+    // Both means with one two-lane division: each lane is the same correctly rounded quotient.
+    const __m128d sum = _mm_setr_pd(static_cast<double>(n0.x) + n1.x + n2.x, static_cast<double>(n0.y) + n1.y + n2.y);
+    const __m128d mean = _mm_div_pd(sum, _mm_set1_pd(3.0));
+    return shadeMapTexel(map, sphereCoord(_mm_cvtsd_f64(mean), _mm_cvtsd_f64(_mm_unpackhi_pd(mean, mean)))) |
+           0xff000000u;
 }
 
 ShadeVertex spotLightColour(const Light& light, Vec3 lightPosition, Vec3 s, Vec3 n) {
@@ -296,42 +169,12 @@ void drawTriangles(const TriangleSource& source, int band, FrameTarget& target, 
     const int model = source.shadingModel;
     if (!shadingModelDrawn(model)) return;
     const Band rect = shadingBand(model, band, target.width, target.height);
-    switch (model) {
-        case kSpotLight:
-        case kGouraud:
-            drawGouraudModel(source, rect, target);
-            break;
-        case kFlat:
-            drawFlatModel(source, rect, target);
-            break;
-        case kFlatFloatDepth:
-            drawFlatFloatDepthModel(source, target);
-            break;
-        case kPhong:
-            drawPhongModel(source, rect, target);
-            break;
-        case kEnvironmentMapping:
-        case kTextureMapping:
-            drawTexturedModel(source, rect, target);
-            break;
-        case kGouraudTextured:
-            drawGouraudTexturedModel(source, rect, target);
-            break;
-        case kBump:
-        case kDoubleTextured:
-        case kBumpTextured:
-            drawBumpModel(source, rect, target);
-            break;
-        case kGouraudLine:
-        case kEnvironmentLine:
-        case kTexturedLine:
-        case kPlainLine:
-        case kNodes:
-            drawLineModel(source, target, drawTarget);
-            break;
-        default:
-            break;
-    }
+    if (withBandedModel(model, [&](auto description) { drawModel<decltype(description)>(source, rect, target); }))
+        return;
+    if (model == kFlatFloatDepth)
+        drawFlatFloatDepthModel(source, target);
+    else
+        drawLineModel(source, target, drawTarget);
 }
 
 }  // namespace ostrevan

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "raster/draw_target.h"
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
-#include "render/frame_target.h"
 #include "scene/mesh.h"
 #include "shading/resources.h"
 

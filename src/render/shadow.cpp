@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "raster/skeleton.h"
@@ -53,6 +54,14 @@ void drawFloor(const TextureMap& map, FrameTarget& target) {
     floorTriangles(target.width, target.height, first, second);
     fillTexturedTriangle(first, map.texels, 0, target.height, target);
     fillTexturedTriangle(second, map.texels, 0, target.height, target);
+    // The triangles leave row 0 and column 0 out: they repeat row 1 and column 1, depth included.
+    const int w = target.width;
+    std::memcpy(target.frame, target.frame + w, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+    std::memcpy(target.depth, target.depth + w, static_cast<std::size_t>(w) * sizeof(std::int32_t));
+    for (std::ptrdiff_t row = 0; row < static_cast<std::ptrdiff_t>(target.height) * w; row += w) {
+        target.frame[row] = target.frame[row + 1];
+        target.depth[row] = target.depth[row + 1];
+    }
 }
 
 void normalizeShadowPlane(ShadowPlane& plane) {
@@ -89,7 +98,7 @@ ScreenPoint shadowPoint(Vec3 s, const ShadowState& shadow, const Viewport& viewp
 }
 
 void shadowSpan(int y, int xa, int xb, std::uint32_t colour, FrameTarget& target, std::uint8_t* mask) {
-    if (y <= 0 || y >= target.height) return;
+    if (y < 0 || y >= target.height) return;
     if (xa == xb) return;
     int left = xa < xb ? xa : xb, right = xa < xb ? xb : xa;
     if (left >= target.width || right <= 0) return;

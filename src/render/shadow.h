@@ -5,9 +5,9 @@
 // workers, while screenVertices hold rotated and zoomed positions without the viewport centre.
 #include <cstdint>
 
+#include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "raster/textured.h"
-#include "render/frame_target.h"
 #include "render/numeric.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
@@ -38,7 +38,8 @@ inline constexpr std::uint32_t kShadowColour = 0xffafafafu;
 void floorTriangles(int width, int height, TexturedVertex first[3], TexturedVertex second[3]);
 
 // Draws both floor triangles with the textured rasterizer over the whole viewport into the frame
-// and the integer depth buffer.
+// and the integer depth buffer, then fills row 0 and column 0, which the triangles leave out, with
+// copies of row 1 and column 1: the floor covers every pixel.
 void drawFloor(const TextureMap& map, FrameTarget& target);
 
 // Scales all four components of the plane by the reciprocal-square-root estimate of their squared
@@ -56,7 +57,7 @@ ScreenPoint shadowPoint(Vec3 s, const ShadowState& shadow, const Viewport& viewp
 
 // Darkens row y between xa and xb (either order, right end excluded), clipped to the viewport:
 // each pixel whose mask byte is 0 loses the colour byte by byte (saturating at 0) and gets mask 1.
-// Rows y <= 0 and y >= height are never touched. mask has width bytes per row.
+// Rows y < 0 and y >= height are never touched. mask has width bytes per row.
 void shadowSpan(int y, int xa, int xb, std::uint32_t colour, FrameTarget& target, std::uint8_t* mask);
 
 // Walks the triangle (points in any order) in 16.16 like the triangle skeleton, rows y0 .. y2 - 1,

@@ -6,8 +6,8 @@ std::optional<Viewport> makeViewport(int screenWidth, int screenHeight) {
     const int sw = screenWidth & ~1, sh = screenHeight & ~1;
     // The viewport must be at least 8 x 8: both bands and all four quadrants hold pixels, and
     // the overlays that keep 3 pixels from the edge still have room.
-    if (sw < kPanelWidth + kMinViewport || sh < kBottomStrip + kMinViewport || sw > 0xffff ||
-        sh > 0xffff - kNameStripHeight)
+    if (sw < kPanelWidth + kMinViewport || sh < kBottomStrip + kMinViewport || sw > kMaxScreenWidth ||
+        sh > kMaxScreenHeight)
         return std::nullopt;
     Viewport v{};
     v.SW = static_cast<std::uint16_t>(sw);

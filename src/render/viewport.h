@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/window.h"
+
 namespace ostrevan {
 
 inline constexpr int kPanelWidth = 400;     // the column on the right
 inline constexpr int kBottomStrip = 100;    // the strip below the viewport
 inline constexpr int kNameStripHeight = 30; // the model-name line above the viewport
 inline constexpr int kMinViewport = 8;      // the smallest viewport width and height
+// The largest screen, 32767 by 32737: the client area (the screen and the name strip above it)
+// stays within the windows' limit.
+inline constexpr int kMaxScreenWidth = kMaxClientSize;
+inline constexpr int kMaxScreenHeight = kMaxClientSize - kNameStripHeight;
 
 struct Viewport {
     std::uint16_t SW, SH;  // screen size, even
@@ -17,7 +23,8 @@ struct Viewport {
 };
 
 // The viewport for a measured screen: both sizes rounded down to even. Empty when less than an
-// 8 x 8 viewport would remain, or when the client area would not fit 16 bits.
+// 8 x 8 viewport would remain, or when the screen is larger than kMaxScreenWidth by
+// kMaxScreenHeight.
 std::optional<Viewport> makeViewport(int screenWidth, int screenHeight);
 
 }  // namespace ostrevan

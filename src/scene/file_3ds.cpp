@@ -17,7 +17,7 @@ constexpr std::uint16_t kTriangleMesh = 0x4100;
 constexpr std::uint16_t kVertexList = 0x4110;
 constexpr std::uint16_t kFaceList = 0x4120;
 constexpr std::uint32_t kHeaderSize = 6;
-constexpr std::uint32_t kMaxCount = 65535;
+constexpr std::uint32_t kMaxObjectCount = 65535;  // a list's count is 16-bit
 
 // Positions are 64-bit so that position + length never wraps.
 struct Image {
@@ -59,7 +59,8 @@ Found findChunk(const Image& image, std::uint64_t at, std::uint64_t limit, std::
     return Found::absent;
 }
 
-// Where the walk stores what it reads; null arrays when only counting.
+// Where the walk stores what it reads; null arrays when only counting. Every vertex and face
+// takes at least 8 bytes of an image below 4 GiB, so the totals fit 32 bits.
 struct Sink {
     Vec3* vertices = nullptr;
     Triangle* triangles = nullptr;
@@ -114,7 +115,6 @@ bool walk(const ObjectImage& objectImage, Sink sink, Totals& totals) {
         const std::uint32_t n = image.u16(vertexList.at + 6);
         const std::uint64_t vertexRecords = vertexList.at + 8;
         if (vertexRecords + 12ull * n > vertexList.end) return false;
-        if (totals.vertices + n > kMaxCount) return false;
         if (sink.vertices && totals.vertices + n > sink.vertexRoom) return false;
         for (std::uint32_t i = 0; i < n; ++i) {
             Vec3 v;
@@ -133,16 +133,14 @@ bool walk(const ObjectImage& objectImage, Sink sink, Totals& totals) {
             const std::uint32_t m = image.u16(faceList.at + 6);
             const std::uint64_t faceRecords = faceList.at + 8;
             if (faceRecords + 8ull * m > faceList.end) return false;
-            if (totals.triangles + m > kMaxCount) return false;
             if (sink.triangles && totals.triangles + m > sink.triangleRoom) return false;
             for (std::uint32_t j = 0; j < m; ++j) {
                 const std::uint64_t record = faceRecords + 8ull * j;
                 Triangle t;
                 for (int k = 0; k < 3; ++k) {
-                    const std::uint16_t index = image.u16(record + 2 * k);
+                    const std::uint32_t index = image.u16(record + 2 * k);
                     if (index >= n) return false;
-                    // Below 65536 in total, so the 16-bit sum never wraps.
-                    t.v[k] = static_cast<std::uint16_t>(index + vertexBase);
+                    t.v[k] = index + vertexBase;
                 }
                 if (sink.triangles) sink.triangles[totals.triangles + j] = t;
             }
@@ -170,6 +168,78 @@ void putFloat(std::vector<std::uint8_t>& out, float value) {
     put32(out, bits);
 }
 
+void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
+}
+
+// Appends one named object of `vertexCount` vertices, vertex i being the screenVertices entry
+// vertexOf(i), and the triangles first .. last - 1 with each corner renumbered by cornerOf.
+template <typename VertexOf, typename CornerOf>
+void putObject(std::vector<std::uint8_t>& out, const std::string& name, std::uint32_t vertexCount,
+               VertexOf vertexOf, const Mesh& mesh, std::uint32_t first, std::uint32_t last,
+               CornerOf cornerOf) {
+    const std::uint32_t faces = last - first;
+    const std::uint32_t vertexList = 8 + 12 * vertexCount, faceList = 8 + 8 * faces;
+    const std::uint32_t triangleMesh = kHeaderSize + vertexList + faceList;
+    put16(out, kNamedObject);
+    put32(out, kHeaderSize + static_cast<std::uint32_t>(name.size()) + 1 + triangleMesh);
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+    put16(out, kTriangleMesh);
+    put32(out, triangleMesh);
+    put16(out, kVertexList);
+    put32(out, vertexList);
+    put16(out, vertexCount);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        const Vec3& v = mesh.screenVertices[vertexOf(i)];
+        putFloat(out, v.x);
+        putFloat(out, v.y);
+        putFloat(out, v.z);
+    }
+    put16(out, kFaceList);
+    put32(out, faceList);
+    put16(out, faces);
+    for (std::uint32_t j = first; j < last; ++j) {
+        for (int k = 0; k < 3; ++k) put16(out, cornerOf(mesh.triangles[j].v[k]));
+        put16(out, 0);  // flags
+    }
+}
+
+// Appends the mesh as objects "Object01", "Object02" ... of at most 65535 vertices and faces:
+// the triangles in order, each object taking as many as fit, with the vertices they use in order
+// of first use (a vertex shared across objects is repeated in each). One pass with a per-vertex
+// mark of the object that last took it. False when the file would reach 4 GiB.
+bool splitIntoObjects(std::vector<std::uint8_t>& out, const Mesh& mesh) {
+    constexpr std::uint32_t kNone = 0xffffffffu;
+    std::vector<std::uint32_t> owner(mesh.vertexCount, kNone), local(mesh.vertexCount);
+    std::vector<std::uint32_t> order;
+    order.reserve(kMaxObjectCount);
+    std::uint32_t first = 0;
+    for (std::uint32_t object = 0; first < mesh.triangleCount; ++object) {
+        order.clear();
+        std::uint32_t last = first;
+        for (; last < mesh.triangleCount && last - first < kMaxObjectCount; ++last) {
+            const std::uint32_t* c = mesh.triangles[last].v;
+            const std::size_t fresh = (owner[c[0]] != object) + (owner[c[1]] != object && c[1] != c[0]) +
+                                      (owner[c[2]] != object && c[2] != c[0] && c[2] != c[1]);
+            if (order.size() + fresh > kMaxObjectCount) break;
+            for (int k = 0; k < 3; ++k) {
+                if (owner[c[k]] == object) continue;
+                owner[c[k]] = object;
+                local[c[k]] = static_cast<std::uint32_t>(order.size());
+                order.push_back(c[k]);
+            }
+        }
+        if (out.size() + 64 + 12 * order.size() + 8 * std::size_t{last - first} > 0xffffffffu) return false;
+        const std::string name = (object < 9 ? "Object0" : "Object") + std::to_string(object + 1);
+        putObject(
+            out, name, static_cast<std::uint32_t>(order.size()), [&](std::uint32_t i) { return order[i]; }, mesh,
+            first, last, [&](std::uint32_t v) { return local[v]; });
+        first = last;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool count3dsImage(const ObjectImage& image, Mesh& mesh) {
@@ -177,8 +247,8 @@ bool count3dsImage(const ObjectImage& image, Mesh& mesh) {
     mesh.triangleCount = 0;
     Totals totals;
     if (!walk(image, Sink{}, totals)) return false;
-    mesh.vertexCount = static_cast<std::uint16_t>(totals.vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(totals.triangles);
+    mesh.vertexCount = totals.vertices;
+    mesh.triangleCount = totals.triangles;
     return true;
 }
 
@@ -189,46 +259,34 @@ bool read3dsImage(const ObjectImage& image, Mesh& mesh) {
     mesh.triangleCount = 0;
     Totals totals;
     if (!walk(image, sink, totals)) return false;
-    mesh.vertexCount = static_cast<std::uint16_t>(totals.vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(totals.triangles);
+    mesh.vertexCount = totals.vertices;
+    mesh.triangleCount = totals.triangles;
     return true;
 }
 
 std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
     const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
-    const std::uint32_t lists = 12 * nv + 8 * nt;
     std::vector<std::uint8_t> out;
-    out.reserve(41 + lists);
     put16(out, kMainChunk);
-    put32(out, 41 + lists);
+    put32(out, 0);  // both lengths are filled in at the end
     put16(out, kEditorChunk);
-    put32(out, 35 + lists);
-    put16(out, kNamedObject);
-    put32(out, 29 + lists);
-    out.push_back(0);  // the empty object name
-    put16(out, kTriangleMesh);
-    put32(out, 22 + lists);
-    put16(out, kVertexList);
-    put32(out, 8 + 12 * nv);
-    put16(out, nv);
-    for (std::uint32_t i = 0; i < nv; ++i) {
-        putFloat(out, mesh.screenVertices[i].x);
-        putFloat(out, mesh.screenVertices[i].y);
-        putFloat(out, mesh.screenVertices[i].z);
+    put32(out, 0);
+    if (nv <= kMaxObjectCount && nt <= kMaxObjectCount) {
+        out.reserve(41 + 12 * std::size_t{nv} + 8 * std::size_t{nt});
+        const auto same = [](std::uint32_t i) { return i; };
+        putObject(out, "", nv, same, mesh, 0, nt, same);
+    } else if (!splitIntoObjects(out, mesh)) {
+        return {};
     }
-    put16(out, kFaceList);
-    put32(out, 8 + 8 * nt);
-    put16(out, nt);
-    for (std::uint32_t j = 0; j < nt; ++j) {
-        for (int k = 0; k < 3; ++k) put16(out, mesh.triangles[j].v[k]);
-        put16(out, 0);  // flags
-    }
+    if (out.size() > 0xffffffffu) return {};
+    patch32(out, 2, static_cast<std::uint32_t>(out.size()));
+    patch32(out, 8, static_cast<std::uint32_t>(out.size() - 6));
     return out;
 }
 
 bool write3dsFile(const Mesh& mesh, const std::string& path) {
     const std::vector<std::uint8_t> bytes = build3dsFile(mesh);
-    return writeWholeFile(path, bytes.data(), bytes.size());
+    return !bytes.empty() && writeWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace ostrevan

@@ -1,6 +1,6 @@
 #pragma once
 // The 3D Studio chunked object format: the reader that joins every named object's triangle mesh
-// into one Mesh, and the writer of a one-object file.
+// into one Mesh, and the writer, which splits a mesh too large for one object into several.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,8 +13,9 @@ namespace ostrevan {
 // objects. False (both counts 0) when the image is rejected: it does not begin with a main chunk
 // 0x4d4d whose length equals the image size, has no 3D editor chunk 0x3d3d, a chunk is shorter
 // than its header or reaches past its parent, a list reaches past its chunk, a coordinate is not
-// finite, a face names a vertex outside its own object, a total exceeds 65535, or no triangle is
-// found. Named objects without a triangle mesh (lights, cameras) are passed over.
+// finite, a face names a vertex outside its own object, or no triangle is found. Each list's
+// count is 16-bit; the totals over all objects are not limited. Named objects without a
+// triangle mesh (lights, cameras) are passed over.
 bool count3dsImage(const ObjectImage& image, Mesh& mesh);
 
 // Fills vertices and triangles from an image that count3dsImage accepted, into arrays allocated
@@ -23,12 +24,16 @@ bool count3dsImage(const ObjectImage& image, Mesh& mesh);
 // rejected or holds more than the current counts.
 bool read3dsImage(const ObjectImage& image, Mesh& mesh);
 
-// The bytes of a one-object file (41 + 12 NV + 8 NT of them) holding the last frame's
-// screenVertices and the triangles as they stand.
+// The bytes of the file holding the last frame's screenVertices and the triangles. A mesh of at
+// most 65535 vertices and triangles is one object with an empty name (41 + 12 NV + 8 NT bytes),
+// its vertices and triangles as they stand. A larger one becomes objects "Object01",
+// "Object02" ... of at most 65535 vertices and faces each: consecutive runs of triangles, each
+// object holding the vertices of its triangles (repeated where objects share them; vertices no
+// triangle uses are left out). Empty when the file would reach 4 GiB.
 std::vector<std::uint8_t> build3dsFile(const Mesh& mesh);
 
 // Writes build3dsFile to path through a temporary file renamed over the old one. False when the
-// write failed; any previous file is then untouched.
+// write failed or the mesh is too large for the format; any previous file is then untouched.
 bool write3dsFile(const Mesh& mesh, const std::string& path);
 
 }  // namespace ostrevan

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 constexpr std::size_t kMaxDigits = 9;  // ten digits or more are outside the format
-constexpr std::uint32_t kMaxCount = 65535;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -53,7 +52,11 @@ bool readCounts(std::string_view text, std::uint32_t& vertices, std::uint32_t& f
     if (word == kNone || !readRun(text, word + 8, vertices, end)) return false;
     const std::size_t face = text.find("Face", end);
     if (face == kNone || !readRun(text, face + 4, faces, end)) return false;
-    return vertices >= 1 && vertices <= kMaxCount && faces >= 1 && faces <= kMaxCount;
+    // Every entry starts with its own "Vert" or "Face", four bytes that no other match shares,
+    // so a count above a quarter of the text cannot be met; refusing it early spares the
+    // allocation.
+    const std::size_t most = text.size() / 4;
+    return vertices >= 1 && vertices <= most && faces >= 1 && faces <= most;
 }
 
 void appendFraction(std::string& text, double fraction) {
@@ -120,8 +123,8 @@ bool countAscImage(const ObjectImage& image, Mesh& mesh) {
     std::uint32_t vertices = 0, faces = 0;
     std::size_t end = 0;
     if (!readCounts(imageText(image), vertices, faces, end)) return false;
-    mesh.vertexCount = static_cast<std::uint16_t>(vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(faces);
+    mesh.vertexCount = vertices;
+    mesh.triangleCount = faces;
     return true;
 }
 
@@ -171,15 +174,15 @@ bool readAscImage(const ObjectImage& image, Mesh& mesh) {
         for (int k = 0; k < 3; ++k) {
             std::uint32_t index = 0;
             if (!readRun(text, next, index, end) || index >= vertices) return false;
-            mesh.triangles[j].v[k] = static_cast<std::uint16_t>(index);
+            mesh.triangles[j].v[k] = index;
             next = end + 2;  // three bytes after the index's last digit
         }
         // The next face is looked for right after the last index: a face line that ends with
         // its index c and a single LF would otherwise hide the next "Face".
         from = end;
     }
-    mesh.vertexCount = static_cast<std::uint16_t>(vertices);
-    mesh.triangleCount = static_cast<std::uint16_t>(faces);
+    mesh.vertexCount = vertices;
+    mesh.triangleCount = faces;
     return true;
 }
 

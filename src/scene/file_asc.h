@@ -30,7 +30,8 @@ void formatFloat(std::string& text, float value);
 
 // Finds "Vertices" and "Face" and sets vertexCount and triangleCount from the digit runs after
 // them. False (both counts 0) when a word or a digit is missing, a run has ten digits or more, or
-// a count is 0 or above 65535. Every search stops at the end of the image.
+// a count is 0 or more than the text could hold (each entry takes at least the four bytes of its
+// keyword). Every search stops at the end of the image.
 bool countAscImage(const ObjectImage& image, Mesh& mesh);
 
 // Reads the vertex and face lists that follow the counts into arrays allocated for the counts

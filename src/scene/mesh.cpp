@@ -7,23 +7,25 @@ namespace ostrevan {
 namespace {
 
 struct ArraySizes {
-    std::uint32_t vertices, triangles, faceNormals, vertexNormals, rotatedNormals,
-        screenVertices, textureCoords;
+    std::size_t vertices, triangles, faceNormals, vertexNormals, rotatedNormals, screenVertices,
+        textureCoords;
 };
 
-ArraySizes sizesFor(const Mesh& mesh) {
-    const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
-    return {nv * 12 + kVectorSpare, nt * 6, nt * 12, nv * 12, nv * 12, nv * 12 + kVectorSpare,
-            nv * 4 + kVectorSpare};
+// Every array of Vec3 is read with one 16-byte load per element somewhere, so each carries the
+// spare room; so does textureCoords.
+ArraySizes sizesFor(std::size_t nv, std::size_t nt) {
+    return {nv * sizeof(Vec3) + kVectorSpare, nt * sizeof(Triangle), nt * sizeof(Vec3) + kVectorSpare,
+            nv * sizeof(Vec3) + kVectorSpare, nv * sizeof(Vec3) + kVectorSpare,
+            nv * sizeof(Vec3) + kVectorSpare, nv * sizeof(TexCoord) + kVectorSpare};
 }
 
 template <typename T>
-T* take(std::uint32_t bytes) {
+T* take(std::size_t bytes) {
     return static_cast<T*>(allocatePages(bytes));
 }
 
 template <typename T>
-void drop(T*& array, std::uint32_t& bytes) {
+void drop(T*& array, std::size_t& bytes) {
     releasePages(array, bytes);
     array = nullptr;
     bytes = 0;
@@ -39,13 +41,25 @@ void dropDerived(Mesh& mesh) {
 
 }  // namespace
 
-std::uint32_t meshArrayCapacity(std::uint32_t bytes) {
-    return static_cast<std::uint32_t>(pageRoundedSize(bytes));
+std::size_t meshArrayCapacity(std::size_t bytes) { return pageRoundedSize(bytes); }
+
+bool meshArraysHold(const Mesh& mesh, std::uint32_t vertexCount, std::uint32_t triangleCount) {
+    const ArraySizes s = sizesFor(vertexCount, triangleCount);
+    const auto holds = [](const void* array, std::size_t allocated, std::size_t needed) {
+        return array != nullptr && allocated != 0 && meshArrayCapacity(allocated) >= needed;
+    };
+    return holds(mesh.vertices, mesh.verticesBytes, s.vertices) &&
+           holds(mesh.triangles, mesh.trianglesBytes, s.triangles) &&
+           holds(mesh.faceNormals, mesh.faceNormalsBytes, s.faceNormals) &&
+           holds(mesh.vertexNormals, mesh.vertexNormalsBytes, s.vertexNormals) &&
+           holds(mesh.rotatedNormals, mesh.rotatedNormalsBytes, s.rotatedNormals) &&
+           holds(mesh.screenVertices, mesh.screenVerticesBytes, s.screenVertices) &&
+           holds(mesh.textureCoords, mesh.textureCoordsBytes, s.textureCoords);
 }
 
 bool allocateMeshArrays(Mesh& mesh, bool keepGeometry) {
     if (mesh.vertexCount == 0 || mesh.triangleCount == 0) return false;
-    const ArraySizes s = sizesFor(mesh);
+    const ArraySizes s = sizesFor(mesh.vertexCount, mesh.triangleCount);
     // Everything is taken first, so that a refusal leaves the previous mesh whole.
     Mesh fresh;
     fresh.faceNormals = take<Vec3>(s.faceNormals);
@@ -94,8 +108,8 @@ void releaseMeshArrays(Mesh& mesh, bool keepGeometry) {
     }
 }
 
-void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::uint32_t verticesBytes,
-                         Triangle* triangles, std::uint32_t trianglesBytes) {
+void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, Triangle* triangles,
+                         std::size_t trianglesBytes) {
     drop(mesh.vertices, mesh.verticesBytes);
     drop(mesh.triangles, mesh.trianglesBytes);
     mesh.vertices = vertices;

@@ -1,17 +1,88 @@
 #include "scene/object_file.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/files.h"
 #include "scene/file_3ds.h"
 #include "scene/file_asc.h"
+#include "scene/mesh_export.h"
+#include "scene/mesh_import.h"
 
 namespace ostrevan {
 
+namespace {
+
+constexpr char kAllObjects[] = "All 3D objects";
+
+bool ownReaderExtension(const std::string& extension) {
+    return extension == "3ds" || extension == "asc";
+}
+
+std::vector<std::string> patternsOf(const std::vector<std::string>& extensions) {
+    std::vector<std::string> patterns;
+    for (const std::string& extension : extensions) patterns.push_back("*." + extension);
+    return patterns;
+}
+
+// The imported geometry as a fresh Mesh; false when it is empty, too large or names a vertex it
+// does not hold.
+bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
+    if (geometry.vertices.empty() || geometry.triangles.empty() ||
+        geometry.vertices.size() > kMaxMeshElements || geometry.triangles.size() > kMaxMeshElements)
+        return false;
+    for (const Triangle& triangle : geometry.triangles)
+        for (auto index : triangle.v)
+            if (index >= geometry.vertices.size()) return false;
+    fresh.vertexCount = static_cast<decltype(fresh.vertexCount)>(geometry.vertices.size());
+    fresh.triangleCount = static_cast<decltype(fresh.triangleCount)>(geometry.triangles.size());
+    if (!allocateMeshArrays(fresh, false)) return false;
+    std::ranges::copy(geometry.vertices, fresh.vertices);
+    std::ranges::copy(geometry.triangles, fresh.triangles);
+    return true;
+}
+
+// Why an image of `kind` was refused, in words for the user.
+std::string rejectionReasonOfKind(int kind) {
+    switch (kind) {
+        case kObjectKind3ds:
+            return "not a readable 3DS object (broken chunks or no triangles)";
+        case kObjectKindAsc:
+            return "not a readable ASC object (no complete vertex and face lists)";
+        default: return kMeshMemoryReason;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> saveExtensions() {
+    std::vector<std::string> extensions{"3ds", "asc"};
+    for (std::string& extension : exportExtensions()) extensions.push_back(std::move(extension));
+    return extensions;
+}
+
 std::vector<FileFilter> objectFileFilters() {
-    return {{"3ds objects (*.3ds)", {"*.3ds"}},
+    return {{kAllObjects, patternsOf(objectExtensions())},
+            {"3ds objects (*.3ds)", {"*.3ds"}},
             {"asc objects (*.asc)", {"*.asc"}},
             {"All files (*.*)", {"*.*"}}};
+}
+
+std::vector<FileFilter> saveFileFilters() {
+    const std::vector<std::string> extensions = saveExtensions();
+    std::vector<FileFilter> filters{{kAllObjects, patternsOf(extensions)}};
+    for (const std::string& extension : extensions)
+        filters.push_back({extension + " objects (*." + extension + ")", {"*." + extension}});
+    return filters;
+}
+
+std::vector<std::string> objectExtensions() {
+    std::vector<std::string> extensions = importExtensions();
+    extensions.push_back("3ds");
+    extensions.push_back("asc");
+    std::ranges::sort(extensions);
+    extensions.erase(std::unique(extensions.begin(), extensions.end()), extensions.end());
+    return extensions;
 }
 
 int objectKindOf(const std::vector<std::uint8_t>& bytes) {
@@ -19,23 +90,46 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes) {
                                                                       : kObjectKindAsc;
 }
 
-bool loadObjectImage(const std::string& path, ObjectImage& image) {
+bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason) {
+    reason = regularFileProblem(path, kMaxWholeFileBytes);
+    if (!reason.empty()) return false;
+    const std::string extension = lowerExtension(path);
+    if (!ownReaderExtension(extension) && importableExtension(extension)) {
+        MeshGeometry geometry;
+        if (!importMeshFile(path, geometry, reason)) return false;
+        image = ObjectImage{};
+        image.kind = kObjectKindImported;
+        image.imported = std::move(geometry);
+        return true;
+    }
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) return false;
-    image.size = static_cast<std::uint32_t>(bytes.size());  // readWholeFile refuses 4 GiB and more
+    if (!readWholeFile(path, bytes)) {
+        reason = "the file could not be read";
+        return false;
+    }
+    image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxWholeFileBytes
     image.kind = objectKindOf(bytes);
     image.bytes = std::move(bytes);
+    image.imported = MeshGeometry{};
     return true;
 }
 
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh) {
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused) {
     // The object is built in a fresh record and takes the place of the current one only when
     // complete, so that a rejection at any step leaves the current object whole.
     Mesh fresh;
-    const bool is3ds = image.kind == kObjectKind3ds;
-    bool ok = is3ds ? count3dsImage(image, fresh) : countAscImage(image, fresh);
-    ok = ok && allocateMeshArrays(fresh, false);
-    ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
+    bool ok = false;
+    if (image.kind == kObjectKindImported) {
+        ok = buildImportedMesh(image.imported, fresh);
+    } else {
+        const bool is3ds = image.kind == kObjectKind3ds;
+        ok = is3ds ? count3dsImage(image, fresh) : countAscImage(image, fresh);
+        if (ok && !allocateMeshArrays(fresh, false)) {
+            if (memoryRefused) *memoryRefused = true;
+            return false;
+        }
+        ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
+    }
     if (!ok) {
         releaseMeshArrays(fresh, false);
         return false;
@@ -45,12 +139,56 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh) {
     return true;
 }
 
+std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
+
+bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {
+    ObjectImage fresh;
+    if (!loadObjectImage(path, fresh, reason)) return false;
+    bool memoryRefused = false;
+    if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
+        const std::string extension = lowerExtension(path);
+        // A file without the 3DS signature is tried as ASC whatever its name; when that fails
+        // too, a ".3ds" file is named for the format its name promises.
+        const bool named3ds = extension == "3ds";
+        reason = memoryRefused ? kMeshMemoryReason
+                 : fresh.kind == kObjectKindAsc && !ownReaderExtension(extension)
+                     ? "unknown format (neither a 3DS or ASC object nor a format the importer reads)"
+                     : rejectionReasonOfKind(named3ds ? kObjectKind3ds : fresh.kind);
+        return false;
+    }
+    image = std::move(fresh);
+    return true;
+}
+
+std::string objectErrorMessage(const std::string& path, const std::string& reason) {
+    return std::string(kObjectReadError) + "\n" + path + ": " + reason;
+}
+
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     SaveResult result;
     result.ascWritten = writeAscFile(mesh, prefix + kAscFileName);
     result.threeDsWritten = write3dsFile(mesh, prefix + k3dsFileName);
     return result;
+}
+
+bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
+    const std::string extension = lowerExtension(path);
+    bool written = false;
+    if (extension == "3ds") {
+        written = write3dsFile(mesh, path);
+    } else if (extension == "asc") {
+        written = writeAscFile(mesh, path);
+    } else {
+        std::vector<std::uint8_t> bytes;
+        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
+            if (extension.empty()) reason = "the name has no extension to choose the format by";
+            return false;
+        }
+        written = writeWholeFile(path, bytes.data(), bytes.size());
+    }
+    if (!written) reason = "the file could not be written";
+    return written;
 }
 
 }  // namespace ostrevan

@@ -13,29 +13,56 @@ namespace ostrevan {
 
 inline constexpr int kObjectKind3ds = 0;
 inline constexpr int kObjectKindAsc = 1;
+inline constexpr int kObjectKindImported = 2;
 
 inline constexpr char kObjectReadError[] = "Not an 3d object file or read error.";
+inline constexpr char kMeshMemoryReason[] = "not enough memory for the mesh";
 inline constexpr char kAscFileName[] = "object.asc";
 inline constexpr char k3dsFileName[] = "object.3ds";
 inline constexpr char kAscWriteError[] = "Could not write object.asc.";
 inline constexpr char k3dsWriteError[] = "Could not write object.3ds.";
 
-// The open dialog's filters, in order, the first one selected: "3ds objects (*.3ds)",
-// "asc objects (*.asc)", "All files (*.*)".
+// The open dialog's filters, in order, the first one selected: "All 3D objects" (every format
+// the program reads), "3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)".
 std::vector<FileFilter> objectFileFilters();
+
+// The extensions saveObjectAs writes: 3ds, asc (the program's writers), then the exporter's.
+std::vector<std::string> saveExtensions();
+
+// The save dialog's filters: "All 3D objects" (every format saveObjectAs writes), then one per
+// format.
+std::vector<FileFilter> saveFileFilters();
+
+// The extensions the program opens (lower case, sorted): 3ds and asc with its own readers, the
+// rest through the importer.
+std::vector<std::string> objectExtensions();
 
 // kObjectKind3ds when the first 16-bit little-endian word is 0x4d4d ("MM"), else kObjectKindAsc
 // (an image shorter than two bytes included).
 int objectKindOf(const std::vector<std::uint8_t>& bytes);
 
-// Reads the whole file at path into image (bytes, size, kind). False when it cannot be read;
-// image is then unchanged. The caller shows kObjectReadError.
-bool loadObjectImage(const std::string& path, ObjectImage& image);
+// Reads the file at path into image. Files named .3ds or .asc (any letter case), and files whose
+// extension the importer does not know, are kept whole for the program's own readers, their kind
+// taken from the first word; the others are imported (kObjectKindImported). False with a reason
+// when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
+// refused by the importer; image is then unchanged.
+bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason);
 
-// Parses the image by its kind (count, allocateMeshArrays(false), read) into mesh. False when
-// the image is rejected or memory is refused; mesh (arrays and counts) is then exactly as before.
-// The caller prepares the mesh with refreshObject after a success, or shows kObjectReadError.
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh);
+// Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
+// into mesh. False when the image is rejected or memory is refused (then, for the program's own
+// readers, *memoryRefused is set true when given); mesh (arrays and counts) is then exactly as
+// before. The caller prepares the mesh with refreshObject after a success.
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
+
+// Why buildMeshFromImage refused image, in words for the user.
+std::string imageRejectionReason(const ObjectImage& image);
+
+// loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed.
+bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason);
+
+// The message for a file that could not be opened: kObjectReadError, then a line naming the
+// file and the reason.
+std::string objectErrorMessage(const std::string& path, const std::string& reason);
 
 struct SaveResult {
     bool ascWritten = false;
@@ -46,5 +73,11 @@ struct SaveResult {
 // the triangles; the second is attempted even when the first fails. Each file is replaced only
 // by a complete write, so a failure leaves its previous content intact.
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
+
+// Writes the mesh to path in the format its extension names (any letter case): .3ds and .asc
+// through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae through the exporter;
+// the positions are the last frame's screenVertices, as "save obj." writes them. The file is
+// replaced only by a complete write. False with a reason otherwise.
+bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason);
 
 }  // namespace ostrevan

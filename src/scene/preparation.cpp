@@ -1,5 +1,6 @@
 #include "scene/preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace ostrevan {
 
 namespace {
+
+constexpr double kLastPlanarTexel = 511.0;
 
 float& axisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
@@ -28,7 +31,7 @@ std::int16_t toTexel(double value) {
 
 }  // namespace
 
-void centreAndScale(Vec3* positions, std::uint16_t count) {
+void centreAndScale(Vec3* positions, std::uint32_t count) {
     if (count == 0) return;
     float h = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
@@ -75,7 +78,7 @@ void computeVertexNormals(Mesh& mesh) {
         const Triangle& tri = mesh.triangles[t];
         const Vec3 n = mesh.faceNormals[t];
         for (int corner = 0; corner < 3; ++corner) {
-            const std::uint16_t i = tri.v[corner];
+            const std::uint32_t i = tri.v[corner];
             if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
             Vec3& sum = mesh.vertexNormals[i];
             sum.x += n.x;
@@ -107,7 +110,15 @@ void computeTextureCoords(Mesh& mesh, int textureMapping) {
                 v = std::atan2(y, std::sqrt(x * x + y * y + z * z)) / std::numbers::pi;
                 break;
         }
-        mesh.textureCoords[i] = {toTexel(u * 256.0 + 256.0), toTexel(v * 256.0 + 256.0)};
+        u = u * 256.0 + 256.0;
+        v = v * 256.0 + 256.0;
+        // A planar coordinate of 512 (a vertex at the object's extreme) would lie off the map:
+        // limiting before rounding gives min(511, rounded value).
+        if (textureMapping != kMappingSphere) {
+            u = std::min(u, kLastPlanarTexel);
+            v = std::min(v, kLastPlanarTexel);
+        }
+        mesh.textureCoords[i] = {toTexel(u), toTexel(v)};
     }
 }
 

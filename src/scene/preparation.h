@@ -19,7 +19,7 @@ inline constexpr int kMappingSphere = 3;    // "sph."
 // estimate of the largest centred coordinate, so that the largest half-extent becomes 1 within
 // 1.5 * 2^-12. When all positions coincide (or the half-extent is too small for the estimate to
 // be finite) they are only centred, which leaves them all at the origin.
-void centreAndScale(Vec3* positions, std::uint16_t count);
+void centreAndScale(Vec3* positions, std::uint32_t count);
 
 // faceNormals[t] = unit normal of triangle t, facing the side from which a, b, c run
 // counter-clockwise. Triangle indices must be below vertexCount. A triangle of zero area gets
@@ -32,8 +32,9 @@ void computeFaceNormals(Mesh& mesh);
 void computeVertexNormals(Mesh& mesh);
 
 // textureCoords[i] from vertices[i] for a "tex. mapp." state 0..3 (kMapping*): planar mappings
-// give 0..512 for positions in -1..1, the sphere 128..384; rounded to nearest, ties to even, and
-// kept as 16-bit values. Any other state leaves the array unchanged.
+// give min(511, value * 256 + 256), so 0..511 for positions in -1..1, the sphere 128..384;
+// rounded to nearest, ties to even, and kept as 16-bit values. Any other state leaves the array
+// unchanged.
 void computeTextureCoords(Mesh& mesh, int textureMapping);
 
 // The after-change refresh: centreAndScale on the vertices, then face normals, vertex normals and

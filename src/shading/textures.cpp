@@ -1,8 +1,7 @@
 #include "shading/textures.h"
 
-#include <utility>
-
 #include "platform/files.h"
+#include "shading/image_texture.h"
 
 namespace ostrevan {
 
@@ -39,14 +38,48 @@ bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap
     return true;
 }
 
-bool loadRawTextureFile(const std::string& path, TextureMap& texture,
-                        std::vector<std::uint8_t>& fileBuffer) {
-    // Read aside first so that a failed or short read leaves the last good file in place.
+bool loadRawTextureFile(const std::string& path, TextureMap& texture) {
     std::vector<std::uint8_t> bytes;
-    if (!readWholeFile(path, bytes)) return false;
-    if (!rawTextureFromBytes(bytes.data(), bytes.size(), texture)) return false;
-    fileBuffer = std::move(bytes);
-    return true;
+    return readFileStart(path, kRawTextureBytes, bytes) &&
+           rawTextureFromBytes(bytes.data(), bytes.size(), texture);
+}
+
+namespace {
+
+// The image format of the file at path from its first bytes and its name; None for anything
+// else, a file too short to tell included.
+ImageFormat imageFormatOfFile(const std::string& path) {
+    // Enough of the start to tell the formats apart: the signatures and a BMP's header size.
+    constexpr std::size_t kHeadBytes = 18;
+    std::vector<std::uint8_t> head;
+    return readFileStart(path, kHeadBytes, head) ? imageFormatOf(head.data(), head.size(), lowerExtension(path))
+                                                 : ImageFormat::None;
+}
+
+}  // namespace
+
+bool isTextureFile(const std::string& path) {
+    return lowerExtension(path) == "raw" || imageFormatOfFile(path) != ImageFormat::None;
+}
+
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason) {
+    reason = regularFileProblem(path, UINT64_MAX);
+    if (!reason.empty()) return false;
+    const ImageFormat format = imageFormatOfFile(path);
+    if (format == ImageFormat::None) {
+        if (loadRawTextureFile(path, texture)) return true;
+        reason = "neither an image nor a raw 512 x 512 RGB file (which holds at least " +
+                 std::to_string(kRawTextureBytes) + " bytes)";
+        return false;
+    }
+    reason = regularFileProblem(path, kMaxImageFileBytes);
+    if (!reason.empty()) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!readWholeFile(path, bytes)) {
+        reason = "the file could not be read";
+        return false;
+    }
+    return imageTextureFromBytes(bytes.data(), bytes.size(), format, texture, reason);
 }
 
 }  // namespace ostrevan

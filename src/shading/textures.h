@@ -16,8 +16,9 @@ inline constexpr std::size_t kRawTextureBytes = std::size_t{kMapTexels} * 3;
 // Shown in a message box when loadRawTextureFile fails.
 inline constexpr char kRawTextureError[] = "Not an RAW 512X512 file or read error.";
 
-// The raw texture dialog's filters, the first selected.
-inline const std::vector<FileFilter> kRawTextureFilters = {
+// The texture dialog's filters, the first selected: images and raw files, raw files, all files.
+inline const std::vector<FileFilter> kTextureFilters = {
+    {"Images and raw 512X512 files", {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.tga", "*.gif", "*.raw"}},
     {"raw file 512X512 (*.raw)", {"*.raw"}},
     {"All files (*.*)", {"*.*"}},
 };
@@ -35,11 +36,24 @@ void fillWhiteTexture(TextureMap& texture);
 // red; top byte 0) into `texture`. False, and the texture untouched, when size is smaller.
 bool rawTextureFromBytes(const std::uint8_t* bytes, std::size_t size, TextureMap& texture);
 
-// Reads the file at `path` whole and converts it. On success `fileBuffer` holds the file as
-// read. False when the file is missing, not a regular file, unreadable or shorter than
-// kRawTextureBytes; then the texture and `fileBuffer` are untouched and the caller shows
-// kRawTextureError.
-bool loadRawTextureFile(const std::string& path, TextureMap& texture,
-                        std::vector<std::uint8_t>& fileBuffer);
+// Reads the first kRawTextureBytes of the regular file at `path` (a larger file is not read
+// further) and converts them; nothing of the file is kept. False when the file is missing, not a
+// regular file, unreadable or shorter than kRawTextureBytes; then the texture is untouched and
+// the caller shows kRawTextureError.
+bool loadRawTextureFile(const std::string& path, TextureMap& texture);
+
+// An image file larger than this is refused before it is read: 256 MiB.
+inline constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{256} << 20;
+
+// True when loadTextureFile would take the file at path as an image (by its signature, or a
+// .tga name) or a .raw file: what a file dropped onto the window is taken for.
+bool isTextureFile(const std::string& path);
+
+// The X key and --texture: an image file (PNG, JPEG, BMP, GIF by their signature, TGA by its
+// extension; at most kMaxImageFileBytes) is decoded and resampled to 512 x 512; any other file is
+// read as a raw texture by loadRawTextureFile. Nothing of the file is kept. False with a reason,
+// the texture untouched, when the file cannot be used; the caller shows kRawTextureError and the
+// reason.
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason);
 
 }  // namespace ostrevan

@@ -1,0 +1,30 @@
+// Any bytes through the image texture decoder, the format taken from the signature as the
+// loader does (TGA, which has none, for the rest). A refusal must give a reason and leave the
+// texture untouched; an accepted image must leave every texel's top byte 0.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "shading/image_texture.h"
+#include "shading/textures.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace ostrevan;
+    static auto texture = std::make_unique<TextureMap>();
+    static auto before = std::make_unique<TextureMap>();
+    fillXorTexture(*texture);
+    std::memcpy(before.get(), texture.get(), sizeof(TextureMap));
+    std::string reason;
+    const ImageFormat format = imageFormatOf(data, size, "tga");
+    if (!imageTextureFromBytes(data, size, format, *texture, reason)) {
+        if (reason.empty() || std::memcmp(before.get(), texture.get(), sizeof(TextureMap)) != 0)
+            std::abort();
+        return 0;
+    }
+    for (std::uint32_t texel : texture->texels)
+        if (texel >> 24 != 0) std::abort();
+    return 0;
+}

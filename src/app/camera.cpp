@@ -1,0 +1,57 @@
+#include "app/camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ostrevan {
+
+namespace {
+
+constexpr double kOrbitRadiansPerPixel = std::numbers::pi / 256;
+
+// product = a times b, 3 x 3, in double.
+void multiply(const double a[3][3], const double b[3][3], double product[3][3]) {
+    double m[3][3];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            m[row][column] = a[row][0] * b[0][column] + a[row][1] * b[1][column] + a[row][2] * b[2][column];
+    std::copy(&m[0][0], &m[0][0] + 9, &product[0][0]);
+}
+
+}  // namespace
+
+void orbitView(RotationState& rotation, int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    // Row-vector turns. About the screen's vertical axis: x' = x cos a - z sin a, z' = x sin a +
+    // z cos a, so a point in front (negative depth) moves right for a > 0. About the horizontal
+    // axis likewise with y: it moves down for b > 0, as the mouse does (y grows downwards).
+    const double a = dx * kOrbitRadiansPerPixel, b = dy * kOrbitRadiansPerPixel;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    const double yaw[3][3] = {{ca, 0, sa}, {0, 1, 0}, {-sa, 0, ca}};
+    const double pitch[3][3] = {{1, 0, 0}, {0, cb, sb}, {0, -sb, cb}};
+    multiply(rotation.orbit, yaw, rotation.orbit);
+    multiply(rotation.orbit, pitch, rotation.orbit);
+    rotation.orbited = true;
+}
+
+float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+    double farthest = 0;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        const Vec3 v = mesh.vertices[i];
+        farthest = std::max(farthest, std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z));
+    }
+    if (!(farthest > 0) || !std::isfinite(farthest)) return static_cast<float>(viewport.VH / 2);
+    const auto zoom = static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
+    return std::clamp(zoom, kMinZoom, kMaxZoom);
+}
+
+void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    rotation.angleX = rotation.angleY = rotation.angleZ = 0;
+    rotation.orbited = false;
+    const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::copy(&identity[0][0], &identity[0][0] + 9, &rotation.orbit[0][0]);
+    rotation.zoom = fittingZoom(mesh, viewport);
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,131 @@
+#include "app/history.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/application.h"
+#include "app/status.h"
+#include "app/window_procedure.h"
+#include "scene/preparation.h"
+
+namespace ostrevan {
+
+namespace {
+
+template <typename T>
+std::vector<T> copyOf(const T* data, std::size_t count) {
+    return data ? std::vector<T>(data, data + count) : std::vector<T>();
+}
+
+template <typename T>
+bool same(const std::vector<T>& kept, const T* data, std::size_t count) {
+    return kept.size() == count && (count == 0 || std::memcmp(kept.data(), data, count * sizeof(T)) == 0);
+}
+
+void dropOldest(History& h) {
+    h.bytes -= h.undo.front().bytes();
+    h.undo.pop_front();
+}
+
+// Makes `snapshot` the present object. False, with nothing changed, when memory is refused.
+bool restore(App& app, const MeshSnapshot& snapshot) {
+    Mesh& mesh = app.mesh;
+    const auto oldVertices = mesh.vertexCount;
+    const auto oldTriangles = mesh.triangleCount;
+    mesh.vertexCount = static_cast<decltype(mesh.vertexCount)>(snapshot.vertices.size());
+    mesh.triangleCount = static_cast<decltype(mesh.triangleCount)>(snapshot.triangles.size());
+    if (!allocateMeshArrays(mesh, false)) {
+        mesh.vertexCount = oldVertices;
+        mesh.triangleCount = oldTriangles;
+        return false;
+    }
+    std::ranges::copy(snapshot.vertices, mesh.vertices);
+    std::ranges::copy(snapshot.faceNormals, mesh.faceNormals);
+    std::ranges::copy(snapshot.vertexNormals, mesh.vertexNormals);
+    std::ranges::copy(snapshot.triangles, mesh.triangles);
+    std::ranges::copy(snapshot.textureCoords, mesh.textureCoords);
+    // The mapping may have changed since: the coordinates then follow the present one.
+    if (snapshot.textureMapping != textureMapping(app)) computeTextureCoords(mesh, textureMapping(app));
+    app.status.objectName = snapshot.objectName;
+    app.objectFile = snapshot.objectFile;
+    panelButton(app.panel, ButtonId::CurrentObject).state = static_cast<std::uint8_t>(snapshot.curObject);
+    panelButton(app.panel, ButtonId::BezierSurface).state = static_cast<std::uint8_t>(snapshot.bezier);
+    app.patches.current = snapshot.patchModel;
+    ProfileEditor& profile = app.profile;
+    profile.curve = snapshot.profile.curve;
+    profile.currentSegment = snapshot.profile.currentSegment;
+    std::ranges::copy(snapshot.profile.orientation, profile.orientation);
+    app.sweep.segmentVertexCount = snapshot.segmentVertexCount;
+    endEditDrag(app.editDrag);
+    drawControlPanel(app.panel, app.drawTarget);
+    copyControlPanel(app);
+    return true;
+}
+
+// Moves the newest step of `from` to the present object, the present object to `to`.
+void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to, const char* done,
+          const char* none) {
+    History& h = app.history;
+    h.pending.reset();
+    if (from.empty()) {
+        postNotice(app, none);
+        return;
+    }
+    MeshSnapshot present = takeSnapshot(app, from.back().what);
+    if (!restore(app, from.back())) {
+        postNotice(app, std::string("not enough memory to ") + (done[0] == 'u' ? "undo" : "redo"));
+        return;
+    }
+    postNotice(app, std::string(done) + ": " + from.back().what);
+    h.bytes -= from.back().bytes();
+    from.pop_back();
+    h.bytes += present.bytes();
+    to.push_back(std::move(present));
+}
+
+}  // namespace
+
+std::size_t MeshSnapshot::bytes() const {
+    return sizeof(MeshSnapshot) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
+           triangles.size() * sizeof(Triangle) + textureCoords.size() * sizeof(TexCoord) + what.size() +
+           objectName.size() + objectFile.size();
+}
+
+MeshSnapshot takeSnapshot(const App& app, std::string what) {
+    const Mesh& mesh = app.mesh;
+    MeshSnapshot s;
+    s.what = std::move(what);
+    s.vertices = copyOf(mesh.vertices, mesh.vertexCount);
+    s.vertexNormals = copyOf(mesh.vertexNormals, mesh.vertexCount);
+    s.textureCoords = copyOf(mesh.textureCoords, mesh.vertexCount);
+    s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
+    s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
+    s.objectName = app.status.objectName;
+    s.objectFile = app.objectFile;
+    s.textureMapping = textureMapping(app);
+    s.curObject = buttonState(app.panel, ButtonId::CurrentObject);
+    s.bezier = buttonState(app.panel, ButtonId::BezierSurface);
+    s.patchModel = app.patches.current;
+    s.profile = app.profile;
+    s.segmentVertexCount = app.sweep.segmentVertexCount;
+    return s;
+}
+
+void commitIfChanged(App& app, MeshSnapshot&& before) {
+    const Mesh& mesh = app.mesh;
+    if (same(before.vertices, mesh.vertices, mesh.vertexCount) &&
+        same(before.triangles, mesh.triangles, mesh.triangleCount))
+        return;
+    History& h = app.history;
+    for (const MeshSnapshot& s : h.redo) h.bytes -= s.bytes();
+    h.redo.clear();
+    h.bytes += before.bytes();
+    h.undo.push_back(std::move(before));
+    while (h.undo.size() > kHistorySteps || (h.bytes > kHistoryBytes && h.undo.size() > 1)) dropOldest(h);
+}
+
+void undoMeshChange(App& app) { step(app, app.history.undo, app.history.redo, "undone", "nothing to undo"); }
+
+void redoMeshChange(App& app) { step(app, app.history.redo, app.history.undo, "redone", "nothing to redo"); }
+
+}  // namespace ostrevan

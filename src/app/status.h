@@ -1,0 +1,61 @@
+#pragma once
+// The name strip's text beside the model name: the object, its counts, the frame rate and a
+// short notice; and the window title. Other code posts notices through postNotice.
+#include <string>
+
+namespace ostrevan {
+
+struct App;
+
+// How long a notice stays in the strip.
+inline constexpr double kNoticeSeconds = 4.0;
+// How often the frame rate is measured anew.
+inline constexpr double kFrameRatePeriod = 0.5;
+
+struct StatusState {
+    std::string objectName;  // the object file's name, or the built-in object's name
+    std::string notice;      // empty: none
+    double noticeUntil = 0;  // monotonic seconds
+    std::string frameRate;   // "59.8 fps", "idle", or empty before the first measurement
+    double rateStart = 0;    // start of the current measurement
+    int rateFrames = 0;      // frames drawn since rateStart
+    std::string title;       // the caption last given to the window
+};
+
+// Shows `text` in the name strip for kNoticeSeconds from `now`, replacing any earlier notice.
+void postNotice(StatusState& status, std::string text, double now);
+
+// postNotice at the present time: what commands call.
+void postNotice(App& app, std::string text);
+
+// Removes the notice once its time is over.
+void expireNotice(StatusState& status, double now);
+
+// Counts one drawn frame; every kFrameRatePeriod the rate becomes frames per second, with one
+// decimal. The first frame after idling clears "idle" and starts a new measurement.
+void countFrame(StatusState& status, double now);
+
+// The frame rate reads "idle" (the window waits for input) until frames are drawn again.
+void markIdle(StatusState& status, double now);
+
+// The parts of the strip after the model name, " | " between them: object, counts, frame rate
+// (when measured) and notice (when one is showing).
+std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount);
+
+// The same parts fitted into `cells` characters: while a notice shows and the whole does not
+// fit, the frame rate and then the counts give way to it; whatever is still too long is cut.
+std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
+                           int cells);
+
+// The whole strip as one line: the model name without its padding, then statusParts.
+std::string statusLine(const App& app);
+
+// Draws the name strip: the model's 36-character name at (10, 10) as always (cut at the strip's
+// right end, VW), then the fitted parts, padded with blanks to the strip's right end. Sets the window title from the object
+// file's name when it changed.
+void drawNameStrip(App& app, int shadingModel);
+
+// The file-name part of a path ("dir/cube.3ds" gives "cube.3ds").
+std::string fileNameOf(const std::string& path);
+
+}  // namespace ostrevan

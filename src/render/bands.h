@@ -1,0 +1,70 @@
+#pragma once
+// The banded raster path of models 0 to 9, 11, 12 and 15. Every vertex is converted to its rasterizer
+// record once per frame, every triangle is bounded and binned to the bands its rows (for model
+// 15 also its columns; for the line models the rows of the line from corner 0 to corner 1) meet,
+// and each band is drawn by one participant of the worker pool from
+// its bins, in triangle order. Models 0 to 12 cut the rows into one band per participant; model 15
+// first splits the columns at VW / 2, as its quadrants do, and then cuts each half into rows, the
+// participants shared between the halves by their work. The row cuts follow the previous frame's
+// estimate of each row's work. Since a triangle draws every row (and column) of a band it meets,
+// the frame does not depend on where the rows are cut.
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "platform/threads.h"
+#include "raster/bump.h"
+#include "raster/flat.h"
+#include "raster/gouraud.h"
+#include "raster/gouraud_textured.h"
+#include "raster/lines.h"
+#include "raster/phong.h"
+#include "raster/textured.h"
+#include "render/setup.h"
+
+namespace ostrevan {
+
+// Model 15 has at least its two column halves.
+inline constexpr int kMaxBands = kMaxThreads < 2 ? 2 : kMaxThreads;
+
+// The bands of one frame: one or two sections of columns, each cut into rows.
+struct BandLayout {
+    int count = 0;
+    Band bands[kMaxBands];            // section by section, each section's bands top to bottom
+    int sectionFirst[3] = {0, 0, 0};  // the first band of each section; then count
+    // What the bands were cut for; a frame of another shape starts from even cuts.
+    int sections = 0, width = 0, height = 0, participants = 0;
+};
+
+// What the banded path keeps from frame to frame, so that frames allocate nothing once the mesh
+// and the thread count have settled, and so that each frame's bands are cut by the work the
+// previous frame measured. Only drawBanded uses it.
+struct BandWork {
+    // One participant's row work estimate per section: a triangle's work per row is added at its
+    // first row and taken off one past its last.
+    struct alignas(64) RowWork {
+        std::vector<std::int64_t> section[2];
+    };
+    std::vector<RowWork> rowWork;
+    std::vector<std::int64_t> rowTotals;  // the summed work of each row, while the bands are cut
+    // The triangles of each chunk for each band, in triangle order: chunk * layout.count + band.
+    std::vector<std::vector<std::uint32_t>> bins;
+    std::tuple<std::vector<GouraudVertex>, std::vector<TexturedVertex>, std::vector<GouraudTexturedVertex>,
+               std::vector<BumpVertex>, std::vector<FlatVertex>, std::vector<PhongVertex>, std::vector<TexturedLineEnd>>
+        vertices;
+    std::vector<std::uint32_t> flatColours;
+    BandLayout layout;
+    double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
+};
+
+// True for the banded models: 0 to 9, 11, 12 and 15.
+bool shadingModelBanded(int model);
+
+// For a banded model (0 to 9, 11, 12 or 15): adds (centreX, centreY) to the x and y of every
+// screen vertex, then draws the triangles of source into target with every participant of pool,
+// and returns true. The result is that of drawTriangles over each band of shadingBand, for any
+// participant count. For the other models it does nothing and returns false.
+bool drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
+                BandWork& work);
+
+}  // namespace ostrevan

@@ -1,0 +1,296 @@
+#include "scene/mesh_import.h"
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/isolated.h"
+
+namespace ostrevan {
+
+namespace {
+
+constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+
+// The library's own error text, kept to one line of reasonable length.
+constexpr std::size_t kMaxReasonLength = 200;
+
+// Opens only regular files of at most kMaxWholeFileBytes, so that a file a scene names (a
+// buffer, a material library) can never block on a FIFO or fill the memory.
+class RegularFileSystem : public Assimp::DefaultIOSystem {
+public:
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (file == nullptr || !regularFileProblem(file, kMaxWholeFileBytes).empty()) return nullptr;
+        return DefaultIOSystem::Open(file, mode);
+    }
+};
+
+std::string oneLine(const char* text) {
+    std::string line = text != nullptr && *text != '\0' ? text : "the file could not be read";
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    if (line.size() > kMaxReasonLength) line = line.substr(0, kMaxReasonLength) + "...";
+    return line;
+}
+
+constexpr char kNoTriangles[] = "no triangles (points or lines only, or no mesh)";
+
+// The library's reason, in one line; a mesh without faces (a point cloud) and content that no
+// importer claims are said in our words.
+std::string libraryReason(const char* text) {
+    if (text != nullptr && std::strstr(text, "contains no faces") != nullptr) return kNoTriangles;
+    if (text != nullptr && std::strstr(text, "No suitable reader found") != nullptr)
+        return "the content is in no format the importer reads (a broken file?)";
+    return oneLine(text);
+}
+
+// A position as a hashable key; -0 and +0 are the same corner.
+struct PositionKey {
+    std::uint32_t bits[3];
+    bool operator==(const PositionKey&) const = default;
+};
+
+struct PositionHash {
+    std::size_t operator()(const PositionKey& key) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+
+PositionKey keyOf(const Vec3& p) {
+    PositionKey key;
+    const float parts[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+    std::memcpy(key.bits, parts, sizeof key.bits);
+    return key;
+}
+
+struct Instance {
+    const aiMesh* mesh;
+    aiMatrix4x4 transform;
+};
+
+// Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
+// that a deep hierarchy cannot exhaust the stack.
+std::vector<Instance> meshInstances(const aiScene& scene) {
+    std::vector<Instance> instances;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
+    while (!pending.empty()) {
+        const auto [node, parent] = pending.back();
+        pending.pop_back();
+        const aiMatrix4x4 transform = parent * node->mTransformation;
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene.mNumMeshes)
+                instances.push_back({scene.mMeshes[node->mMeshes[i]], transform});
+        for (unsigned i = 0; i < node->mNumChildren; ++i)
+            if (node->mChildren[i] != nullptr) pending.emplace_back(node->mChildren[i], transform);
+    }
+    return instances;
+}
+
+using Index = std::remove_all_extents_t<decltype(Triangle::v)>;
+
+bool isTriangle(const aiFace& face) { return face.mNumIndices == 3; }
+
+std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
+    return std::to_string(vertices) + " vertices and " + std::to_string(triangles) +
+           " triangles: more than the mesh can hold (at most " + std::to_string(kMaxMeshElements) +
+           " of each)";
+}
+
+// The import's answer as the worker process sends it: a 1 and the counts and arrays, or a 0
+// and the reason.
+std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
+    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
+    const auto append = [&](const void* data, std::size_t size) {
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), begin, begin + size);
+    };
+    if (!ok) {
+        append(reason.data(), reason.size());
+        return bytes;
+    }
+    const std::uint64_t counts[2] = {geometry.vertices.size(), geometry.triangles.size()};
+    append(counts, sizeof counts);
+    append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
+    append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    return bytes;
+}
+
+bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry, std::string& reason) {
+    if (bytes.empty()) {
+        reason = "the importer gave no answer";
+        return false;
+    }
+    if (bytes[0] == 0) {
+        reason.assign(bytes.begin() + 1, bytes.end());
+        return false;
+    }
+    std::uint64_t counts[2];
+    if (bytes.size() < 1 + sizeof counts) {
+        reason = "the importer's answer was cut short";
+        return false;
+    }
+    std::memcpy(counts, bytes.data() + 1, sizeof counts);
+    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements ||
+        bytes.size() != 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle)) {
+        reason = "the importer's answer was cut short";
+        return false;
+    }
+    MeshGeometry decoded;
+    decoded.vertices.resize(counts[0]);
+    decoded.triangles.resize(counts[1]);
+    const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
+    std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
+    std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
+    geometry = std::move(decoded);
+    return true;
+}
+
+// The importer gets this long for a file: 10 s and one more per MiB.
+int importSeconds(const std::string& path) {
+    struct stat info;
+    const std::uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    return 10 + static_cast<int>(std::min<std::uint64_t>(size >> 20, kMaxWholeFileBytes >> 20));
+}
+
+}  // namespace
+
+// Joins the triangles of every instance into one mesh, placing each corner by its instance's
+// transform and merging corners at the same position.
+bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
+    if (scene.mRootNode == nullptr) {
+        reason = kNoTriangles;
+        return false;
+    }
+    const std::vector<Instance> instances = meshInstances(scene);
+    std::uint64_t triangleTotal = 0, vertexTotal = 0;
+    for (const Instance& instance : instances) {
+        vertexTotal += instance.mesh->mNumVertices;
+        for (unsigned f = 0; f < instance.mesh->mNumFaces; ++f)
+            triangleTotal += isTriangle(instance.mesh->mFaces[f]);
+    }
+    if (triangleTotal == 0) {
+        reason = kNoTriangles;
+        return false;
+    }
+    if (triangleTotal > kMaxMeshElements) {
+        reason = tooManyReason(vertexTotal, triangleTotal);
+        return false;
+    }
+
+    MeshGeometry joined;
+    joined.triangles.reserve(triangleTotal);
+    std::unordered_map<PositionKey, std::uint32_t, PositionHash> indexOf;
+    std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
+    for (const Instance& instance : instances) {
+        const aiMesh& mesh = *instance.mesh;
+        slot.assign(mesh.mNumVertices, -1);
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (!isTriangle(face)) continue;
+            std::uint32_t corners[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned v = face.mIndices[c];
+                if (v >= mesh.mNumVertices) {
+                    reason = "a face names a vertex that does not exist";
+                    return false;
+                }
+                if (slot[v] < 0) {
+                    const aiVector3D p = instance.transform * mesh.mVertices[v];
+                    const Vec3 position{p.x, p.y, p.z};
+                    if (!std::isfinite(position.x) || !std::isfinite(position.y) ||
+                        !std::isfinite(position.z)) {
+                        reason = "a coordinate is not a finite number";
+                        return false;
+                    }
+                    const auto [entry, added] = indexOf.try_emplace(
+                        keyOf(position), static_cast<std::uint32_t>(joined.vertices.size()));
+                    if (added) joined.vertices.push_back(position);
+                    slot[v] = entry->second;
+                }
+                corners[c] = static_cast<std::uint32_t>(slot[v]);
+            }
+            joined.triangles.push_back({{static_cast<Index>(corners[0]), static_cast<Index>(corners[1]),
+                                         static_cast<Index>(corners[2])}});
+            if (joined.vertices.size() > kMaxMeshElements) {
+                // Counting on is bounded: at most three new vertices per remaining triangle.
+                reason = tooManyReason(joined.vertices.size(), triangleTotal);
+                return false;
+            }
+        }
+    }
+    geometry = std::move(joined);
+    return true;
+}
+
+std::vector<std::string> importExtensions() {
+    Assimp::Importer importer;
+    std::string list;  // "*.3d;*.3ds;..."
+    importer.GetExtensionList(list);
+    std::vector<std::string> extensions;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string entry = list.substr(start, end - start);
+        if (entry.rfind("*.", 0) == 0) entry.erase(0, 2);
+        std::ranges::transform(entry, entry.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!entry.empty()) extensions.push_back(entry);
+        start = end + 1;
+    }
+    std::ranges::sort(extensions);
+    extensions.erase(std::unique(extensions.begin(), extensions.end()), extensions.end());
+    return extensions;
+}
+
+bool importableExtension(const std::string& extension) {
+    return !extension.empty() && Assimp::Importer().IsExtensionSupported("." + extension);
+}
+
+bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason) {
+    // The library's parsers run in a worker process: some malformed files make them crash or
+    // loop for ever, and the program must outlive that.
+    const auto work = [&path] {
+        Assimp::Importer importer;
+        importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
+        MeshGeometry imported;
+        std::string why;
+        const aiScene* scene = importer.ReadFile(path, kImportSteps);
+        if (scene == nullptr) return encodeImport(false, imported, libraryReason(importer.GetErrorString()));
+        const bool ok = joinScene(*scene, imported, why);
+        return encodeImport(ok, imported, why);
+    };
+    std::vector<std::uint8_t> answer;
+    if (!runIsolated(work, importSeconds(path), answer, reason)) {
+        reason = "the importer " + reason;
+        return false;
+    }
+    return decodeImport(answer, geometry, reason);
+}
+
+bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,
+                      MeshGeometry& geometry, std::string& reason) {
+    Assimp::Importer importer;
+    importer.SetIOHandler(new RegularFileSystem);
+    const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportSteps, extension.c_str());
+    if (scene == nullptr) {
+        reason = libraryReason(importer.GetErrorString());
+        return false;
+    }
+    return joinScene(*scene, geometry, reason);
+}
+
+}  // namespace ostrevan

@@ -1,0 +1,41 @@
+#pragma once
+// Mesh files of the common formats (OBJ, STL, PLY, OFF, glTF, COLLADA, FBX, 3MF, ...) read
+// through Assimp into one joined triangle mesh.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/mesh.h"
+
+struct aiScene;
+
+namespace ostrevan {
+
+// The file-name extensions the importer reads, lower case without the dot, sorted.
+std::vector<std::string> importExtensions();
+
+// True when the importer reads files with this extension (lower case, without the dot).
+bool importableExtension(const std::string& extension);
+
+// Imports the file at path (which the caller has checked is a regular file) through
+// joinScene, the library's parser running in a worker process with a time limit (10 s and one
+// more per MiB). False with a reason when the library refuses the file, crashes or takes too
+// long, or joinScene refuses the scene; geometry is then unchanged. Further files the scene names
+// (buffers, materials) are read only when they are regular files.
+bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason);
+
+// The same for a file held in memory, parsed in this process; extension names its format (""
+// lets the library guess).
+bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,
+                      MeshGeometry& geometry, std::string& reason);
+
+// Joins the triangles of every mesh of the scene into one: each mesh placed by its node's
+// accumulated transform (a mesh shown by several nodes once per node), polygons as the library
+// triangulated them, points and lines dropped, corners at the same position made one vertex.
+// False with a reason when no triangle remains, a face names a missing vertex, a coordinate is
+// not finite, or the counts pass kMaxMeshElements (both counts named); geometry is then
+// unchanged.
+bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason);
+
+}  // namespace ostrevan

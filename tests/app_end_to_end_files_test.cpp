@@ -1,0 +1,132 @@
+// Files entering and leaving the running program: O, a dropped file, S, `save`, --texture.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "image_files.h"
+#include "mesh_files.h"
+#include "program_run.h"
+#include "scene/object_file.h"
+
+namespace ostrevan {
+namespace {
+
+void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The "vertices V triangles T" lines of a run, in order.
+std::vector<std::string> statsLines(const std::string& output) {
+    std::vector<std::string> stats;
+    for (const std::string& line : linesOf(output))
+        if (line.rfind("vertices ", 0) == 0) stats.push_back(line);
+    return stats;
+}
+
+void expectOpensAsTheBox(const fs::path& path) {
+    ObjectImage image;
+    Mesh mesh;
+    std::string reason;
+    ASSERT_TRUE(openObject(path.string(), image, mesh, reason)) << path << ": " << reason;
+    EXPECT_EQ(mesh.vertexCount, 8u) << path;
+    EXPECT_EQ(mesh.triangleCount, 12u) << path;
+    releaseMeshArrays(mesh, false);
+}
+
+TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {
+    writeFile(folder / "box.obj", mesh_files::boxObj());
+    writeFile(folder / "box.stl", mesh_files::boxStlBinary());
+    const ProgramRun run = runProgram(
+        "--headless --script - " + sample("icosahedron.3ds"),
+        "frames 1\nstats\n"
+        "drop box.obj\nframes 1\nstats\nstatus\n"
+        "key F2\nframes 1\nstats\n"                      // "cur object" steps to "hrt"
+        "dialog box.stl\nkey O\nframes 1\nstats\nstatus\n"  // back to "file", the new file
+        "key F2\nframes 1\nstats\n"                      // so F2 steps to "hrt" again
+        "key F2 5\nframes 1\nstats\n"                    // and round to "file": the last file opened
+        "save out.glb\ndialog saved.PLY\nkey S\nframes 1\nstatus\n",
+        folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> expected{"vertices 12 triangles 20", "vertices 8 triangles 12",
+                                            "vertices 76 triangles 108", "vertices 8 triangles 12",
+                                            "vertices 76 triangles 108", "vertices 8 triangles 12"};
+    EXPECT_EQ(statsLines(run.output), expected) << run.output;
+    EXPECT_NE(run.output.find("box.obj | 8 vertices"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("box.stl | 8 vertices"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("saved saved.PLY"), std::string::npos) << run.output;
+    expectOpensAsTheBox(folder / "out.glb");
+    expectOpensAsTheBox(folder / "saved.PLY");
+}
+
+TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
+    writeFile(folder / "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
+    writeFile(folder / "broken.png", "\x89PNG\r\n\x1a\n and nothing more");
+    const ProgramRun run = runProgram("--headless --script - " + sample("cube.3ds"),
+                                      "drop missing.obj\nframes 1\ndrop lines.obj\nframes 1\n"
+                                      "drop broken.png\nframes 1\nstats\n",
+                                      folder);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(statsLines(run.output), std::vector<std::string>{"vertices 8 triangles 12"}) << run.output;
+    for (const std::string& told : {std::string("Not an 3d object file or read error.\nmissing.obj: not found"),
+                                    std::string("Not an 3d object file or read error.\nlines.obj: no triangles"),
+                                    std::string("Not an RAW 512X512 file or read error.\nbroken.png: not a readable PNG")})
+        EXPECT_NE(run.output.find(told), std::string::npos) << told << "\n" << run.output;
+
+    // At start a bad file still ends the run with status 1, saying why.
+    const ProgramRun start = runProgram("--headless lines.obj", "", folder);
+    EXPECT_EQ(start.status, 1) << start.output;
+    EXPECT_NE(start.output.find("lines.obj: no triangles"), std::string::npos) << start.output;
+    // A scripted save that cannot be written fails the run, and names the reason.
+    const ProgramRun save = runProgram("--headless --script - " + sample("cube.3ds"),
+                                       "frames 1\nsave no/folder.obj\nsave box.nope\n", folder);
+    EXPECT_EQ(save.status, 1) << save.output;
+    EXPECT_NE(save.output.find("Could not save no/folder.obj: the file could not be written"), std::string::npos)
+        << save.output;
+    EXPECT_NE(save.output.find("Could not save box.nope: no writer for .nope files"), std::string::npos)
+        << save.output;
+}
+
+// The texture mapping model (5) on a stopped cube shows the texture's colour.
+std::size_t bluePixels(const fs::path& shot) {
+    unsigned width = 0, height = 0;
+    std::size_t count = 0;
+    for (std::uint32_t p : readPng(shot, width, height))
+        if ((p & 0xff) > 200 && (p >> 8 & 0xff) < 60 && (p >> 16 & 0xff) < 60) ++count;
+    return count;
+}
+
+TEST_F(EndToEnd, AnImageGivenOrDroppedBecomesTheTexture) {
+    using namespace image_files;
+    ASSERT_TRUE(saveImage((folder / "blue.png").string(), Written::Png, 7, 5,
+                          [](int, int) { return Rgb{10, 20, 250}; }));
+    const std::string look = "key F11\nkey SPACE 6\nframes 2\n";
+    const ProgramRun plain = runProgram("--headless --script - " + sample("cube.3ds"), look + "shot plain.png\n", folder);
+    const ProgramRun given = runProgram("--headless --texture blue.png --script - " + sample("cube.3ds"),
+                                        look + "shot given.png\n", folder);
+    const ProgramRun dropped = runProgram("--headless --script - " + sample("cube.3ds"),
+                                          "drop blue.png\n" + look + "shot dropped.png\nstatus\n", folder);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    ASSERT_EQ(given.status, 0) << given.output;
+    ASSERT_EQ(dropped.status, 0) << dropped.output;
+    EXPECT_EQ(bluePixels(folder / "plain.png"), 0u);
+    EXPECT_GT(bluePixels(folder / "given.png"), 10000u);
+    EXPECT_EQ(bluePixels(folder / "dropped.png"), bluePixels(folder / "given.png"));
+    EXPECT_NE(dropped.output.find("texture loaded from blue.png"), std::string::npos) << dropped.output;
+
+    const ProgramRun bad = runProgram("--headless --texture missing.png " + sample("cube.3ds"), "", folder);
+    EXPECT_EQ(bad.status, 1) << bad.output;
+    EXPECT_NE(bad.output.find("missing.png: not found"), std::string::npos) << bad.output;
+}
+
+TEST_F(EndToEnd, FormatsAndHelpListWhatOpensAndSaves) {
+    for (const char* option : {"--formats", "--help"}) {
+        const ProgramRun run = runProgram(option, "", folder);
+        EXPECT_EQ(run.status, 0) << option;
+        for (const char* name : {" obj ", " stl ", " ply ", " off ", " gltf ", " glb ", " dae ", " fbx ", " 3mf ",
+                                 " 3ds ", " asc ", " png ", " jpg "})
+            EXPECT_NE(run.output.find(name), std::string::npos) << option << " lacks" << name << "\n" << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan

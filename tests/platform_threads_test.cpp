@@ -1,0 +1,88 @@
+// The worker pool: every job runs on the caller and on the workers that wake for it, at most once
+// each, its pieces are each done once, and the threads run at normal priority on the processors
+// the process may use.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/threads.h"
+
+namespace ostrevan {
+namespace {
+
+TEST(WorkerPoolThreads, EveryJobRunsOnTheCallerAndAtMostOnceOnEachWorker) {
+    for (const int participants : {1, 2, 5, 16}) {
+        WorkerPool pool(participants);
+        ASSERT_EQ(pool.participants(), participants);
+        std::vector<int> total(static_cast<std::size_t>(participants), 0);
+        for (int job = 0; job < 200; ++job) {
+            std::vector<int> runs(static_cast<std::size_t>(participants), 0);
+            auto count = [&](int index) { ++runs[static_cast<std::size_t>(index)]; };
+            pool.run(count);
+            ASSERT_EQ(runs[0], 1) << "job " << job;
+            for (int index = 1; index < participants; ++index) {
+                ASSERT_LE(runs[index], 1) << "job " << job << " index " << index;
+                total[index] += runs[index];
+            }
+        }
+        // The workers wake for the jobs: with a millisecond of work on the caller no worker can
+        // miss all of them.
+        for (int job = 0; job < 100; ++job) {
+            std::vector<int> runs(static_cast<std::size_t>(participants), 0);
+            auto slow = [&](int index) {
+                ++runs[static_cast<std::size_t>(index)];
+                if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            pool.run(slow);
+            for (int index = 1; index < participants; ++index) total[index] += runs[index];
+        }
+        for (int index = 1; index < participants; ++index) EXPECT_GT(total[index], 0) << index;
+    }
+}
+
+TEST(WorkerPoolThreads, PiecesTakenByTheCallsAreEachDoneOnceAndAllSeenAfterTheJob) {
+    WorkerPool pool(6);
+    std::vector<int> done(10000);
+    for (int round = 1; round <= 30; ++round) {
+        std::atomic<std::uint32_t> next{0};
+        auto job = [&](int) {
+            takePieces(next, static_cast<std::uint32_t>(done.size()), [&](std::uint32_t piece) { done[piece] += 1; });
+        };
+        pool.run(job);
+        for (std::size_t piece = 0; piece < done.size(); ++piece) ASSERT_EQ(done[piece], round) << piece;
+    }
+}
+
+TEST(WorkerPoolThreads, WorkersRunAtNormalPriorityOnTheProcessesProcessors) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    EXPECT_EQ(usableProcessorCount(), CPU_COUNT(&allowed));
+    EXPECT_EQ(defaultThreadCount(), std::min(CPU_COUNT(&allowed), 32));
+    WorkerPool pool(4);
+    std::vector<int> policies(4, -1);
+    std::vector<int> sameSet(4, 0);
+    auto report = [&](int index) {
+        int policy = -1;
+        sched_param parameter{};
+        pthread_getschedparam(pthread_self(), &policy, &parameter);
+        policies[index] = policy;
+        cpu_set_t mine;
+        sameSet[index] = pthread_getaffinity_np(pthread_self(), sizeof mine, &mine) == 0 && CPU_EQUAL(&mine, &allowed);
+        if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // time for the workers to join
+    };
+    for (int job = 0; job < 1000 && std::count(policies.begin(), policies.end(), -1) > 0; ++job) pool.run(report);
+    for (int index = 1; index < 4; ++index) {
+        EXPECT_EQ(policies[index], SCHED_OTHER) << index;
+        EXPECT_TRUE(sameSet[index]) << index;
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan

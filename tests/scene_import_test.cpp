@@ -1,0 +1,196 @@
+// Opening the common mesh formats through the importer, and saving in every format.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "mesh_files.h"
+#include "mesh_fixture.h"
+#include "scene/object_file.h"
+#include "scene/preparation.h"
+#include "temp_folder.h"
+
+namespace ostrevan {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Bounds {
+    Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+};
+
+Bounds boundsOf(const Vec3* points, std::size_t count) {
+    Bounds b;
+    for (std::size_t i = 0; i < count; ++i) {
+        b.low = {std::min(b.low.x, points[i].x), std::min(b.low.y, points[i].y), std::min(b.low.z, points[i].z)};
+        b.high = {std::max(b.high.x, points[i].x), std::max(b.high.y, points[i].y), std::max(b.high.z, points[i].z)};
+    }
+    return b;
+}
+
+void expectBounds(const Bounds& b, Vec3 low, Vec3 high, float tolerance, const std::string& what) {
+    EXPECT_NEAR(b.low.x, low.x, tolerance) << what;
+    EXPECT_NEAR(b.low.y, low.y, tolerance) << what;
+    EXPECT_NEAR(b.low.z, low.z, tolerance) << what;
+    EXPECT_NEAR(b.high.x, high.x, tolerance) << what;
+    EXPECT_NEAR(b.high.y, high.y, tolerance) << what;
+    EXPECT_NEAR(b.high.z, high.z, tolerance) << what;
+}
+
+// Every face normal of a prepared closed solid points away from its centre.
+void expectWoundOutwards(const Mesh& mesh, const std::string& what) {
+    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+        const Vec3 a = mesh.vertices[mesh.triangles[t].v[0]];
+        const Vec3 n = mesh.faceNormals[t];
+        EXPECT_GT(a.x * n.x + a.y * n.y + a.z * n.z, 0.0f) << what << " face " << t;
+    }
+}
+
+struct Opened {
+    ObjectImage image;
+    Mesh mesh;
+    std::string reason;
+    bool ok = false;
+    explicit Opened(const std::string& path) { ok = openObject(path, image, mesh, reason); }
+    ~Opened() { releaseMeshArrays(mesh, false); }
+};
+
+TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
+    using namespace mesh_files;
+    TempFolder folder;
+    folder.write("box.bin", boxGltfBuffer());
+    const struct {
+        std::string name, bytes;
+    } cases[] = {
+        {"box.obj", boxObj()},           {"BOX.OBJ", boxObj()},
+        {"text.stl", boxStlText()},      {"binary.stl", boxStlBinary()},
+        {"box.ply", boxPly()},           {"box.off", boxOff()},
+        {"box.gltf", boxGltf("box.bin", {0})},
+    };
+    for (const auto& c : cases) {
+        Opened opened(folder.write(c.name, c.bytes));
+        ASSERT_TRUE(opened.ok) << c.name << ": " << opened.reason;
+        EXPECT_EQ(opened.image.kind, kObjectKindImported) << c.name;
+        EXPECT_EQ(opened.mesh.vertexCount, 8) << c.name;
+        EXPECT_EQ(opened.mesh.triangleCount, 12) << c.name;
+        expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {2, 4, 6}, 0, c.name);
+        refreshObject(opened.mesh, kMappingPlaneXY);
+        expectWoundOutwards(opened.mesh, c.name);
+
+        // "cur object" back to "file" builds the same object again from the kept image.
+        Mesh again;
+        ASSERT_TRUE(buildMeshFromImage(opened.image, again)) << c.name;
+        EXPECT_EQ(again.vertexCount, 8);
+        EXPECT_EQ(again.triangles[11].v[2], opened.mesh.triangles[11].v[2]);
+        releaseMeshArrays(again, false);
+    }
+}
+
+TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
+    using namespace mesh_files;
+    TempFolder folder;
+    folder.write("box.bin", boxGltfBuffer());
+    Opened opened(folder.write("two.gltf", boxGltf("box.bin", {0, 10})));
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    EXPECT_EQ(opened.mesh.vertexCount, 16);
+    EXPECT_EQ(opened.mesh.triangleCount, 24);
+    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {12, 4, 6}, 0, "two");
+}
+
+TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
+    TempFolder folder;
+    fs::create_directory(folder.path / "folder.obj");
+    const std::string fifo = (folder.path / "fifo.obj").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    folder.write("lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n");
+    folder.write("points.ply",
+                 "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                 "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+    folder.write("broken.stl", std::string(80, 'x') + "\x10\x00\x00\x00");
+    folder.write("broken.gltf", "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [");
+    folder.write("broken.off", "OFF\n3 1 0\n0 0 0\n");
+    folder.write("notes.xyz", "shopping list\n");
+    folder.write("broken.3ds", std::string("MM\x08\x00\x00\x00\x00\x00", 8));
+    folder.write("text.3ds", "shopping list\n");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"missing.obj", "not found"},
+        {"folder.obj", "not a file"},
+        {"fifo.obj", "not a file"},
+        {"lines.obj", "no triangles"},
+        {"points.ply", "no triangles"},
+        {"broken.stl", ""},  // the library's own words
+        {"broken.gltf", "the content is in no format the importer reads"},
+        {"broken.off", ""},
+        {"notes.xyz", "unknown format"},
+        {"broken.3ds", "not a readable 3DS object"},
+        {"text.3ds", "not a readable 3DS object"},  // tried as ASC too, named for its extension
+    };
+
+    ObjectImage image;
+    Mesh mesh;
+    std::string reason;
+    ASSERT_TRUE(openObject(OSTREVAN_SOURCE_DIR "/samples/cube.asc", image, mesh, reason)) << reason;
+    const Mesh before = mesh;
+    for (const auto& c : cases) {
+        const std::string path = (folder.path / c.name).string();
+        reason.clear();
+        EXPECT_FALSE(openObject(path, image, mesh, reason)) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        EXPECT_FALSE(reason.empty()) << c.name;
+        EXPECT_EQ(objectErrorMessage(path, reason), std::string(kObjectReadError) + "\n" + path + ": " + reason);
+        EXPECT_EQ(image.kind, kObjectKindAsc) << c.name;
+        EXPECT_EQ(mesh.vertices, before.vertices) << c.name;
+        EXPECT_EQ(mesh.vertexCount, 8) << c.name;
+    }
+    releaseMeshArrays(mesh, false);
+}
+
+TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
+    using namespace mesh_files;
+    std::vector<Triangle> triangles;
+    forEachBoxTriangle([&](int a, int b, int c) {
+        triangles.push_back({{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
+                              static_cast<std::uint32_t>(c)}});
+    });
+    TestMesh box({std::begin(kBoxCorners), std::end(kBoxCorners)}, triangles);
+    for (int i = 0; i < 8; ++i)
+        box.mesh.screenVertices[i] = {100.0f + 10 * kBoxCorners[i].x, 50.5f - 10 * kBoxCorners[i].y,
+                                      -0.25f * kBoxCorners[i].z};
+
+    TempFolder folder;
+    for (const char* name : {"box.3ds", "box.asc", "box.obj", "box.stl", "box.ply", "box.gltf",
+                             "box.glb", "box.dae", "BOX.PLY"}) {
+        const std::string path = (folder.path / name).string();
+        std::string reason;
+        ASSERT_TRUE(saveObjectAs(box.mesh, path, reason)) << name << ": " << reason;
+        Opened opened(path);
+        ASSERT_TRUE(opened.ok) << name << ": " << opened.reason;
+        EXPECT_EQ(opened.mesh.vertexCount, 8) << name;
+        EXPECT_EQ(opened.mesh.triangleCount, 12) << name;
+        expectBounds(boundsOf(opened.mesh.vertices, 8), {100, 10.5f, -1.5f}, {120, 50.5f, 0}, 1e-4f, name);
+    }
+    // One file holds a whole glTF object: its buffer is inside.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 9);
+
+    const struct {
+        std::string path;
+        const char* reason;
+    } bad[] = {{(folder.path / "box.xyz").string(), "no writer for .xyz files"},
+               {(folder.path / "box").string(), "no extension"},
+               {(folder.path / "no folder" / "box.obj").string(), "could not be written"},
+               {(folder.path / "no folder" / "box.3ds").string(), "could not be written"}};
+    for (const auto& c : bad) {
+        std::string reason;
+        EXPECT_FALSE(saveObjectAs(box.mesh, c.path, reason)) << c.path;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
+    }
+}
+
+}  // namespace
+}  // namespace ostrevan
