@@ -97,7 +97,7 @@ struct Maps {
 // The scalar twin of the vector pixel loop: one pixel per step, the texture and light
 // coordinates stepped together as one vector (tu, tv, lu, lv).
 template <Model M>
-void familyPixelsScalar(const BumpRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+void familyPixelsScalar(BumpRun run, int count, std::int32_t* depth, std::uint32_t* frame) {
     std::int32_t z = run.depth.start;
     __m128i coords = _mm_setr_epi32(run.tu.start, run.tv.start, run.lu.start, run.lv.start);
     const __m128i coordsStep = _mm_setr_epi32(run.tu.step, run.tv.step, run.lu.step, run.lv.step);
@@ -183,7 +183,7 @@ void familySpan(int y, const End& endA, const End& endB, const Band& band, Frame
     }
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count))
+    if (vectorSpan(target.lanes, count, kBumpVectorWidths))
         bumpPixels(target.lanes, run, count, target.depth + at, target.frame + at);
     else
         familyPixelsScalar<M>(run, count, target.depth + at, target.frame + at);

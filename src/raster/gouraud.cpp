@@ -14,7 +14,7 @@ using GouraudAttributes = FixedAttributes<4>;
 
 // The scalar twin of the vector pixel loop: one pixel per step. The three channels run together
 // in lanes 0-2 (blue, green, red); lane 3 stays 0 and ends up in bits 24-31.
-void gouraudPixelsScalar(const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+void gouraudPixelsScalar(GouraudRun run, int count, std::int32_t* depth, std::uint32_t* frame) {
     std::int32_t z = run.depth.start;
     __m128i colour = _mm_setr_epi32(run.blue.start, run.green.start, run.red.start, 0);
     const __m128i colourStep = _mm_setr_epi32(run.blue.step, run.green.step, run.red.step, 0);
@@ -58,7 +58,7 @@ void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, 
                          colour(a.red, redStep)};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count))
+    if (vectorSpan(target.lanes, count, kGouraudVectorWidths))
         gouraudPixels(target.lanes, run, count, target.depth + at, target.frame + at);
     else
         gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);

@@ -21,7 +21,7 @@ GouraudTexturedSpanEnd spanEnd(int x, const GouraudTexturedAttributes::Side& s) 
 // The scalar twin of the vector pixel loop: one pixel per step. The running colours travel in
 // lanes 0-2 (blue, green, red); lane 3 stays 0, so the fourth texel byte is multiplied by 0 and
 // bits 24-31 come out 0.
-void gouraudTexturedPixelsScalar(const GouraudTexturedRun& run, int count, std::int32_t* depth,
+void gouraudTexturedPixelsScalar(GouraudTexturedRun run, int count, std::int32_t* depth,
                                  std::uint32_t* frame) {
     std::int32_t z = run.depth.start, u = run.u.start, v = run.v.start;
     __m128i shade = _mm_setr_epi32(run.blue.start, run.green.start, run.red.start, 0);
@@ -70,7 +70,7 @@ void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const Gourau
                                  &texture};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count))
+    if (vectorSpan(target.lanes, count, kGouraudTexturedVectorWidths))
         gouraudTexturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
     else
         gouraudTexturedPixelsScalar(run, count, target.depth + at, target.frame + at);

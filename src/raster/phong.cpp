@@ -80,7 +80,7 @@ inline std::uint32_t shadePixel(__m128 n, const PhongLights& lights) {
 // The scalar twin of the vector pixel loop: one pixel per step, the lanes holding lights or
 // channels. The normal (lanes 0-2 of the run) and the depth (lane 3) advance by single-precision
 // additions, whether a pixel is drawn or not.
-void phongPixelsScalar(const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
+void phongPixelsScalar(PhongRun run, int count, float* depth, std::uint32_t* frame) {
     const PhongLights& lights = *run.lights;
     const __m128 normalLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     __m128 normal = _mm_and_ps(run.start, normalLanes);

@@ -202,9 +202,11 @@ SpanLanes bestSpanLanes() {
 
 bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || bestSpanLanes() == SpanLanes::avx2; }
 
-bool vectorSpan(SpanLanes lanes, int count) {
-    return lanes == SpanLanes::avx2 ? count >= avx2::kWidth : lanes == SpanLanes::sse && count >= sse::kWidth;
-}
+// Every family's vector loop needs at least one register of pixels.
+static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
+constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
+static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
+              fillsARegister(kTexturedVectorWidths) && fillsARegister(kBumpVectorWidths));
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2)
@@ -235,8 +237,6 @@ void bumpPixels(SpanLanes lanes, const BumpRun& run, int count, std::int32_t* de
     else
         sse::bumpPixels(run, count, depth, frame);
 }
-
-bool phongVectorSpan(SpanLanes lanes, int count) { return lanes != SpanLanes::scalar && count >= sse::kWidth; }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)

@@ -60,14 +60,26 @@ struct PhongRun {
     const PhongLights* lights;
 };
 
-// True when a span of count pixels takes the vector loops below with these lanes: when it fills at
-// least one register of pixels. Shorter spans, and every span with the scalar lanes, take the
-// scalar twin, which is faster for them.
-bool vectorSpan(SpanLanes lanes, int count);
+// The narrowest spans that take the vector loops with the SSE and with the AVX2 lanes, by family:
+// narrower spans, and every span with the scalar lanes, take the scalar twin, which is quicker for
+// them. Measured with the span micro-benchmark (bench/span_micro.cpp) on an AMD EPYC: the scalar
+// Gouraud loops take about two cycles a pixel, so their vector loops only win on wide spans.
+struct VectorSpanWidths {
+    int sse, avx2;
+};
+inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
+inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
+inline constexpr VectorSpanWidths kTexturedVectorWidths{4, 8};
+inline constexpr VectorSpanWidths kBumpVectorWidths{4, 8};
+
+// True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
+inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
+    return lanes == SpanLanes::avx2 ? count >= widths.avx2 : lanes == SpanLanes::sse && count >= widths.sse;
+}
 
 // The same for phongPixels, whose lighting pays for a vector loop from four pixels on: with the
 // AVX2 lanes, spans of four to seven pixels take the SSE loop.
-bool phongVectorSpan(SpanLanes lanes, int count);
+inline bool phongVectorSpan(SpanLanes lanes, int count) { return lanes != SpanLanes::scalar && count >= 4; }
 
 // Each draws count pixels starting at depth[0] and frame[0] with lanes sse or avx2, for a count
 // with vectorSpan true; a pixel is written, with its depth, only where its depth is below the

@@ -14,7 +14,7 @@ using TexturedAttributes = FixedAttributes<3>;
 bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv.v < kMapSize; }
 
 // The scalar twin of the vector pixel loop: one pixel per step.
-void texturedPixelsScalar(const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+void texturedPixelsScalar(TexturedRun run, int count, std::int32_t* depth, std::uint32_t* frame) {
     std::int32_t u = run.u.start, v = run.v.start, z = run.depth.start;
     for (int x = 0; x < count; ++x) {
         if (z < depth[x]) {
@@ -46,7 +46,7 @@ void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& end
                           clipped(a.depth, (b.depth - a.depth) / n), map};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count))
+    if (vectorSpan(target.lanes, count, kTexturedVectorWidths))
         texturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
     else
         texturedPixelsScalar(run, count, target.depth + at, target.frame + at);
