@@ -58,6 +58,24 @@ TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {
     expectOpensAsTheBox(folder / "saved.PLY");
 }
 
+// Undoing an open brings back the file before it as the "file" object, and redoing it the opened
+// one: stepping "cur object" round to "file" afterwards rebuilds the file the strip names.
+TEST_F(EndToEnd, UndoAndRedoOfAnOpenKeepTheFileObject) {
+    writeFile(folder / "box.obj", mesh_files::boxObj());
+    const ProgramRun run = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                      "drop box.obj\nframes 1\nkey CTRL+Z\nframes 1\nkey F2 6\nframes 1\nstats\nstatus\n"
+                                      "drop box.obj\nframes 1\nkey CTRL+Z\nkey CTRL+Y\nframes 1\nkey F2 6\nframes 1\n"
+                                      "stats\nstatus\n",
+                                      folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_EQ(lines.size(), 4u) << run.output;
+    EXPECT_EQ(lines[0], "vertices 12 triangles 20");
+    EXPECT_NE(lines[1].find("| icosahedron.3ds | 12 vertices, 20 triangles"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "vertices 8 triangles 12");
+    EXPECT_NE(lines[3].find("| box.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
+}
+
 TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
     writeFile(folder / "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
     writeFile(folder / "broken.png", "\x89PNG\r\n\x1a\n and nothing more");

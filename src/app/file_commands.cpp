@@ -59,11 +59,15 @@ bool openObjectFrom(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     MeshSnapshot before = takeSnapshot(app, "opening " + fileNameOf(path));
     std::string reason;
-    if (!openObject(path, app.image, app.mesh, reason)) {
+    ObjectImage opened;
+    if (!openObject(path, opened, app.mesh, reason)) {
         messageBox(app.dialogs, objectErrorMessage(path, reason), true);
         postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
         return false;
     }
+    // The image before the open goes with the undo step.
+    before.image = std::move(app.image);
+    app.image = std::move(opened);
     app.objectFile = path;
     panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
     panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;

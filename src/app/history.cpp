@@ -78,6 +78,12 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
     }
     postNotice(app, std::string(done) + ": " + from.back().what);
     h.bytes -= from.back().bytes();
+    // The step of an open swaps the "file" object's image too, so that "cur object" on "file"
+    // rebuilds the file the strip names.
+    if (from.back().image) {
+        present.image = std::move(app.image);
+        app.image = std::move(*from.back().image);
+    }
     from.pop_back();
     h.bytes += present.bytes();
     to.push_back(std::move(present));
@@ -88,7 +94,10 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
 std::size_t MeshSnapshot::bytes() const {
     return sizeof(MeshSnapshot) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
            triangles.size() * sizeof(Triangle) + textureCoords.size() * sizeof(TexCoord) + what.size() +
-           objectName.size() + objectFile.size();
+           objectName.size() + objectFile.size() +
+           (image ? image->bytes.size() + image->imported.vertices.size() * sizeof(Vec3) +
+                        image->imported.triangles.size() * sizeof(Triangle)
+                  : 0);
 }
 
 MeshSnapshot takeSnapshot(const App& app, std::string what) {

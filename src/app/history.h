@@ -25,7 +25,10 @@ struct MeshSnapshot {
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
     std::string objectName;
-    std::string objectFile;  // the file named in the title (its ObjectImage is not kept)
+    std::string objectFile;  // the file named in the title
+    // An open replaced the "file" object's image: the image before it, which undo brings back
+    // (and the opened one, which redo brings back). Other changes leave the image alone.
+    std::optional<ObjectImage> image;
     int curObject = 0, bezier = 0, patchModel = -1;
     int textureMapping = 0;  // the "tex. mapp." state the texture coordinates were made for
     ProfileEditor profile;
