@@ -297,11 +297,12 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     auto app = startedApp();
     const float start = app->mesh.vertices[0].x;
     for (int i = 1; i <= 105; ++i) {
-        MeshSnapshot before = takeSnapshot(*app, "step " + std::to_string(i));
+        std::optional<MeshSnapshot> before = takeSnapshot(*app, "step " + std::to_string(i));
+        ASSERT_TRUE(before);
         app->mesh.vertices[0].x = start + static_cast<float>(i);
-        commitIfChanged(*app, std::move(before));
+        commitIfChanged(*app, std::move(*before));
     }
-    commitIfChanged(*app, takeSnapshot(*app, "no change"));  // nothing to record
+    commitIfChanged(*app, *takeSnapshot(*app, "no change"));  // nothing to record
     Message undo{MessageKind::KeyDown, 'Z'};
     undo.ctrl = true;
     for (int i = 0; i < 100; ++i) windowProcedure(*app, undo);

@@ -57,7 +57,7 @@ void openObjectCommand(App& app) {
 
 bool openObjectFrom(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
-    MeshSnapshot before = takeSnapshot(app, "opening " + fileNameOf(path));
+    std::optional<MeshSnapshot> before = takeSnapshot(app, "opening " + fileNameOf(path));
     std::string reason;
     ObjectImage opened;
     if (!openObject(path, opened, app.mesh, reason)) {
@@ -66,7 +66,7 @@ bool openObjectFrom(App& app, const std::string& path) {
         return false;
     }
     // The image before the open goes with the undo step.
-    before.image = std::move(app.image);
+    if (before) before->image = std::move(app.image);
     app.image = std::move(opened);
     app.objectFile = path;
     panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
@@ -76,7 +76,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     refreshCurrentObject(app);
     app.status.objectName = fileNameOf(path);
     postNotice(app, "opened " + path);
-    commitIfChanged(app, std::move(before));
+    if (before) commitIfChanged(app, std::move(*before));
     return true;
 }
 

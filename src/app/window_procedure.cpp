@@ -238,8 +238,8 @@ void runCommand(App& app) {
     const auto id = static_cast<ButtonId>(app.panel.pendingCommand);
     app.panel.pendingCommand = 0;
     std::optional<MeshSnapshot> before;
-    if (const char* change = meshChangeOf(id)) {
-        before = takeSnapshot(app, change);
+    if (const char* change = meshChangeOf(id)) before = takeSnapshot(app, change);
+    if (before) {
         // The button has already stepped: the object before the change belongs to its last state.
         const PanelButton& button = panelButton(app.panel, id);
         const int previous = (button.state + button.stateCount - 1) % button.stateCount;
