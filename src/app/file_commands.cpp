@@ -26,10 +26,12 @@ std::string objectNameFor(const App& app, int curObjectState) {
 
 constexpr char kOpenObjectTitle[] = "Open a 3D object";
 
-// The folder part of a path, where the next chooser starts ("" for a bare file name: the
-// current folder).
+// The folder of a path, where the next chooser starts: absolute, so that a bare file name gives
+// the current folder (a chooser told no folder starts wherever it likes).
 std::string folderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).parent_path().string();
 }
 
 }  // namespace
