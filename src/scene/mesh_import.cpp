@@ -198,6 +198,9 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
         slot.assign(mesh.mNumVertices, -1);
+        // A transform that mirrors (negative determinant) turns every triangle's corner order
+        // round: swapping two corners keeps the copy facing outwards like the original.
+        const bool mirrored = instance.transform.Determinant() < 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (!isTriangle(face)) continue;
@@ -223,6 +226,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                 }
                 corners[c] = static_cast<std::uint32_t>(slot[v]);
             }
+            if (mirrored) std::swap(corners[1], corners[2]);
             joined.triangles.push_back({{static_cast<Index>(corners[0]), static_cast<Index>(corners[1]),
                                          static_cast<Index>(corners[2])}});
             if (joined.vertices.size() > kMaxMeshElements) {
