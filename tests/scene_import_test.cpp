@@ -178,6 +178,22 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     releaseMeshArrays(mesh, false);
 }
 
+// A FIFO that a scene names (a material library, a buffer) is never opened, not even to see
+// whether it is there: the OBJ opens without its materials, the glTF is refused for its buffer,
+// each at once rather than when the importer's time is up.
+TEST(SceneImport, FifosThatASceneNamesAreNotWaitedFor) {
+    using namespace mesh_files;
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder.path / "box.mtl").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder.path / "box.bin").c_str(), 0600), 0);
+    Opened obj(folder.write("box.obj", "mtllib box.mtl\n" + boxObj()));
+    EXPECT_TRUE(obj.ok) << obj.reason;
+    EXPECT_EQ(obj.mesh.triangleCount, 12);
+    Opened gltf(folder.write("box.gltf", boxGltf("box.bin", {0})));
+    EXPECT_FALSE(gltf.ok);
+    EXPECT_EQ(gltf.reason.find("gave no answer"), std::string::npos) << gltf.reason;
+}
+
 TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
     using namespace mesh_files;
     std::vector<Triangle> triangles;

@@ -27,12 +27,16 @@ constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateData
 // The library's own error text, kept to one line of reasonable length.
 constexpr std::size_t kMaxReasonLength = 200;
 
-// Opens only regular files of at most kMaxWholeFileBytes, so that a file a scene names (a
-// buffer, a material library) can never block on a FIFO or fill the memory.
+// Sees and opens only regular files of at most kMaxWholeFileBytes, so that a file a scene names
+// (a buffer, a material library) can never block on a FIFO or fill the memory. Existence is
+// told from the file's status: the library's own test opens the file, and waits on a FIFO.
 class RegularFileSystem : public Assimp::DefaultIOSystem {
 public:
+    bool Exists(const char* file) const override {
+        return file != nullptr && regularFileProblem(file, kMaxWholeFileBytes).empty();
+    }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (file == nullptr || !regularFileProblem(file, kMaxWholeFileBytes).empty()) return nullptr;
+        if (!Exists(file)) return nullptr;
         return DefaultIOSystem::Open(file, mode);
     }
 };
