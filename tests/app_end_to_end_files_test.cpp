@@ -76,6 +76,22 @@ TEST_F(EndToEnd, UndoAndRedoOfAnOpenKeepTheFileObject) {
     EXPECT_NE(lines[3].find("| box.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
 }
 
+// A file name is outside text: its control bytes reach the terminal escaped, in a message (an
+// escape sequence there would steer the terminal) and in `status` (one line, a line break
+// included).
+TEST_F(EndToEnd, FileNamesWithControlBytesReachTheTerminalEscaped) {
+    writeFile(folder / "two\nlines.obj", mesh_files::boxObj());
+    const ProgramRun run = runProgram("--headless --script - 'two\nlines.obj'",
+                                      "frames 1\nstatus\ndrop gone\x1b]0;owned\x07.obj\nframes 1\n", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("gone\\x1b]0;owned\\x07.obj: not found"), std::string::npos) << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("| two\\x0alines.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
+}
+
 TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
     writeFile(folder / "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
     writeFile(folder / "broken.png", "\x89PNG\r\n\x1a\n and nothing more");
