@@ -92,6 +92,44 @@ TEST_F(EndToEnd, FileNamesWithControlBytesReachTheTerminalEscaped) {
     EXPECT_NE(lines[0].find("| two\\x0alines.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
 }
 
+// A vertex grabbed on one object belongs to it: when a key changes the object while the button
+// is held (F2 to the heart, O to another file), the drag ends and the new object keeps every
+// vertex where it was; the one undo step is the change itself.
+TEST_F(EndToEnd, ChangingTheObjectDuringAMeshDragEndsTheDrag) {
+    writeFile(folder / "box.obj", mesh_files::boxObj());
+    // (428, 204) is a vertex marker of the stopped icosahedron, (397, 211) one of the heart's,
+    // (277, 799) one of the box's.
+    const std::string grab = "key F11\nframes 1\nkey V\nframes 2\npress 428 204\nmove 430 206\nframes 1\n";
+    const auto drop = [](const std::string& at) {
+        return "frames 2\nmove " + at + "\nframes 1\nrelease " + at + "\nframes 1\n";
+    };
+    const ProgramRun still = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                        "key F11\nframes 1\nkey V\nframes 2\nkey F2\nframes 2\nsave still.asc\n"
+                                        "dialog box.obj\nkey O\nframes 2\nsave still-box.asc\n",
+                                        folder);
+    const ProgramRun dragged = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                          grab + "key F2\n" + drop("397 211") +
+                                              "save dragged.asc\nkey CTRL+Z\nframes 1\nstatus\n",
+                                          folder);
+    const ProgramRun opened = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                         grab + "dialog box.obj\nkey O\n" + drop("277 799") + "save dragged-box.asc\n",
+                                         folder);
+    ASSERT_EQ(still.status, 0) << still.output;
+    ASSERT_EQ(dragged.status, 0) << dragged.output;
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    const auto text = [&](const char* name) {
+        std::ifstream file(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_FALSE(text("still.asc").empty());
+    EXPECT_TRUE(text("dragged.asc") == text("still.asc")) << "a vertex of the heart moved";
+    EXPECT_FALSE(text("still-box.asc").empty());
+    EXPECT_TRUE(text("dragged-box.asc") == text("still-box.asc")) << "a vertex of the box moved";
+    EXPECT_NE(dragged.output.find("icosahedron.3ds | 12 vertices, 20 triangles | idle | undone: object change"),
+              std::string::npos)
+        << dragged.output;
+}
+
 TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
     writeFile(folder / "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
     writeFile(folder / "broken.png", "\x89PNG\r\n\x1a\n and nothing more");

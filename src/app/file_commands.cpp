@@ -79,6 +79,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     app.status.objectName = fileNameOf(path);
     postNotice(app, "opened " + path);
     if (before) commitIfChanged(app, std::move(*before));
+    endPressOnChangedObject(app);
     return true;
 }
 
