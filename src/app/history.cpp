@@ -126,7 +126,6 @@ std::size_t MeshSnapshot::bytes() const {
                   : 0);
 }
 
-
 std::optional<MeshSnapshot> takeSnapshot(App& app, std::string what) {
     try {
         return snapshotOf(app, std::move(what));
