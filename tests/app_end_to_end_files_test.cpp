@@ -58,6 +58,78 @@ TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {
     expectOpensAsTheBox(folder / "saved.PLY");
 }
 
+// Undoing an open brings back the file before it as the "file" object, and redoing it the opened
+// one: stepping "cur object" round to "file" afterwards rebuilds the file the strip names.
+TEST_F(EndToEnd, UndoAndRedoOfAnOpenKeepTheFileObject) {
+    writeFile(folder / "box.obj", mesh_files::boxObj());
+    const ProgramRun run = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                      "drop box.obj\nframes 1\nkey CTRL+Z\nframes 1\nkey F2 6\nframes 1\nstats\nstatus\n"
+                                      "drop box.obj\nframes 1\nkey CTRL+Z\nkey CTRL+Y\nframes 1\nkey F2 6\nframes 1\n"
+                                      "stats\nstatus\n",
+                                      folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_EQ(lines.size(), 4u) << run.output;
+    EXPECT_EQ(lines[0], "vertices 12 triangles 20");
+    EXPECT_NE(lines[1].find("| icosahedron.3ds | 12 vertices, 20 triangles"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "vertices 8 triangles 12");
+    EXPECT_NE(lines[3].find("| box.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
+}
+
+// A file name is outside text: its control bytes reach the terminal escaped, in a message (an
+// escape sequence there would steer the terminal) and in `status` (one line, a line break
+// included).
+TEST_F(EndToEnd, FileNamesWithControlBytesReachTheTerminalEscaped) {
+    writeFile(folder / "two\nlines.obj", mesh_files::boxObj());
+    const ProgramRun run = runProgram("--headless --script - 'two\nlines.obj'",
+                                      "frames 1\nstatus\ndrop gone\x1b]0;owned\x07.obj\nframes 1\n", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\x07'), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("gone\\x1b]0;owned\\x07.obj: not found"), std::string::npos) << run.output;
+    const std::vector<std::string> lines = linesOf(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("| two\\x0alines.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
+}
+
+// A vertex grabbed on one object belongs to it: when a key changes the object while the button
+// is held (F2 to the heart, O to another file), the drag ends and the new object keeps every
+// vertex where it was; the one undo step is the change itself.
+TEST_F(EndToEnd, ChangingTheObjectDuringAMeshDragEndsTheDrag) {
+    writeFile(folder / "box.obj", mesh_files::boxObj());
+    // (428, 204) is a vertex marker of the stopped icosahedron, (397, 211) one of the heart's,
+    // (277, 799) one of the box's.
+    const std::string grab = "key F11\nframes 1\nkey V\nframes 2\npress 428 204\nmove 430 206\nframes 1\n";
+    const auto drop = [](const std::string& at) {
+        return "frames 2\nmove " + at + "\nframes 1\nrelease " + at + "\nframes 1\n";
+    };
+    const ProgramRun still = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                        "key F11\nframes 1\nkey V\nframes 2\nkey F2\nframes 2\nsave still.asc\n"
+                                        "dialog box.obj\nkey O\nframes 2\nsave still-box.asc\n",
+                                        folder);
+    const ProgramRun dragged = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                          grab + "key F2\n" + drop("397 211") +
+                                              "save dragged.asc\nkey CTRL+Z\nframes 1\nstatus\n",
+                                          folder);
+    const ProgramRun opened = runProgram("--headless --script - " + sample("icosahedron.3ds"),
+                                         grab + "dialog box.obj\nkey O\n" + drop("277 799") + "save dragged-box.asc\n",
+                                         folder);
+    ASSERT_EQ(still.status, 0) << still.output;
+    ASSERT_EQ(dragged.status, 0) << dragged.output;
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    const auto text = [&](const char* name) {
+        std::ifstream file(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_FALSE(text("still.asc").empty());
+    EXPECT_TRUE(text("dragged.asc") == text("still.asc")) << "a vertex of the heart moved";
+    EXPECT_FALSE(text("still-box.asc").empty());
+    EXPECT_TRUE(text("dragged-box.asc") == text("still-box.asc")) << "a vertex of the box moved";
+    EXPECT_NE(dragged.output.find("icosahedron.3ds | 12 vertices, 20 triangles | idle | undone: object change"),
+              std::string::npos)
+        << dragged.output;
+}
+
 TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
     writeFile(folder / "lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
     writeFile(folder / "broken.png", "\x89PNG\r\n\x1a\n and nothing more");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "modelling/profile.h"
 #include "platform/client_area.h"
 
 namespace ostrevan {
@@ -44,6 +45,9 @@ void startOnTheCube(App& app) {
 TEST(ProfileDragScript, DraggingAProfilePointReshapesTheSweptObject) {
     auto app = std::make_unique<App>();
     startOnTheCube(*app);
+    // Start-up draws the profile from the clock; a fixed seed keeps point 3 clear of the others,
+    // whose markers could otherwise cover it.
+    initProfile(app->profile.curve, app->random, 1);
     runScript(*app, "key F2 3\nkey F11\nframes 1\n");  // "r.s.", rotation stopped
     ASSERT_EQ(app->mesh.vertexCount, 1152);
 

@@ -265,6 +265,22 @@ TEST(WindowProcedure, UndoOfAnOpenedFileNamesTheEarlierFileAgain) {
     shutDown(*app);
 }
 
+// A file named without a folder (as typed after the program's name in a terminal) lies in the
+// current folder: the next chooser starts there, named in full, not wherever the chooser likes.
+TEST(WindowProcedure, ChoosersStartInTheFolderOfABareFileName) {
+    auto app = startedApp();
+    const fs::path before = fs::current_path();
+    fs::current_path(std::string(OSTREVAN_SOURCE_DIR) + "/samples");
+    const bool opened = openObjectFrom(*app, "icosahedron.3ds");
+    const std::string folder = app->lastFolder;
+    fs::current_path(before);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(fs::path(folder), fs::canonical(std::string(OSTREVAN_SOURCE_DIR) + "/samples"));
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    EXPECT_EQ(fs::path(app->lastFolder), fs::path(std::string(OSTREVAN_SOURCE_DIR) + "/samples"));
+    shutDown(*app);
+}
+
 // A drag outside the profile panel turns the current segment of a swept object; one Ctrl+Z puts
 // the object and the segment's angles back as they were before the press.
 TEST(WindowProcedure, UndoOfAProfileDragTakesTheWholeDragBack) {
@@ -297,11 +313,12 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     auto app = startedApp();
     const float start = app->mesh.vertices[0].x;
     for (int i = 1; i <= 105; ++i) {
-        MeshSnapshot before = takeSnapshot(*app, "step " + std::to_string(i));
+        std::optional<MeshSnapshot> before = takeSnapshot(*app, "step " + std::to_string(i));
+        ASSERT_TRUE(before);
         app->mesh.vertices[0].x = start + static_cast<float>(i);
-        commitIfChanged(*app, std::move(before));
+        commitIfChanged(*app, std::move(*before));
     }
-    commitIfChanged(*app, takeSnapshot(*app, "no change"));  // nothing to record
+    commitIfChanged(*app, *takeSnapshot(*app, "no change"));  // nothing to record
     Message undo{MessageKind::KeyDown, 'Z'};
     undo.ctrl = true;
     for (int i = 0; i < 100; ++i) windowProcedure(*app, undo);

@@ -32,20 +32,29 @@ int objectHeight(const std::vector<std::uint32_t>& pixels, int vw, int vh) {
     return bottom - top + 1;
 }
 
+// The message reaches the terminal even where a zenity is installed: SDL hands a message box it
+// cannot show to zenity, which without a display shows nothing (here a stand-in that says
+// nothing and succeeds, first on PATH).
 TEST_F(EndToEnd, WithoutADisplayAWindowRunEndsAtOnceWithStatusOne) {
-    // timeout ends a run that would wait for good in an invisible window.
-    const std::string command = "cd '" + folder.string() +
-                                "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 20 '" +
-                                OSTREVAN_BINARY + "' " + sample("cube.3ds") + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
-    EXPECT_NE(output.find("--headless"), std::string::npos) << output;
+    const fs::path helpers = folder / "helpers";
+    fs::create_directory(helpers);
+    std::ofstream(helpers / "zenity") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(helpers / "zenity", fs::perms::owner_all);
+    for (const std::string& path : {std::string("\"$PATH\""), "'" + helpers.string() + "':\"$PATH\""}) {
+        // timeout ends a run that would wait for good in an invisible window.
+        const std::string command = "cd '" + folder.string() +
+                                    "' && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PATH=" + path +
+                                    " timeout 20 '" + OSTREVAN_BINARY + "' " + sample("cube.3ds") + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << path;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << path << "\n" << output;
+        EXPECT_NE(output.find("--headless"), std::string::npos) << path << "\n" << output;
+    }
 }
 
 // A stopped teapot, shot at 1280 x 1054 and again after the client area became 1000 x 700:

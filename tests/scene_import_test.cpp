@@ -100,6 +100,33 @@ TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
     expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {12, 4, 6}, 0, "two");
 }
 
+// A node that mirrors its mesh (scale -1 along x) turns the corners' order round; the joined
+// mesh turns it back, so the mirrored box faces outwards too. The signed volume of a closed mesh
+// is its volume when every triangle faces outwards: two 2 x 4 x 6 boxes hold 96.
+TEST(SceneImport, AMirroringNodeKeepsItsCopyFacingOutwards) {
+    using namespace mesh_files;
+    TempFolder folder;
+    folder.write("box.bin", boxGltfBuffer());
+    std::string gltf = boxGltf("box.bin", {0, 10});
+    const std::string second = "{\"mesh\":0,\"translation\":[10,0,0]}";
+    ASSERT_NE(gltf.find(second), std::string::npos);
+    gltf.replace(gltf.find(second), second.size(), "{\"mesh\":0,\"translation\":[10,0,0],\"scale\":[-1,1,1]}");
+    Opened opened(folder.write("mirrored.gltf", gltf));
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    ASSERT_EQ(opened.mesh.triangleCount, 24);
+    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {10, 4, 6}, 0, "mirrored");
+    double volume = 0;
+    for (std::uint32_t t = 0; t < opened.mesh.triangleCount; ++t) {
+        const Vec3 a = opened.mesh.vertices[opened.mesh.triangles[t].v[0]];
+        const Vec3 b = opened.mesh.vertices[opened.mesh.triangles[t].v[1]];
+        const Vec3 c = opened.mesh.vertices[opened.mesh.triangles[t].v[2]];
+        volume += (double{a.x} * (double{b.y} * c.z - double{b.z} * c.y) +
+                   double{a.y} * (double{b.z} * c.x - double{b.x} * c.z) +
+                   double{a.z} * (double{b.x} * c.y - double{b.y} * c.x)) / 6;
+    }
+    EXPECT_NEAR(volume, 96.0, 1e-6);
+}
+
 TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     TempFolder folder;
     fs::create_directory(folder.path / "folder.obj");
@@ -149,6 +176,22 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         EXPECT_EQ(mesh.vertexCount, 8) << c.name;
     }
     releaseMeshArrays(mesh, false);
+}
+
+// A FIFO that a scene names (a material library, a buffer) is never opened, not even to see
+// whether it is there: the OBJ opens without its materials, the glTF is refused for its buffer,
+// each at once rather than when the importer's time is up.
+TEST(SceneImport, FifosThatASceneNamesAreNotWaitedFor) {
+    using namespace mesh_files;
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder.path / "box.mtl").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((folder.path / "box.bin").c_str(), 0600), 0);
+    Opened obj(folder.write("box.obj", "mtllib box.mtl\n" + boxObj()));
+    EXPECT_TRUE(obj.ok) << obj.reason;
+    EXPECT_EQ(obj.mesh.triangleCount, 12);
+    Opened gltf(folder.write("box.gltf", boxGltf("box.bin", {0})));
+    EXPECT_FALSE(gltf.ok);
+    EXPECT_EQ(gltf.reason.find("gave no answer"), std::string::npos) << gltf.reason;
 }
 
 TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/file_commands.h"
@@ -67,10 +68,10 @@ int startUp(App& app) {
         std::string error;
         app.window = createSdlWindow(kCaption, width, height, error);
         if (!app.window) {
-            messageBox(app.dialogs,
-                       "Could not open a window (" + error +
-                           "). Run with --headless to render without a display.",
-                       true);
+            // Where no window opens no message box shows either, and SDL may hand the box to
+            // a helper (zenity) that fails without a word: the message goes to the terminal.
+            std::fprintf(stderr, "Could not open a window (%s). Run with --headless to render without a display.\n",
+                         error.c_str());
             return 1;
         }
     }

@@ -26,10 +26,12 @@ std::string objectNameFor(const App& app, int curObjectState) {
 
 constexpr char kOpenObjectTitle[] = "Open a 3D object";
 
-// The folder part of a path, where the next chooser starts ("" for a bare file name: the
-// current folder).
+// The folder of a path, where the next chooser starts: absolute, so that a bare file name gives
+// the current folder (a chooser told no folder starts wherever it likes).
 std::string folderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return (error ? std::filesystem::path(path) : absolute).parent_path().string();
 }
 
 }  // namespace
@@ -57,13 +59,17 @@ void openObjectCommand(App& app) {
 
 bool openObjectFrom(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
-    MeshSnapshot before = takeSnapshot(app, "opening " + fileNameOf(path));
+    std::optional<MeshSnapshot> before = takeSnapshot(app, "opening " + fileNameOf(path));
     std::string reason;
-    if (!openObject(path, app.image, app.mesh, reason)) {
+    ObjectImage opened;
+    if (!openObject(path, opened, app.mesh, reason)) {
         messageBox(app.dialogs, objectErrorMessage(path, reason), true);
         postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
         return false;
     }
+    // The image before the open goes with the undo step.
+    if (before) before->image = std::move(app.image);
+    app.image = std::move(opened);
     app.objectFile = path;
     panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
     panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
@@ -72,7 +78,8 @@ bool openObjectFrom(App& app, const std::string& path) {
     refreshCurrentObject(app);
     app.status.objectName = fileNameOf(path);
     postNotice(app, "opened " + path);
-    commitIfChanged(app, std::move(before));
+    if (before) commitIfChanged(app, std::move(*before));
+    endPressOnChangedObject(app);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "app/application.h"
 #include "app/status.h"
@@ -25,6 +26,27 @@ bool same(const std::vector<T>& kept, const T* data, std::size_t count) {
 void dropOldest(History& h) {
     h.bytes -= h.undo.front().bytes();
     h.undo.pop_front();
+}
+
+// The present object as takeSnapshot records it; throws std::bad_alloc when memory is refused.
+MeshSnapshot snapshotOf(const App& app, std::string what) {
+    const Mesh& mesh = app.mesh;
+    MeshSnapshot s;
+    s.what = std::move(what);
+    s.vertices = copyOf(mesh.vertices, mesh.vertexCount);
+    s.vertexNormals = copyOf(mesh.vertexNormals, mesh.vertexCount);
+    s.textureCoords = copyOf(mesh.textureCoords, mesh.vertexCount);
+    s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
+    s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
+    s.objectName = app.status.objectName;
+    s.objectFile = app.objectFile;
+    s.textureMapping = textureMapping(app);
+    s.curObject = buttonState(app.panel, ButtonId::CurrentObject);
+    s.bezier = buttonState(app.panel, ButtonId::BezierSurface);
+    s.patchModel = app.patches.current;
+    s.profile = app.profile;
+    s.segmentVertexCount = app.sweep.segmentVertexCount;
+    return s;
 }
 
 // Makes `snapshot` the present object. False, with nothing changed, when memory is refused.
@@ -71,16 +93,26 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
         postNotice(app, none);
         return;
     }
-    MeshSnapshot present = takeSnapshot(app, from.back().what);
-    if (!restore(app, from.back())) {
+    std::optional<MeshSnapshot> present;
+    try {
+        present = snapshotOf(app, from.back().what);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!present || !restore(app, from.back())) {
         postNotice(app, std::string("not enough memory to ") + (done[0] == 'u' ? "undo" : "redo"));
         return;
     }
     postNotice(app, std::string(done) + ": " + from.back().what);
     h.bytes -= from.back().bytes();
+    // The step of an open swaps the "file" object's image too, so that "cur object" on "file"
+    // rebuilds the file the strip names.
+    if (from.back().image) {
+        present->image = std::move(app.image);
+        app.image = std::move(*from.back().image);
+    }
     from.pop_back();
-    h.bytes += present.bytes();
-    to.push_back(std::move(present));
+    h.bytes += present->bytes();
+    to.push_back(std::move(*present));
 }
 
 }  // namespace
@@ -88,27 +120,22 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
 std::size_t MeshSnapshot::bytes() const {
     return sizeof(MeshSnapshot) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
            triangles.size() * sizeof(Triangle) + textureCoords.size() * sizeof(TexCoord) + what.size() +
-           objectName.size() + objectFile.size();
+           objectName.size() + objectFile.size() +
+           (image ? image->bytes.size() + image->imported.vertices.size() * sizeof(Vec3) +
+                        image->imported.triangles.size() * sizeof(Triangle)
+                  : 0);
 }
 
-MeshSnapshot takeSnapshot(const App& app, std::string what) {
-    const Mesh& mesh = app.mesh;
-    MeshSnapshot s;
-    s.what = std::move(what);
-    s.vertices = copyOf(mesh.vertices, mesh.vertexCount);
-    s.vertexNormals = copyOf(mesh.vertexNormals, mesh.vertexCount);
-    s.textureCoords = copyOf(mesh.textureCoords, mesh.vertexCount);
-    s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
-    s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
-    s.objectName = app.status.objectName;
-    s.objectFile = app.objectFile;
-    s.textureMapping = textureMapping(app);
-    s.curObject = buttonState(app.panel, ButtonId::CurrentObject);
-    s.bezier = buttonState(app.panel, ButtonId::BezierSurface);
-    s.patchModel = app.patches.current;
-    s.profile = app.profile;
-    s.segmentVertexCount = app.sweep.segmentVertexCount;
-    return s;
+std::optional<MeshSnapshot> takeSnapshot(App& app, std::string what) {
+    try {
+        return snapshotOf(app, std::move(what));
+    } catch (const std::bad_alloc&) {
+        History& h = app.history;
+        for (const MeshSnapshot& s : h.redo) h.bytes -= s.bytes();
+        h.redo.clear();
+        postNotice(app, kUndoMemoryNotice);
+        return std::nullopt;
+    }
 }
 
 void commitIfChanged(App& app, MeshSnapshot&& before) {

@@ -25,7 +25,10 @@ struct MeshSnapshot {
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
     std::string objectName;
-    std::string objectFile;  // the file named in the title (its ObjectImage is not kept)
+    std::string objectFile;  // the file named in the title
+    // An open replaced the "file" object's image: the image before it, which undo brings back
+    // (and the opened one, which redo brings back). Other changes leave the image alone.
+    std::optional<ObjectImage> image;
     int curObject = 0, bezier = 0, patchModel = -1;
     int textureMapping = 0;  // the "tex. mapp." state the texture coordinates were made for
     ProfileEditor profile;
@@ -40,8 +43,13 @@ struct History {
     std::optional<MeshSnapshot> pending;   // taken at a left press that may start a change
 };
 
-// The present object, to be recorded once the change named `what` has been made.
-MeshSnapshot takeSnapshot(const App& app, std::string what);
+// The notice when the memory for an undo step is refused.
+inline constexpr char kUndoMemoryNotice[] = "not enough memory to keep an undo step";
+
+// The present object, to be recorded once the change named `what` has been made. When the
+// memory for the copy is refused: nullopt, the redo steps are dropped (the change that follows
+// goes unrecorded) and kUndoMemoryNotice is posted; the change itself goes ahead.
+std::optional<MeshSnapshot> takeSnapshot(App& app, std::string what);
 
 // Records `before` as an undo step when the mesh now differs from it (counts, positions or
 // triangles); the redo steps are then dropped, and the oldest undo steps go while more than

@@ -4,6 +4,7 @@
 
 #include "app/file_commands.h"
 #include "app/shown_text.h"
+#include "platform/dialogs.h"
 
 namespace ostrevan {
 
@@ -91,7 +92,7 @@ void stepScript(App& app) {
                 std::fflush(stdout);
                 break;
             case ScriptAction::Status:
-                std::printf("%s\n", statusLine(app).c_str());
+                std::printf("%s\n", terminalText(statusLine(app), false).c_str());
                 std::fflush(stdout);
                 break;
             case ScriptAction::Quit: closeWindow(app); return;

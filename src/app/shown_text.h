@@ -9,4 +9,8 @@ namespace ostrevan {
 // terminal.
 std::string shownText(const std::string& raw);
 
+// `raw` as valid UTF-8, which the desktop wants for a window title: every byte that does not
+// belong to a well-formed sequence (a file name in another encoding) becomes U+FFFD.
+std::string validUtf8(const std::string& raw);
+
 }  // namespace ostrevan

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/shown_text.h"
 #include "platform/clock.h"
 #include "render/setup.h"
 
@@ -109,7 +110,7 @@ void drawNameStrip(App& app, int shadingModel) {
     const std::string title =
         app.objectFile.empty() ? std::string(kCaption) : fileNameOf(app.objectFile) + " - " + kCaption;
     if (title != app.status.title) {
-        window.setTitle(title);
+        window.setTitle(validUtf8(title));
         app.status.title = title;
     }
 }

@@ -51,7 +51,7 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
 std::string statusLine(const App& app);
 
 // Draws the name strip: the model's 36-character name at (10, 10) as always (cut at the strip's
-// right end, VW), then the fitted parts, padded with blanks to the strip's right end. Sets the window title from the object
+// right end, VW), then the fitted parts, padded with blanks to the strip's right end. Sets the window title (in valid UTF-8) from the object
 // file's name when it changed.
 void drawNameStrip(App& app, int shadingModel);
 

@@ -234,12 +234,18 @@ void copyControlPanel(App& app) {
                            app.panel.bitmap);
 }
 
+void endPressOnChangedObject(App& app) {
+    if (!app.history.pending) return;
+    endEditDrag(app.editDrag);
+    app.history.pending = takeSnapshot(app, app.history.pending->what);
+}
+
 void runCommand(App& app) {
     const auto id = static_cast<ButtonId>(app.panel.pendingCommand);
     app.panel.pendingCommand = 0;
     std::optional<MeshSnapshot> before;
-    if (const char* change = meshChangeOf(id)) {
-        before = takeSnapshot(app, change);
+    if (const char* change = meshChangeOf(id)) before = takeSnapshot(app, change);
+    if (before) {
         // The button has already stepped: the object before the change belongs to its last state.
         const PanelButton& button = panelButton(app.panel, id);
         const int previous = (button.state + button.stateCount - 1) % button.stateCount;
@@ -304,6 +310,8 @@ void runCommand(App& app) {
         default: break;
     }
     if (before) commitIfChanged(app, std::move(*before));
+    // Another object now: an element grabbed on the last one does not belong to it.
+    if (id == ButtonId::CurrentObject || id == ButtonId::BezierSurface) endPressOnChangedObject(app);
 }
 
 void windowProcedure(App& app, const Message& message) {

@@ -12,6 +12,11 @@ void windowProcedure(App& app, const Message& message);
 // stepped.
 void runCommand(App& app);
 
+// After the object was replaced ("cur object", "bezier sr.", an opened file) while the left
+// button is held (a key during a drag): the dragged mesh element belonged to the object before,
+// so the drag ends, and the press's undo step starts again from the object as it is now.
+void endPressOnChangedObject(App& app);
+
 // Builds the bump map for the current "bumps" state (and, for "tex", the current texture).
 void rebuildBumpMap(App& app);
 

@@ -198,7 +198,21 @@ void messageBox(const DialogAnswers& answers, const std::string& text, bool erro
         SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
                                  error ? "Error" : "Ostrevan SSE3", text.c_str(), nullptr) == 0)
         return;
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", terminalText(text, true).c_str());
+}
+
+std::string terminalText(const std::string& text, bool keepLineBreaks) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte != 0x7f) || (keepLineBreaks && c == '\n')) {
+            out += c;
+            continue;
+        }
+        constexpr char kHex[] = "0123456789abcdef";
+        out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+    return out;
 }
 
 }  // namespace ostrevan

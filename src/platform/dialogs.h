@@ -38,7 +38,12 @@ std::optional<std::string> saveFileDialog(DialogAnswers& answers, const std::str
                                           const std::string& folder);
 
 // Shows a message box with `text` (an error icon when `error`); prints it to standard error
-// when headless or when no box can be shown.
+// (through terminalText, line breaks kept) when headless or when no box can be shown.
 void messageBox(const DialogAnswers& answers, const std::string& text, bool error);
+
+// `text` fit for a terminal: every control byte and DEL written as \xHH (line breaks kept when
+// `keepLineBreaks`), so that a file name in a message can neither steer the terminal nor break
+// a line that should be one.
+std::string terminalText(const std::string& text, bool keepLineBreaks);
 
 }  // namespace ostrevan

@@ -27,12 +27,16 @@ constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateData
 // The library's own error text, kept to one line of reasonable length.
 constexpr std::size_t kMaxReasonLength = 200;
 
-// Opens only regular files of at most kMaxWholeFileBytes, so that a file a scene names (a
-// buffer, a material library) can never block on a FIFO or fill the memory.
+// Sees and opens only regular files of at most kMaxWholeFileBytes, so that a file a scene names
+// (a buffer, a material library) can never block on a FIFO or fill the memory. Existence is
+// told from the file's status: the library's own test opens the file, and waits on a FIFO.
 class RegularFileSystem : public Assimp::DefaultIOSystem {
 public:
+    bool Exists(const char* file) const override {
+        return file != nullptr && regularFileProblem(file, kMaxWholeFileBytes).empty();
+    }
     Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (file == nullptr || !regularFileProblem(file, kMaxWholeFileBytes).empty()) return nullptr;
+        if (!Exists(file)) return nullptr;
         return DefaultIOSystem::Open(file, mode);
     }
 };
@@ -198,6 +202,9 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
         slot.assign(mesh.mNumVertices, -1);
+        // A transform that mirrors (negative determinant) turns every triangle's corner order
+        // round: swapping two corners keeps the copy facing outwards like the original.
+        const bool mirrored = instance.transform.Determinant() < 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (!isTriangle(face)) continue;
@@ -223,6 +230,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                 }
                 corners[c] = static_cast<std::uint32_t>(slot[v]);
             }
+            if (mirrored) std::swap(corners[1], corners[2]);
             joined.triangles.push_back({{static_cast<Index>(corners[0]), static_cast<Index>(corners[1]),
                                          static_cast<Index>(corners[2])}});
             if (joined.vertices.size() > kMaxMeshElements) {

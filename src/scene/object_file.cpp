@@ -1,6 +1,7 @@
 #include "scene/object_file.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/files.h"
@@ -51,6 +52,38 @@ std::string rejectionReasonOfKind(int kind) {
             return "not a readable ASC object (no complete vertex and face lists)";
         default: return kMeshMemoryReason;
     }
+}
+
+// The result of a write, false when memory for the file's bytes was refused (then
+// *memoryRefused is set when given): a save that runs out of memory fails like any other.
+template <typename Write>
+bool writtenUnlessMemoryRefused(const Write& write, bool* memoryRefused = nullptr) {
+    try {
+        return write();
+    } catch (const std::bad_alloc&) {
+        if (memoryRefused) *memoryRefused = true;
+        return false;
+    }
+}
+
+// saveObjectAs without the memory guard.
+bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
+    const std::string extension = lowerExtension(path);
+    bool written = false;
+    if (extension == "3ds") {
+        written = write3dsFile(mesh, path);
+    } else if (extension == "asc") {
+        written = writeAscFile(mesh, path);
+    } else {
+        std::vector<std::uint8_t> bytes;
+        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
+            if (extension.empty()) reason = "the name has no extension to choose the format by";
+            return false;
+        }
+        written = writeWholeFile(path, bytes.data(), bytes.size());
+    }
+    if (!written) reason = "the file could not be written";
+    return written;
 }
 
 }  // namespace
@@ -143,7 +176,14 @@ std::string imageRejectionReason(const ObjectImage& image) { return rejectionRea
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {
     ObjectImage fresh;
-    if (!loadObjectImage(path, fresh, reason)) return false;
+    // The file's bytes, or the importer's answer, may need more memory than is left: refused,
+    // that is a file that cannot be opened, with image and mesh untouched.
+    try {
+        if (!loadObjectImage(path, fresh, reason)) return false;
+    } catch (const std::bad_alloc&) {
+        reason = kMeshMemoryReason;
+        return false;
+    }
     bool memoryRefused = false;
     if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);
@@ -167,27 +207,15 @@ std::string objectErrorMessage(const std::string& path, const std::string& reaso
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     SaveResult result;
-    result.ascWritten = writeAscFile(mesh, prefix + kAscFileName);
-    result.threeDsWritten = write3dsFile(mesh, prefix + k3dsFileName);
+    result.ascWritten = writtenUnlessMemoryRefused([&] { return writeAscFile(mesh, prefix + kAscFileName); });
+    result.threeDsWritten = writtenUnlessMemoryRefused([&] { return write3dsFile(mesh, prefix + k3dsFileName); });
     return result;
 }
 
 bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
-    const std::string extension = lowerExtension(path);
-    bool written = false;
-    if (extension == "3ds") {
-        written = write3dsFile(mesh, path);
-    } else if (extension == "asc") {
-        written = writeAscFile(mesh, path);
-    } else {
-        std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
-            if (extension.empty()) reason = "the name has no extension to choose the format by";
-            return false;
-        }
-        written = writeWholeFile(path, bytes.data(), bytes.size());
-    }
-    if (!written) reason = "the file could not be written";
+    bool memoryRefused = false;
+    const bool written = writtenUnlessMemoryRefused([&] { return writeObjectAs(mesh, path, reason); }, &memoryRefused);
+    if (memoryRefused) reason = kSaveMemoryReason;
     return written;
 }
 

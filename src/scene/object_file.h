@@ -17,6 +17,7 @@ inline constexpr int kObjectKindImported = 2;
 
 inline constexpr char kObjectReadError[] = "Not an 3d object file or read error.";
 inline constexpr char kMeshMemoryReason[] = "not enough memory for the mesh";
+inline constexpr char kSaveMemoryReason[] = "not enough memory to write the file";
 inline constexpr char kAscFileName[] = "object.asc";
 inline constexpr char k3dsFileName[] = "object.3ds";
 inline constexpr char kAscWriteError[] = "Could not write object.asc.";
@@ -57,7 +58,8 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
 
-// loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed.
+// loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed. Memory
+// refused for the file's bytes or the importer's answer gives kMeshMemoryReason.
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason);
 
 // The message for a file that could not be opened: kObjectReadError, then a line naming the
@@ -71,13 +73,15 @@ struct SaveResult {
 
 // Writes kAscFileName and then k3dsFileName into folder from the last frame's screenVertices and
 // the triangles; the second is attempted even when the first fails. Each file is replaced only
-// by a complete write, so a failure leaves its previous content intact.
+// by a complete write, so a failure (memory refused for its bytes included) leaves its previous
+// content intact.
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
 
 // Writes the mesh to path in the format its extension names (any letter case): .3ds and .asc
 // through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae through the exporter;
 // the positions are the last frame's screenVertices, as "save obj." writes them. The file is
-// replaced only by a complete write. False with a reason otherwise.
+// replaced only by a complete write. False with a reason otherwise (kSaveMemoryReason when the
+// memory for the file's bytes is refused).
 bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason);
 
 }  // namespace ostrevan
