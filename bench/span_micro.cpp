@@ -9,7 +9,6 @@
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/phong.h"
-#include "raster/textured.h"
 #include "shading/resources.h"
 
 namespace ostrevan {
@@ -57,16 +56,6 @@ void gouraudSpans(benchmark::State& state) {
     });
 }
 
-void texturedSpans(benchmark::State& state) {
-    SpanViewport vp(state, false);
-    if (!vp.ready) return;
-    vp.run(state, [&](int y, int left, int right, int pass) {
-        const std::int32_t z = 1000000 - 256 * pass;
-        texturedSpan(y, {left, 2560, 5120, z}, {right, 40000, 9000, z + 5000}, vp.shading->textureMap.texels, 0,
-                     kHeight, vp.target);
-    });
-}
-
 void gouraudTexturedSpans(benchmark::State& state) {
     SpanViewport vp(state, false);
     if (!vp.ready) return;
@@ -97,7 +86,6 @@ void spanArguments(benchmark::internal::Benchmark* b) {
     b->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(gouraudSpans)->Apply(spanArguments);
-BENCHMARK(texturedSpans)->Apply(spanArguments);
 BENCHMARK(gouraudTexturedSpans)->Apply(spanArguments);
 BENCHMARK(phongSpans)->Apply(spanArguments);
 

@@ -1,5 +1,5 @@
 // The map-reading rasterizers (models 3 to 8) on a 640 x 480 viewport through drawTriangles: two
-// triangles covering the viewport, both bands, depth cleared before each frame, with each span lanes.
+// triangles covering the viewport, both bands, depth cleared before each frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,11 +16,6 @@ constexpr int kWidth = 640, kHeight = 480;
 
 void texturedModel(benchmark::State& state) {
     const int model = static_cast<int>(state.range(0));
-    const auto lanes = static_cast<SpanLanes>(state.range(1));
-    if (!spanLanesAvailable(lanes)) {
-        state.SkipWithError("lanes not available on this processor");
-        return;
-    }
     std::vector<Vec3> screen = {{-20, -10, 5}, {660, 0, 40}, {0, 490, -30}, {650, 470, 10}};
     std::vector<Vec3> normals = {{0, 0, -1}, {0.6f, 0, -0.8f}, {0, -0.6f, -0.8f}, {-0.48f, 0.36f, -0.8f}};
     std::vector<TexCoord> uv = {{0, 0}, {511, 20}, {30, 500}, {480, 470}};
@@ -42,7 +37,7 @@ void texturedModel(benchmark::State& state) {
     }
     std::vector<std::uint32_t> frame(kWidth * kHeight);
     std::vector<std::int32_t> depth(kWidth * kHeight);
-    FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()), kWidth, kHeight, lanes};
+    FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()), kWidth, kHeight};
     DrawTarget lines;
     const TriangleSource source{&mesh, shading.get(), {-500, -500, -900}, model};
     for (auto _ : state) {
@@ -54,8 +49,7 @@ void texturedModel(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-// Second argument: the span lanes, 0 scalar, 1 sse, 2 avx2.
-BENCHMARK(texturedModel)->ArgsProduct({benchmark::CreateDenseRange(3, 8, 1), {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(texturedModel)->DenseRange(3, 8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ostrevan

@@ -1,6 +1,6 @@
-// The vector pixel loops against their scalar twins: every span family draws the same seeded
-// random triangles once with each lane width, and the frames and depth buffers must agree byte
-// for byte.
+// The vector pixel loops against their scalar twins: each vectorised span family (Gouraud, Gouraud
+// textured, Phong) draws the same seeded random triangles once with each lane width, and the
+// frames and depth buffers must agree byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "raster/bump.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/phong.h"
-#include "raster/textured.h"
 #include "raster_fixture.h"
 #include "shading/resources.h"
 
@@ -25,7 +23,7 @@ using testing::TestViewport;
 // Not a multiple of four or eight, so that spans end in partial groups at both edges.
 constexpr int kWidth = 70, kHeight = 50;
 
-enum class Family { gouraud, environment, texture, gouraudTextured, bump, doubleTextured, bumpTextured, phong };
+enum class Family { gouraud, gouraudTextured, phong };
 
 struct Maps {
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
@@ -34,13 +32,7 @@ struct Maps {
 
     explicit Maps(std::uint32_t seed) {
         std::mt19937 random(seed);
-        for (int i = 0; i < kMapTexels; ++i) {
-            shading->environmentMap.texels[i] = static_cast<std::uint32_t>(random());
-            shading->textureMap.texels[i] = static_cast<std::uint32_t>(random());
-            // Heights that vary slowly, so that the moved light coordinate stays in the map at
-            // some pixels and leaves it at others.
-            shading->bumpMap.heights[i] = static_cast<std::uint8_t>(random() % 64);
-        }
+        for (int i = 0; i < kMapTexels; ++i) shading->textureMap.texels[i] = static_cast<std::uint32_t>(random());
         std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
         std::uniform_int_distribution<int> weight(0, 255);
         Light lights[kLightCount];
@@ -91,40 +83,10 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
                 for (int r = 0; r < repeats; ++r) fillGouraudTriangle(v, top, bottom, target);
                 break;
             }
-            case Family::environment:
-            case Family::texture: {
-                TexturedVertex v[3];
-                for (int i = 0; i < 3; ++i) v[i] = {p[i], {i16(uniform(0, 511)), i16(uniform(0, 511))}, depth16()};
-                const std::uint32_t* map =
-                    family == Family::environment ? s.environmentMap.texels : s.textureMap.texels;
-                for (int r = 0; r < repeats; ++r) fillTexturedTriangle(v, map, top, bottom, target);
-                break;
-            }
             case Family::gouraudTextured: {
                 GouraudTexturedVertex v[3];
                 for (int i = 0; i < 3; ++i) v[i] = {p[i], {colour(), colour(), colour(), depth16()}, anyCoord()};
                 for (int r = 0; r < repeats; ++r) fillGouraudTexturedTriangle(v, s.textureMap, top, bottom, target);
-                break;
-            }
-            case Family::bump:
-            case Family::doubleTextured:
-            case Family::bumpTextured: {
-                BumpVertex v[3];
-                TexCoord textureCoords[3];
-                for (int i = 0; i < 3; ++i) {
-                    // Light coordinates a little past both ends of the map.
-                    v[i] = {p[i], depth16(), anyCoord(), {i16(uniform(-40, 550)), i16(uniform(-40, 550))}};
-                    textureCoords[i] = v[i].texture;
-                }
-                for (int r = 0; r < repeats; ++r) {
-                    if (family == Family::bump)
-                        fillBumpTriangle(v, band, target, s.environmentMap, s.bumpMap);
-                    else if (family == Family::doubleTextured)
-                        fillDoubleTexturedTriangle(v, band, target, s.environmentMap, s.textureMap);
-                    else
-                        fillBumpTexturedTriangle(v, band, target, s.environmentMap, s.bumpMap, s.textureMap,
-                                                 textureCoords);
-                }
                 break;
             }
             case Family::phong: {
@@ -158,12 +120,7 @@ TEST(SpanLanes, VectorLoopsDrawWhatTheScalarTwinsDraw) {
         bool floatDepth;
     } families[] = {
         {Family::gouraud, "gouraud", false},
-        {Family::environment, "environment", false},
-        {Family::texture, "texture", false},
         {Family::gouraudTextured, "gouraud textured", false},
-        {Family::bump, "bump", false},
-        {Family::doubleTextured, "double textured", false},
-        {Family::bumpTextured, "bump textured", false},
         {Family::phong, "phong", true},
     };
     std::vector<SpanLanes> vectorLanes = {SpanLanes::sse};

@@ -3,7 +3,6 @@
 #include <emmintrin.h>
 
 #include "raster/skeleton.h"
-#include "raster/span_pixels.h"
 #include "scene/estimates.h"
 
 // Fixed point here is 24.8 (value * 256) for x, depth and the texture and light coordinates.
@@ -12,7 +11,7 @@
 namespace ostrevan {
 namespace {
 
-using Model = BumpModel;
+enum class Model { bump, doubleTextured, bumpTextured };
 
 // What moves along the edges: depth and the coordinates, tu, tv, lu, lv and, for the bump
 // textured model, the texture coordinate copy mu, mv.
@@ -94,46 +93,6 @@ struct Maps {
     const TextureMap* texture;
 };
 
-// The scalar twin of the vector pixel loop: one pixel per step, the texture and light
-// coordinates stepped together as one vector (tu, tv, lu, lv).
-template <Model M>
-void familyPixelsScalar(BumpRun run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    std::int32_t z = run.depth.start;
-    __m128i coords = _mm_setr_epi32(run.tu.start, run.tv.start, run.lu.start, run.lv.start);
-    const __m128i coordsStep = _mm_setr_epi32(run.tu.step, run.tv.step, run.lu.step, run.lv.step);
-    // The bump textured model's texture coordinate copy in lanes 0 and 1.
-    __m128i mapCoords = _mm_setr_epi32(run.mu.start, run.mv.start, 0, 0);
-    const __m128i mapCoordsStep = _mm_setr_epi32(run.mu.step, run.mv.step, 0, 0);
-    for (int x = 0; x < count; ++x) {
-        if (z < depth[x]) {
-            alignas(16) std::int32_t w[4];  // TU, TV, LU, LV
-            _mm_store_si128(reinterpret_cast<__m128i*>(w), _mm_srai_epi32(coords, 8));
-            std::uint32_t colour;
-            if constexpr (M == Model::bump) {
-                colour = bumpedLight(*run.environment, *run.bump, w[0], w[1], w[2], w[3]);
-            } else if constexpr (M == Model::doubleTextured) {
-                const std::uint32_t light = run.environment->texels[mapIndex(w[2], w[3])];
-                const std::uint32_t texel = run.texture->texels[mapIndex(w[0], w[1])];
-                colour = modulate(light, texel) | 0xff000000u;
-            } else {
-                const std::uint32_t light = bumpedLight(*run.environment, *run.bump, w[0], w[1], w[2], w[3]);
-                if (light != 0) {
-                    const __m128i m = _mm_srai_epi32(mapCoords, 8);
-                    const std::int32_t mu = _mm_cvtsi128_si32(m), mv = _mm_cvtsi128_si32(_mm_srli_si128(m, 4));
-                    colour = modulate(light, run.texture->texels[mapIndex(mu, mv)]);
-                } else {
-                    colour = 0;  // outside the map; a zero light texel modulates to 0 as well
-                }
-            }
-            depth[x] = z;
-            frame[x] = colour;
-        }
-        z = wrapAdd(z, run.depth.step);
-        coords = _mm_add_epi32(coords, coordsStep);
-        if constexpr (M == Model::bumpTextured) mapCoords = _mm_add_epi32(mapCoords, mapCoordsStep);
-    }
-}
-
 // One span of any of the three models. End is BumpSpanEnd, or BumpTexturedSpanEnd for the bump
 // textured model.
 template <Model M, class End>
@@ -145,48 +104,61 @@ void familySpan(int y, const End& endA, const End& endB, const Band& band, Frame
     const End& a = *left;
     const End& b = *right;
     const int n = range.length, k = range.clipped;
-    // The coordinate steps are single-precision quotients rounded to nearest even, four at once.
-    const auto coordSteps = [n](__m128i leftValues, __m128i rightValues, std::int32_t out[4]) {
-        const __m128 quotients = _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(rightValues, leftValues)),
-                                            _mm_set1_ps(static_cast<float>(n)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_cvtps_epi32(quotients));
+    const float width = static_cast<float>(n);
+    const auto coordStep = [width](std::int32_t left, std::int32_t right) {
+        return roundToInt(static_cast<float>(right - left) / width);
     };
-    alignas(16) std::int32_t steps[8];  // tu, tv, lu, lv, then depth, mu, mv for the bump textured model
-    coordSteps(_mm_setr_epi32(a.tu, a.tv, a.lu, a.lv), _mm_setr_epi32(b.tu, b.tv, b.lu, b.lv), steps);
-    std::int32_t mapSteps[2] = {0, 0};
-    std::int32_t depthStep;
+    const std::int32_t depthStep =
+        M == Model::bumpTextured ? coordStep(a.depth, b.depth) : (b.depth - a.depth) / n;
+    const auto clip = [k](std::int32_t value, std::int32_t step) { return wrapAdd(value, wrapMultiply(step, k)); };
+
+    std::int32_t z = clip(a.depth, depthStep);
+    // Texture and light coordinates step together as one vector: tu, tv, lu, lv.
+    const __m128i coordsStep =
+        _mm_setr_epi32(coordStep(a.tu, b.tu), coordStep(a.tv, b.tv), coordStep(a.lu, b.lu), coordStep(a.lv, b.lv));
+    alignas(16) std::int32_t steps[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(steps), coordsStep);
+    __m128i coords = _mm_setr_epi32(clip(a.tu, steps[0]), clip(a.tv, steps[1]), clip(a.lu, steps[2]),
+                                    clip(a.lv, steps[3]));
+    // The bump textured model's texture coordinate copy in lanes 0 and 1.
+    __m128i mapCoords = _mm_setzero_si128(), mapCoordsStep = _mm_setzero_si128();
     if constexpr (M == Model::bumpTextured) {
-        coordSteps(_mm_setr_epi32(a.depth, a.mu, a.mv, 0), _mm_setr_epi32(b.depth, b.mu, b.mv, 0), steps + 4);
-        depthStep = steps[4];
-        mapSteps[0] = steps[5];
-        mapSteps[1] = steps[6];
-    } else {
-        depthStep = (b.depth - a.depth) / n;
+        const std::int32_t muStep = coordStep(a.mu, b.mu), mvStep = coordStep(a.mv, b.mv);
+        mapCoordsStep = _mm_setr_epi32(muStep, mvStep, 0, 0);
+        mapCoords = _mm_setr_epi32(clip(a.mu, muStep), clip(a.mv, mvStep), 0, 0);
     }
-    const auto clipped = [k](std::int32_t value, std::int32_t step) {
-        return LinearRun{wrapAdd(value, wrapMultiply(step, k)), step};
-    };
-    BumpRun run{M,
-                clipped(a.depth, depthStep),
-                clipped(a.tu, steps[0]),
-                clipped(a.tv, steps[1]),
-                clipped(a.lu, steps[2]),
-                clipped(a.lv, steps[3]),
-                {0, 0},
-                {0, 0},
-                maps.environment,
-                maps.bump,
-                maps.texture};
-    if constexpr (M == Model::bumpTextured) {
-        run.mu = clipped(a.mu, mapSteps[0]);
-        run.mv = clipped(a.mv, mapSteps[1]);
+
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
+    std::int32_t* depth = target.depth + row;
+    std::uint32_t* frame = target.frame + row;
+    for (int x = range.left; x < range.right; ++x) {
+        if (z < depth[x]) {
+            alignas(16) std::int32_t w[4];  // TU, TV, LU, LV
+            _mm_store_si128(reinterpret_cast<__m128i*>(w), _mm_srai_epi32(coords, 8));
+            std::uint32_t colour;
+            if constexpr (M == Model::bump) {
+                colour = bumpedLight(*maps.environment, *maps.bump, w[0], w[1], w[2], w[3]);
+            } else if constexpr (M == Model::doubleTextured) {
+                const std::uint32_t light = maps.environment->texels[mapIndex(w[2], w[3])];
+                const std::uint32_t texel = maps.texture->texels[mapIndex(w[0], w[1])];
+                colour = modulate(light, texel) | 0xff000000u;
+            } else {
+                const std::uint32_t light = bumpedLight(*maps.environment, *maps.bump, w[0], w[1], w[2], w[3]);
+                if (light != 0) {
+                    const __m128i m = _mm_srai_epi32(mapCoords, 8);
+                    const std::int32_t mu = _mm_cvtsi128_si32(m), mv = _mm_cvtsi128_si32(_mm_srli_si128(m, 4));
+                    colour = modulate(light, maps.texture->texels[mapIndex(mu, mv)]);
+                } else {
+                    colour = 0;  // outside the map; a zero light texel modulates to 0 as well
+                }
+            }
+            depth[x] = z;
+            frame[x] = colour;
+        }
+        z = wrapAdd(z, depthStep);
+        coords = _mm_add_epi32(coords, coordsStep);
+        if constexpr (M == Model::bumpTextured) mapCoords = _mm_add_epi32(mapCoords, mapCoordsStep);
     }
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
-    const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count, kBumpVectorWidths))
-        bumpPixels(target.lanes, run, count, target.depth + at, target.frame + at);
-    else
-        familyPixelsScalar<M>(run, count, target.depth + at, target.frame + at);
 }
 
 template <Model M, class Span>

@@ -36,7 +36,6 @@ struct L {
     static I add(I a, I b) { return _mm_add_epi32(a, b); }
     static I sub(I a, I b) { return _mm_sub_epi32(a, b); }
     static I bitAnd(I a, I b) { return _mm_and_si128(a, b); }
-    static I bitOr(I a, I b) { return _mm_or_si128(a, b); }
     template <int N>
     static I shiftRightSigned(I a) { return _mm_srai_epi32(a, N); }
     template <int N>
@@ -48,29 +47,21 @@ struct L {
     template <int N>
     static I byteShiftRight(I a) { return _mm_srli_si128(a, N); }
     static I less(I a, I b) { return _mm_cmpgt_epi32(b, a); }  // signed a < b
-    static I equal(I a, I b) { return _mm_cmpeq_epi32(a, b); }
     static I select(I mask, I fresh, I old) { return _mm_or_si128(_mm_and_si128(mask, fresh), _mm_andnot_si128(mask, old)); }
     static bool any(I mask) { return _mm_movemask_epi8(mask) != 0; }
     static I packs32(I a, I b) { return _mm_packs_epi32(a, b); }
     static I packus16(I a, I b) { return _mm_packus_epi16(a, b); }
     static I mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
     static I unpacklo8(I a, I b) { return _mm_unpacklo_epi8(a, b); }
-    static I unpackhi8(I a, I b) { return _mm_unpackhi_epi8(a, b); }
     static I gather(const std::uint32_t* base, I index) {
         alignas(16) std::uint32_t i[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
         return _mm_setr_epi32(static_cast<int>(base[i[0]]), static_cast<int>(base[i[1]]),
                               static_cast<int>(base[i[2]]), static_cast<int>(base[i[3]]));
     }
-    static I gatherBytes(const std::uint8_t* base, I index) {
-        alignas(16) std::uint32_t i[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
-        return _mm_setr_epi32(base[i[0]], base[i[1]], base[i[2]], base[i[3]]);
-    }
 
     static F set1f(float v) { return _mm_set1_ps(v); }
     static F loadf(const float* p) { return _mm_loadu_ps(p); }
-    static void storef(float* p, F v) { _mm_storeu_ps(p, v); }
     static F addf(F a, F b) { return _mm_add_ps(a, b); }
     static F mulf(F a, F b) { return _mm_mul_ps(a, b); }
     static F minf(F a, F b) { return _mm_min_ps(a, b); }
@@ -125,7 +116,6 @@ struct L {
     static I add(I a, I b) { return _mm256_add_epi32(a, b); }
     static I sub(I a, I b) { return _mm256_sub_epi32(a, b); }
     static I bitAnd(I a, I b) { return _mm256_and_si256(a, b); }
-    static I bitOr(I a, I b) { return _mm256_or_si256(a, b); }
     template <int N>
     static I shiftRightSigned(I a) { return _mm256_srai_epi32(a, N); }
     template <int N>
@@ -137,26 +127,18 @@ struct L {
     template <int N>
     static I byteShiftRight(I a) { return _mm256_srli_si256(a, N); }
     static I less(I a, I b) { return _mm256_cmpgt_epi32(b, a); }
-    static I equal(I a, I b) { return _mm256_cmpeq_epi32(a, b); }
     static I select(I mask, I fresh, I old) { return _mm256_blendv_epi8(old, fresh, mask); }
     static bool any(I mask) { return _mm256_movemask_epi8(mask) != 0; }
     static I packs32(I a, I b) { return _mm256_packs_epi32(a, b); }
     static I packus16(I a, I b) { return _mm256_packus_epi16(a, b); }
     static I mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
     static I unpacklo8(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
-    static I unpackhi8(I a, I b) { return _mm256_unpackhi_epi8(a, b); }
     static I gather(const std::uint32_t* base, I index) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
-    }
-    // Four bytes from each height on, the spare bytes of the BumpMap keeping the last ones inside.
-    static I gatherBytes(const std::uint8_t* base, I index) {
-        return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 1),
-                                _mm256_set1_epi32(0xff));
     }
 
     static F set1f(float v) { return _mm256_set1_ps(v); }
     static F loadf(const float* p) { return _mm256_loadu_ps(p); }
-    static void storef(float* p, F v) { _mm256_storeu_ps(p, v); }
     static F addf(F a, F b) { return _mm256_add_ps(a, b); }
     static F mulf(F a, F b) { return _mm256_mul_ps(a, b); }
     static F minf(F a, F b) { return _mm256_min_ps(a, b); }
@@ -205,8 +187,7 @@ bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || be
 // Every family's vector loop needs at least one register of pixels.
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
 constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
-static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
-              fillsARegister(kTexturedVectorWidths) && fillsARegister(kBumpVectorWidths));
+static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths));
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2)
@@ -215,27 +196,12 @@ void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32
         sse::gouraudPixels(run, count, depth, frame);
 }
 
-void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth,
-                    std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
-        avx2::texturedPixels(run, count, depth, frame);
-    else
-        sse::texturedPixels(run, count, depth, frame);
-}
-
 void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int count, std::int32_t* depth,
                            std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2)
         avx2::gouraudTexturedPixels(run, count, depth, frame);
     else
         sse::gouraudTexturedPixels(run, count, depth, frame);
-}
-
-void bumpPixels(SpanLanes lanes, const BumpRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
-        avx2::bumpPixels(run, count, depth, frame);
-    else
-        sse::bumpPixels(run, count, depth, frame);
 }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {

@@ -29,27 +29,9 @@ struct GouraudRun {
     LinearRun depth, blue, green, red;
 };
 
-// Depth, u and v in 24.8; a pixel takes the whole texel at texelIndex24(u, v).
-struct TexturedRun {
-    LinearRun u, v, depth;
-    const std::uint32_t* map;
-};
-
 // Depth, colours, u and v in 24.8; a pixel takes per channel (texel * (shade >> 8)) >> 8.
 struct GouraudTexturedRun {
     LinearRun depth, blue, green, red, u, v;
-    const TextureMap* texture;
-};
-
-enum class BumpModel : std::uint8_t { bump, doubleTextured, bumpTextured };
-
-// Depth, texture coordinate (tu, tv), light coordinate (lu, lv) and, for the bump textured model,
-// the texture coordinate copy (mu, mv), all in 24.8. The maps a model does not read may be null.
-struct BumpRun {
-    BumpModel model;
-    LinearRun depth, tu, tv, lu, lv, mu, mv;
-    const EnvironmentMap* environment;
-    const BumpMap* bump;
     const TextureMap* texture;
 };
 
@@ -69,8 +51,6 @@ struct VectorSpanWidths {
 };
 inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kTexturedVectorWidths{4, 8};
-inline constexpr VectorSpanWidths kBumpVectorWidths{4, 8};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
@@ -85,11 +65,8 @@ inline bool phongVectorSpan(SpanLanes lanes, int count) { return lanes != SpanLa
 // with vectorSpan true; a pixel is written, with its depth, only where its depth is below the
 // stored one (signed integers, or floats for Phong).
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
-void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth,
-                    std::uint32_t* frame);
 void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int count, std::int32_t* depth,
                            std::uint32_t* frame);
-void bumpPixels(SpanLanes lanes, const BumpRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
 
 }  // namespace ostrevan

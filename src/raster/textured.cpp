@@ -1,7 +1,6 @@
 #include "raster/textured.h"
 
 #include "raster/skeleton.h"
-#include "raster/span_pixels.h"
 #include "raster/texel_address.h"
 
 // Fixed point here is 24.8 (value * 256) for x, u, v and depth.
@@ -13,21 +12,6 @@ using TexturedAttributes = FixedAttributes<3>;
 
 bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv.v < kMapSize; }
 
-// The scalar twin of the vector pixel loop: one pixel per step.
-void texturedPixelsScalar(TexturedRun run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    std::int32_t u = run.u.start, v = run.v.start, z = run.depth.start;
-    for (int x = 0; x < count; ++x) {
-        if (z < depth[x]) {
-            depth[x] = z;
-            // The mask replaces a bounds test: the map wraps as one linear array.
-            frame[x] = run.map[texelIndex24(u, v)];
-        }
-        z = wrapAdd(z, run.depth.step);
-        u = wrapAdd(u, run.u.step);
-        v = wrapAdd(v, run.v.step);
-    }
-}
-
 }  // namespace
 
 void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
@@ -38,18 +22,27 @@ void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& end
     if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
     const TexturedSpanEnd& a = *left;
     const TexturedSpanEnd& b = *right;
-    const int n = range.length;
-    const auto clipped = [&](std::int32_t value, std::int32_t step) {
-        return LinearRun{wrapAdd(value, wrapMultiply(step, range.clipped)), step};
-    };
-    const TexturedRun run{clipped(a.u, (b.u - a.u) / n), clipped(a.v, (b.v - a.v) / n),
-                          clipped(a.depth, (b.depth - a.depth) / n), map};
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
-    const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count, kTexturedVectorWidths))
-        texturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
-    else
-        texturedPixelsScalar(run, count, target.depth + at, target.frame + at);
+    const int n = range.length, k = range.clipped;
+    const std::int32_t uStep = (b.u - a.u) / n;
+    const std::int32_t vStep = (b.v - a.v) / n;
+    const std::int32_t depthStep = (b.depth - a.depth) / n;
+    std::int32_t u = wrapAdd(a.u, wrapMultiply(uStep, k));
+    std::int32_t v = wrapAdd(a.v, wrapMultiply(vStep, k));
+    std::int32_t z = wrapAdd(a.depth, wrapMultiply(depthStep, k));
+
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
+    std::int32_t* depth = target.depth + row;
+    std::uint32_t* frame = target.frame + row;
+    for (int x = range.left; x < range.right; ++x) {
+        if (z < depth[x]) {
+            depth[x] = z;
+            // The mask replaces a bounds test: the map wraps as one linear array.
+            frame[x] = map[texelIndex24(u, v)];
+        }
+        z = wrapAdd(z, depthStep);
+        u = wrapAdd(u, uStep);
+        v = wrapAdd(v, vStep);
+    }
 }
 
 void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t* map, int top, int bottom,

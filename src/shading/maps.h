@@ -22,11 +22,9 @@ struct TextureMap {
     std::uint32_t texels[kMapTexels];
 };
 
-// Heights, one unsigned byte per texel. The spare bytes after the last height let the vector span
-// loops read any height with a 4-byte load; they carry no meaning.
+// Heights, one unsigned byte per texel.
 struct BumpMap {
     std::uint8_t heights[kMapTexels];
-    std::uint8_t spare[3] = {};
 };
 
 }  // namespace ostrevan
