@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/pc_font.h"
 #include "platform/window.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -158,7 +159,8 @@ TEST(PlatformHeadless, RefusesSizesOutsideSixteenBitRange) {
 }
 
 TEST(PlatformPng, WritesEightBitRgbThatReadsBack) {
-    const std::string path = testing::TempDir() + "platform_png_test.png";
+    const TempFolder folder;
+    const std::string path = (folder.path / "picture.png").string();
     const std::uint32_t pixels[6] = {0x00ff0000, 0x0000ff00, 0xff0000ff,
                                      0x00123456, 0x7f000000, 0x00ffffff};
     ASSERT_TRUE(writePng(path, 3, 2, pixels));
@@ -179,7 +181,7 @@ TEST(PlatformPng, WritesEightBitRgbThatReadsBack) {
     std::vector<std::uint8_t> before;
     ASSERT_TRUE(readWholeFile(path, before));
     EXPECT_FALSE(writePng(path, 0, 2, pixels));
-    EXPECT_FALSE(writePng(testing::TempDir() + "no-such-folder/x.png", 3, 2, pixels));
+    EXPECT_FALSE(writePng((folder.path / "no-such-folder" / "x.png").string(), 3, 2, pixels));
     std::vector<std::uint8_t> after;
     ASSERT_TRUE(readWholeFile(path, after));
     EXPECT_EQ(after, before);
