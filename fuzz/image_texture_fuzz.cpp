@@ -4,27 +4,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
 #include "shading/image_texture.h"
-#include "shading/textures.h"
+#include "texture_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrevan;
-    static auto texture = std::make_unique<TextureMap>();
-    static auto before = std::make_unique<TextureMap>();
-    fillXorTexture(*texture);
-    std::memcpy(before.get(), texture.get(), sizeof(TextureMap));
+    static FuzzTexture fuzz;
+    fuzz.reset();
+    TextureMap& texture = *fuzz.texture;
     std::string reason;
     const ImageFormat format = imageFormatOf(data, size, "tga");
-    if (!imageTextureFromBytes(data, size, format, *texture, reason)) {
-        if (reason.empty() || std::memcmp(before.get(), texture.get(), sizeof(TextureMap)) != 0)
-            std::abort();
+    if (!imageTextureFromBytes(data, size, format, texture, reason)) {
+        if (reason.empty() || !fuzz.unchanged()) std::abort();
         return 0;
     }
-    for (std::uint32_t texel : texture->texels)
+    for (std::uint32_t texel : texture.texels)
         if (texel >> 24 != 0) std::abort();
     return 0;
 }

@@ -3,25 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
-#include "shading/textures.h"
+#include "texture_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace ostrevan;
-    static auto texture = std::make_unique<TextureMap>();
-    static auto before = std::make_unique<TextureMap>();
-    fillXorTexture(*texture);
-    std::memcpy(before.get(), texture.get(), sizeof(TextureMap));
-    const bool loaded = rawTextureFromBytes(data, size, *texture);
+    static FuzzTexture fuzz;
+    fuzz.reset();
+    const bool loaded = rawTextureFromBytes(data, size, *fuzz.texture);
     if (loaded != (size >= kRawTextureBytes)) std::abort();
-    if (!loaded && std::memcmp(before.get(), texture.get(), sizeof(TextureMap)) != 0) std::abort();
+    if (!loaded && !fuzz.unchanged()) std::abort();
     if (loaded) {
         const std::size_t last = kRawTextureBytes - 3;
         const std::uint32_t expected = std::uint32_t{data[last]} | std::uint32_t{data[last + 1]} << 8 |
                                        std::uint32_t{data[last + 2]} << 16;
-        if (texture->texels[kMapTexels - 1] != expected) std::abort();
+        if (fuzz.texture->texels[kMapTexels - 1] != expected) std::abort();
     }
     return 0;
 }
