@@ -122,7 +122,7 @@ void walkLine(const LineEnd<N>& p, const LineEnd<N>& q, int top, int bottom, Fra
     const int first = Clip ? static_cast<int>(visible.first) : 0, last = static_cast<int>(visible.last);
 
     // The running values at pixel `first`, as `first` additions of each step would leave them.
-    const auto startAt = [first](int value, std::int32_t valueStep) {
+    const auto startAt = [&](int value, std::int32_t valueStep) {
         return static_cast<std::int32_t>(toFixed8(value) + static_cast<long long>(first) * valueStep);
     };
     Running<N> run;
