@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "platform/isolated.h"
 
 namespace ostrevan {
 
@@ -221,18 +224,12 @@ void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size
     }
 }
 
-bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
-                           TextureMap& texture, std::string& reason) {
-    int width = 0, height = 0;
-    if (!imageHeaderSize(bytes, size, format, width, height)) {
-        reason = std::string("not a readable ") + formatName(format) + " image (bad header)";
-        return false;
-    }
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) {
-        reason = std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels: larger than 8192 x 8192";
-        return false;
-    }
+namespace {
+
+// Decodes the image with the library and resamples it into texture; false with a reason when the
+// library refuses it or its decoded size is out of bounds.
+bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format, TextureMap& texture,
+                 std::string& reason) {
     SDL_ClearError();
     SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
     SDL_Surface* decoded = source ? IMG_LoadTyped_RW(source, 1, formatName(format)) : nullptr;
@@ -256,6 +253,57 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
     }
     SDL_FreeSurface(converted);
     return ok;
+}
+
+// Seconds the decoder may take: an 8192 x 8192 image decodes in well under this.
+constexpr int kDecodeSeconds = 30;
+
+}  // namespace
+
+bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
+                           TextureMap& texture, std::string& reason) {
+    int width = 0, height = 0;
+    if (!imageHeaderSize(bytes, size, format, width, height)) {
+        reason = std::string("not a readable ") + formatName(format) + " image (bad header)";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) {
+        reason = std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels: larger than 8192 x 8192";
+        return false;
+    }
+    // The library decodes in a copy of this process: a malformed file that makes it crash or
+    // loop ends that copy, not the program. The copy answers 1 and the texels, or 0 and a reason.
+    const auto decode = [&]() {
+        std::vector<std::uint8_t> answer;
+        auto decoded = std::make_unique<TextureMap>();
+        std::string why;
+        if (decodeImage(bytes, size, format, *decoded, why)) {
+            answer.push_back(1);
+            const auto* texels = reinterpret_cast<const std::uint8_t*>(decoded->texels);
+            answer.insert(answer.end(), texels, texels + sizeof(decoded->texels));
+        } else {
+            answer.push_back(0);
+            answer.insert(answer.end(), why.begin(), why.end());
+        }
+        return answer;
+    };
+    std::vector<std::uint8_t> answer;
+    std::string failure;
+    if (!runIsolated(decode, kDecodeSeconds, answer, failure)) {
+        reason = std::string("not a readable ") + formatName(format) + " image (the decoder " + failure + ")";
+        return false;
+    }
+    if (answer.empty() || (answer[0] == 1 && answer.size() != 1 + sizeof(texture.texels))) {
+        reason = std::string("not a readable ") + formatName(format) + " image (the decoder gave no answer)";
+        return false;
+    }
+    if (answer[0] != 1) {
+        reason.assign(answer.begin() + 1, answer.end());
+        return false;
+    }
+    std::memcpy(texture.texels, answer.data() + 1, sizeof(texture.texels));
+    return true;
 }
 
 }  // namespace ostrevan
