@@ -80,12 +80,15 @@ TEST(FrameNumerics, TransformKeepsTheAdditionOrderAndWritesTwelveBytes) {
 
 TEST(FrameNumerics, FillWordsWritesExactlyCountWords) {
     auto* words = static_cast<std::uint32_t*>(allocatePages(4096));
-    for (std::uint32_t count : {0u, 4u, 12u, 16u, 20u, 36u, 100u}) {
-        for (int i = 0; i < 1024; ++i) words[i] = 0xdeadbeef;
-        fillWords(words, count, 0x13880000u);
-        for (std::uint32_t i = 0; i < 1024; ++i)
-            ASSERT_EQ(words[i], i < count ? 0x13880000u : 0xdeadbeefu) << count << " at " << i;
-    }
+    // Band rows start at any word and hold any number of words.
+    for (std::uint32_t start : {0u, 1u, 3u})
+        for (std::uint32_t count : {0u, 1u, 4u, 15u, 16u, 17u, 36u, 100u, 441u}) {
+            for (int i = 0; i < 1024; ++i) words[i] = 0xdeadbeef;
+            fillWords(words + start, count, 0x13880000u);
+            for (std::uint32_t i = 0; i < 1024; ++i)
+                ASSERT_EQ(words[i], i >= start && i < start + count ? 0x13880000u : 0xdeadbeefu)
+                    << start << "+" << count << " at " << i;
+        }
     releasePages(words, 4096);
 }
 

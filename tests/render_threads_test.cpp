@@ -61,7 +61,7 @@ void buildSphere(Mesh& mesh) {
 }
 
 struct Scene {
-    Viewport viewport = *makeViewport(400 + 96, 100 + 64);
+    Viewport viewport;
     std::vector<std::uint32_t> frame;
     std::vector<std::int32_t> depth;
     Mesh mesh;
@@ -73,7 +73,9 @@ struct Scene {
     std::unique_ptr<WorkerPool> pool;
     std::unique_ptr<BandWork> bands = std::make_unique<BandWork>();
 
-    explicit Scene(int threads = 4) : pool(std::make_unique<WorkerPool>(threads)) {
+    // A viewport of width x height pixels.
+    explicit Scene(int threads = 4, int width = 96, int height = 64)
+        : viewport(*makeViewport(kPanelWidth + width, kBottomStrip + height)), pool(std::make_unique<WorkerPool>(threads)) {
         const std::size_t pixels = std::size_t{viewport.VW} * viewport.VH;
         frame.assign(pixels, 0);
         depth.assign(pixels, 0);
@@ -157,6 +159,28 @@ TEST(RenderFrameThreads, EveryThreadCountDrawsTheSameFrameForEveryModel) {
                 scene.render(settings);
                 EXPECT_EQ(scene.frame, expected[model]) << "model " << model << ", " << threads << " threads";
             }
+        }
+    }
+}
+
+TEST(RenderFrameThreads, BandsClearAndDrawEveryPixelOfALargeViewport) {
+    // Large enough for several bands per participant; whatever the buffers held before, each
+    // band clears its own pixels.
+    Scene reference(1, 480, 360);
+    buildSphere(reference.mesh);
+    reference.rotation.zoom = 250;
+    for (const int threads : {1, 2, 7}) {
+        Scene scene(threads, 480, 360);
+        buildSphere(scene.mesh);
+        scene.rotation.zoom = 250;
+        for (const int model : {1, 2, 5, 8, 11, 15}) {
+            const std::vector<std::uint32_t> expected = sequentialFrame(reference, model);
+            std::fill(scene.frame.begin(), scene.frame.end(), 0x5a5a5a5au);
+            std::fill(scene.depth.begin(), scene.depth.end(), -1);
+            FrameSettings settings;
+            settings.shadingModel = model;
+            scene.render(settings);
+            EXPECT_EQ(scene.frame, expected) << "model " << model << ", " << threads << " threads";
         }
     }
 }

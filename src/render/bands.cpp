@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "render/model_setup.h"
+#include "render/numeric.h"
 
 namespace ostrevan {
 
@@ -90,10 +91,13 @@ BandLayout layoutBands(BandWork& work, const std::vector<BandWork::RowWork>* row
     }
     for (int section = 0; section < sections; ++section) {
         layout.sectionFirst[section] = layout.count;
-        int cuts[kMaxBands + 1];
-        cutRows(totals.data() + static_cast<std::size_t>(section) * height, height, perSection[section], cuts);
         const Columns columns = sectionColumns(sections, section, width);
-        for (int k = 0; k < perSection[section]; ++k) {
+        const std::int64_t pixels = static_cast<std::int64_t>(columns.right - columns.left) * height;
+        const int pieces = static_cast<int>(std::clamp<std::int64_t>((pixels + kBandPixels - 1) / kBandPixels,
+                                                                     perSection[section], kMaxBands / sections));
+        int cuts[kMaxBands + 1];
+        cutRows(totals.data() + static_cast<std::size_t>(section) * height, height, pieces, cuts);
+        for (int k = 0; k < pieces; ++k) {
             if (cuts[k] == cuts[k + 1]) continue;
             layout.bands[layout.count++] = {static_cast<std::int16_t>(cuts[k]), static_cast<std::int16_t>(cuts[k + 1]),
                                             static_cast<std::int16_t>(columns.left),
@@ -102,6 +106,19 @@ BandLayout layoutBands(BandWork& work, const std::vector<BandWork::RowWork>* row
     }
     layout.sectionFirst[sections] = layout.count;
     return layout;
+}
+
+// Clears rect of the target's buffers as clear asks.
+void clearBand(const BandClear& clear, const Band& rect, const FrameTarget& target) {
+    const int columns = rect.right - rect.left, rows = rect.bottom - rect.top;
+    // Rows of the full width follow one another, so one fill covers them all.
+    const bool whole = columns == target.width;
+    const std::uint32_t words = static_cast<std::uint32_t>(whole ? columns * rows : columns);
+    for (int y = rect.top; y < (whole ? rect.top + 1 : rect.bottom); ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * target.width + rect.left;
+        if (clear.frame) fillWords(target.frame + at, words, 0);
+        fillWords(reinterpret_cast<std::uint32_t*>(target.depth) + at, words, clear.depth);
+    }
 }
 
 // Counts one finished piece of work; the last one wakes those waiting for all of them and
@@ -124,8 +141,8 @@ void waitForPieces(std::atomic<std::uint32_t>& done, std::uint32_t total) {
 }
 
 template <class Model>
-void drawBandedModel(const TriangleSource& source, float centreX, float centreY, FrameTarget& target,
-                     WorkerPool& pool, BandWork& work) {
+void drawBandedModel(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
+                     FrameTarget& target, WorkerPool& pool, BandWork& work) {
     using Vertex = typename Model::Vertex;
     using Extra = typename Model::Extra;
     constexpr bool kHasExtra = !std::is_empty_v<Extra>;
@@ -229,11 +246,12 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
         });
         waitForPieces(trianglesDone, triangleChunks);
 
-        // 3. Bands taken one at a time, each drawn from the bins of all chunks in chunk order,
-        // which is triangle order.
+        // 3. Bands taken one at a time, each cleared and then drawn from the bins of all chunks
+        // in chunk order, which is triangle order.
         FrameTarget own = target;
         takePieces(nextBand, static_cast<std::uint32_t>(layout.count), [&](std::uint32_t band) {
             const Band& rect = layout.bands[band];
+            if (clear) clearBand(*clear, rect, own);
             for (std::uint32_t chunk = 0; chunk < triangleChunks; ++chunk) {
                 for (const std::uint32_t t : work.bins[static_cast<std::size_t>(chunk) * layout.count + band]) {
                     const Triangle& tri = mesh.triangles[t];
@@ -256,10 +274,10 @@ bool shadingModelBanded(int model) {
     return withBandedModel(model, [](auto) {});
 }
 
-bool drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
-                BandWork& work) {
+bool drawBanded(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
+                FrameTarget& target, WorkerPool& pool, BandWork& work) {
     return withBandedModel(source.shadingModel, [&](auto description) {
-        drawBandedModel<decltype(description)>(source, centreX, centreY, target, pool, work);
+        drawBandedModel<decltype(description)>(source, centreX, centreY, clear, target, pool, work);
     });
 }
 

@@ -3,10 +3,10 @@
 // record once per frame, every triangle is bounded and binned to the bands its rows (for model
 // 15 also its columns; for the line models the rows of the line from corner 0 to corner 1) meet,
 // and each band is drawn by one participant of the worker pool from
-// its bins, in triangle order. Models 0 to 12 cut the rows into one band per participant; model 15
-// first splits the columns at VW / 2, as its quadrants do, and then cuts each half into rows, the
-// participants shared between the halves by their work. The row cuts follow the previous frame's
-// estimate of each row's work. Since a triangle draws every row (and column) of a band it meets,
+// its bins, in triangle order. Models 0 to 12 cut the rows into bands of about kBandPixels
+// pixels, at least one per participant; model 15 first splits the columns at VW / 2, as its
+// quadrants do, and then cuts each half into rows, the participants shared between the halves by
+// their work. The row cuts follow the previous frame's estimate of each row's work. Since a triangle draws every row (and column) of a band it meets,
 // the frame does not depend on where the rows are cut.
 #include <cstdint>
 #include <tuple>
@@ -24,8 +24,12 @@
 
 namespace ostrevan {
 
-// Model 15 has at least its two column halves.
-inline constexpr int kMaxBands = kMaxThreads < 2 ? 2 : kMaxThreads;
+// A band holds about this many pixels (frame and depth words together 256 KiB), so that the rows
+// it clears and draws stay in a core's own cache; there is still at least one band per
+// participant, and model 15 has at least its two column halves.
+inline constexpr int kBandPixels = 32768;
+inline constexpr int kMaxBands = 1024;
+static_assert(kMaxBands >= 2 * kMaxThreads);
 
 // The bands of one frame: one or two sections of columns, each cut into rows.
 struct BandLayout {
@@ -57,14 +61,22 @@ struct BandWork {
     double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
 };
 
+// What each band clears in its own rows and columns before it draws: the frame words to 0 when
+// frame is true, and the depth words to depth.
+struct BandClear {
+    bool frame;
+    std::uint32_t depth;
+};
+
 // True for the banded models: 0 to 9, 11, 12 and 15.
 bool shadingModelBanded(int model);
 
 // For a banded model (0 to 9, 11, 12 or 15): adds (centreX, centreY) to the x and y of every
-// screen vertex, then draws the triangles of source into target with every participant of pool,
-// and returns true. The result is that of drawTriangles over each band of shadingBand, for any
+// screen vertex, then, with every participant of pool, clears the buffers as clear asks (when it
+// is not null) and draws the triangles of source into target, and returns true. The result is
+// that of clearing first and then drawTriangles over each band of shadingBand, for any
 // participant count. For the other models it does nothing and returns false.
-bool drawBanded(const TriangleSource& source, float centreX, float centreY, FrameTarget& target, WorkerPool& pool,
-                BandWork& work);
+bool drawBanded(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
+                FrameTarget& target, WorkerPool& pool, BandWork& work);
 
 }  // namespace ostrevan

@@ -19,11 +19,15 @@ void addCentre(Vec3* points, std::uint32_t first, std::uint32_t last, const View
     }
 }
 
-// The pieces the pool's calls share: blocks of words of the buffers to clear (a multiple of 16,
-// so that fillWords' aligned blocks stay aligned) and blocks of vertices.
+// The pieces the pool's calls share: blocks of words of the buffers to clear and blocks of
+// vertices.
 constexpr std::uint32_t kClearPiece = 1u << 16, kVertexPiece = 4096;
 
 std::uint32_t pieceCount(std::uint32_t items, std::uint32_t perPiece) { return (items + perPiece - 1) / perPiece; }
+
+// The banded models other than model 0 (whose floor and shadows are drawn before the mesh) clear
+// each band just before drawing it, while its rows are in the cache of the core that draws them.
+bool clearedInBands(int model) { return model != 0 && shadingModelBanded(model); }
 
 }  // namespace
 
@@ -54,7 +58,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
     Mesh& mesh = *context.mesh;
     WorkerPool& pool = *context.pool;
     const std::uint32_t depthClear = depthClearValue(model);
-    const std::uint32_t clearPieces = pieceCount(pixels, kClearPiece);
+    const std::uint32_t clearPieces = clearedInBands(model) ? 0 : pieceCount(pixels, kClearPiece);
     const std::uint32_t vertexPieces = pieceCount(mesh.vertexCount, kVertexPiece);
     const ExtraPoints& extra = context.controlPoints;
     std::atomic<std::uint32_t> next{0};
@@ -90,8 +94,9 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     WorkerPool& pool = *context.pool;
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
+    const BandClear clear{!settings.motionBlur, depthClearValue(model)};
     if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
-                   context.target, pool, *context.bands))
+                   clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands))
         return;
     std::atomic<std::uint32_t> next{0};
     auto centre = [&](int) {

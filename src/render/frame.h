@@ -1,8 +1,9 @@
 #pragma once
-// One frame in two steps around the user's drag: transformFrame clears or fades, rotates and
-// projects on the worker pool and, for model 0, draws the floor and the shadows; rasterizeFrame
-// centres the projection and rasterizes, in bands on the worker pool (models 0 to 9, 11, 12 and
-// 15) or on the calling thread (models 10, 13 and 14). The caller moves the dragged vertices between the
+// One frame in two steps around the user's drag: transformFrame fades, clears (unless the bands
+// do), rotates and projects on the worker pool and, for model 0, draws the floor and the shadows;
+// rasterizeFrame centres the projection and rasterizes, in bands on the worker pool (models 0 to
+// 9, 11, 12 and 15, each band clearing its own pixels first) or on the calling thread (models 10,
+// 13 and 14). The caller moves the dragged vertices between the
 // two and draws the overlays after them.
 #include <cstdint>
 
@@ -56,13 +57,15 @@ struct FrameContext {
 // The depth clear word for a shading model.
 std::uint32_t depthClearValue(int shadingModel);
 
-// Starts the image (black, or faded with "mot. blur"), clears the depth buffer, builds the
-// rotation and zoomed matrices, projects the vertices and the control points into screenVertices
-// (not yet centred) and rotates the normals; for model 0 then draws the floor and the shadows.
+// Starts the image (black, or faded with "mot. blur") and clears the depth buffer (for the
+// banded models other than 0 rasterizeFrame clears instead, band by band; the fade is always
+// done here), builds the rotation and zoomed matrices, projects the vertices and the control
+// points into screenVertices (not yet centred) and rotates the normals; for model 0 then draws
+// the floor and the shadows.
 void transformFrame(const FrameSettings& settings, FrameContext& context);
 
-// Adds the viewport centre to every screen vertex and draws the mesh in the current model.
-// Returns when every participant of the pool has finished.
+// Adds the viewport centre to every screen vertex, clears what transformFrame left to clear and
+// draws the mesh in the current model. Returns when every participant of the pool has finished.
 void rasterizeFrame(const FrameSettings& settings, FrameContext& context);
 
 }  // namespace ostrevan

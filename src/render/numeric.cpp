@@ -78,17 +78,16 @@ void transformPointsAffine(const Vec3* source, Vec3* destination, int count, con
 }
 
 void fillWords(std::uint32_t* destination, std::uint32_t count, std::uint32_t value) {
-    const std::uint32_t single = count % 16;
-    for (std::uint32_t i = 0; i < single; ++i) destination[i] = value;
     const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    // count - single is a multiple of 16 and single a multiple of 4, so the blocks stay aligned.
-    for (std::uint32_t i = single; i < count; i += 16) {
+    std::uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
         auto* block = reinterpret_cast<__m128i*>(destination + i);
-        _mm_store_si128(block, v);
-        _mm_store_si128(block + 1, v);
-        _mm_store_si128(block + 2, v);
-        _mm_store_si128(block + 3, v);
+        _mm_storeu_si128(block, v);
+        _mm_storeu_si128(block + 1, v);
+        _mm_storeu_si128(block + 2, v);
+        _mm_storeu_si128(block + 3, v);
     }
+    for (; i < count; ++i) destination[i] = value;
 }
 
 void fadeFrame(std::uint32_t* frame, int width, int height, int passes) {

@@ -45,8 +45,8 @@ void transformPoints(const Vec3* source, Vec3* destination, int count, const Mat
 // destination[i] = ((x * r0 + y * r1) + z * r2) + r3, likewise.
 void transformPointsAffine(const Vec3* source, Vec3* destination, int count, const Matrix4& matrix);
 
-// Sets count 32-bit words at a 16-byte aligned destination to value; count is a multiple of 4.
-// Writes count mod 16 words singly, then blocks of 16 words with four aligned stores.
+// Sets count 32-bit words at destination (any word address) to value: blocks of 16 words with
+// four 16-byte stores, then the rest singly.
 void fillWords(std::uint32_t* destination, std::uint32_t count, std::uint32_t value);
 
 // The motion-blur fade of a width x height frame, `passes` times: row 0 cleared, rows 1 to
