@@ -9,6 +9,7 @@
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/phong.h"
+#include "raster/textured.h"
 #include "shading/resources.h"
 
 namespace ostrevan {
@@ -66,6 +67,16 @@ void gouraudTexturedSpans(benchmark::State& state) {
     });
 }
 
+void texturedSpans(benchmark::State& state) {
+    SpanViewport vp(state, false);
+    if (!vp.ready) return;
+    vp.run(state, [&](int y, int left, int right, int pass) {
+        const std::int32_t z = 1000000 - 256 * pass;
+        texturedSpan(y, {left, 2560, 51200, z}, {right, 64000, 5120, z + 5000}, vp.shading->textureMap.texels, 0,
+                     kHeight, vp.target);
+    });
+}
+
 void phongSpans(benchmark::State& state) {
     SpanViewport vp(state, true);
     if (!vp.ready) return;
@@ -87,6 +98,7 @@ void spanArguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(gouraudSpans)->Apply(spanArguments);
 BENCHMARK(gouraudTexturedSpans)->Apply(spanArguments);
+BENCHMARK(texturedSpans)->Apply(spanArguments);
 BENCHMARK(phongSpans)->Apply(spanArguments);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The vector pixel loops against their scalar twins: each vectorised span family (Gouraud, Gouraud
-// textured, Phong) draws the same seeded random triangles once with each lane width, and the
+// textured, textured, Phong) draws the same seeded random triangles once with each lane width, and the
 // frames and depth buffers must agree byte for byte.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/phong.h"
+#include "raster/textured.h"
 #include "raster_fixture.h"
 #include "shading/resources.h"
 
@@ -23,7 +24,7 @@ using testing::TestViewport;
 // Not a multiple of four or eight, so that spans end in partial groups at both edges.
 constexpr int kWidth = 70, kHeight = 50;
 
-enum class Family { gouraud, gouraudTextured, phong };
+enum class Family { gouraud, gouraudTextured, textured, phong };
 
 struct Maps {
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
@@ -89,6 +90,15 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
                 for (int r = 0; r < repeats; ++r) fillGouraudTexturedTriangle(v, s.textureMap, top, bottom, target);
                 break;
             }
+            case Family::textured: {
+                // Mostly inside the map (a corner outside it leaves the triangle undrawn).
+                TexturedVertex v[3];
+                for (int i = 0; i < 3; ++i)
+                    v[i] = {p[i], uniform(0, 20) == 0 ? anyCoord() : TexCoord{i16(uniform(0, 511)), i16(uniform(0, 511))},
+                            depth16()};
+                for (int r = 0; r < repeats; ++r) fillTexturedTriangle(v, s.textureMap.texels, top, bottom, target);
+                break;
+            }
             case Family::phong: {
                 std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
                 PhongVertex v[3];
@@ -121,6 +131,7 @@ TEST(SpanLanes, VectorLoopsDrawWhatTheScalarTwinsDraw) {
     } families[] = {
         {Family::gouraud, "gouraud", false},
         {Family::gouraudTextured, "gouraud textured", false},
+        {Family::textured, "textured", false},
         {Family::phong, "phong", true},
     };
     std::vector<SpanLanes> vectorLanes = {SpanLanes::sse};

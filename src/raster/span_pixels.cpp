@@ -187,7 +187,8 @@ bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || be
 // Every family's vector loop needs at least one register of pixels.
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
 constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
-static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths));
+static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
+              fillsARegister(kTexturedVectorWidths));
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2)
@@ -202,6 +203,13 @@ void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int c
         avx2::gouraudTexturedPixels(run, count, depth, frame);
     else
         sse::gouraudTexturedPixels(run, count, depth, frame);
+}
+
+void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+    if (lanes == SpanLanes::avx2)
+        avx2::texturedPixels(run, count, depth, frame);
+    else
+        sse::texturedPixels(run, count, depth, frame);
 }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {

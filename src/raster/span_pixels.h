@@ -35,6 +35,12 @@ struct GouraudTexturedRun {
     const TextureMap* texture;
 };
 
+// Depth, u and v in 24.8; a pixel takes the whole map texel at texelIndex24(u, v).
+struct TexturedRun {
+    LinearRun depth, u, v;
+    const std::uint32_t* map;  // 262144 texels
+};
+
 // The normal x, y, z in lanes 0-2 and the depth in lane 3, at the first drawn pixel, and the
 // per-pixel step of each lane.
 struct PhongRun {
@@ -51,6 +57,7 @@ struct VectorSpanWidths {
 };
 inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
+inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
@@ -67,6 +74,7 @@ inline bool phongVectorSpan(SpanLanes lanes, int count) { return lanes != SpanLa
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
 void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int count, std::int32_t* depth,
                            std::uint32_t* frame);
+void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
 
 }  // namespace ostrevan

@@ -1,6 +1,9 @@
 #include "raster/textured.h"
 
+#include <algorithm>
+
 #include "raster/skeleton.h"
+#include "raster/span_pixels.h"
 #include "raster/texel_address.h"
 
 // Fixed point here is 24.8 (value * 256) for x, u, v and depth.
@@ -12,10 +15,12 @@ using TexturedAttributes = FixedAttributes<3>;
 
 bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv.v < kMapSize; }
 
-}  // namespace
-
-void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
-                  int top, int bottom, FrameTarget& target) {
+// texturedSpan, with the vector loops (Vector) or with the scalar twin alone. The second calls
+// nothing, so a walk that uses it keeps its values in registers across the call: triangles too
+// narrow for a vector span take it.
+template <bool Vector>
+void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
+                      int top, int bottom, FrameTarget& target) {
     const TexturedSpanEnd* left = &endA;
     const TexturedSpanEnd* right = &endB;
     SpanRange range;
@@ -33,6 +38,14 @@ void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& end
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
     std::int32_t* depth = target.depth + row;
     std::uint32_t* frame = target.frame + row;
+    if constexpr (Vector) {
+        if (const int count = range.right - range.left; vectorSpan(target.lanes, count, kTexturedVectorWidths)) {
+            texturedPixels(target.lanes, {{z, depthStep}, {u, uStep}, {v, vStep}, map}, count, depth + range.left,
+                           frame + range.left);
+            return;
+        }
+    }
+    // The scalar twin of the vector loop: one pixel per step.
     for (int x = range.left; x < range.right; ++x) {
         if (z < depth[x]) {
             depth[x] = z;
@@ -43,6 +56,24 @@ void texturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& end
         u = wrapAdd(u, uStep);
         v = wrapAdd(v, vStep);
     }
+}
+
+// Walks the sorted triangle with the span routine of drawTexturedSpan<Vector>.
+template <bool Vector>
+[[gnu::noinline]] void walkTextured(const SkeletonVertex<TexturedAttributes::Vertex> v[3], const std::uint32_t* map, int top,
+                  int bottom, FrameTarget& target) {
+    walkTriangle<8, TexturedAttributes>(
+        v, top, bottom, [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
+            drawTexturedSpan<Vector>(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top,
+                                     bottom, target);
+        });
+}
+
+}  // namespace
+
+void texturedSpan(int y, const TexturedSpanEnd& a, const TexturedSpanEnd& b, const std::uint32_t* map, int top,
+                  int bottom, FrameTarget& target) {
+    drawTexturedSpan<true>(y, a, b, map, top, bottom, target);
 }
 
 void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t* map, int top, int bottom,
@@ -56,11 +87,11 @@ void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t*
     if (rowsMissBand(v, top, bottom)) return;
     for (int i = 0; i < 3; ++i)
         if (!inMap({v[i].attributes.a[0], v[i].attributes.a[1]})) return;
-    walkTriangle<8, TexturedAttributes>(
-        v, top, bottom, [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
-            texturedSpan(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top, bottom,
-                         target);
-        });
+    if (vectorSpan(target.lanes, std::max({v[0].x, v[1].x, v[2].x}) - std::min({v[0].x, v[1].x, v[2].x}),
+                   kTexturedVectorWidths))
+        walkTextured<true>(v, map, top, bottom, target);
+    else
+        walkTextured<false>(v, map, top, bottom, target);
 }
 
 }  // namespace ostrevan
