@@ -32,10 +32,11 @@ void gouraudPixelsScalar(GouraudRun run, int count, std::int32_t* depth, std::ui
     }
 }
 
-}  // namespace
-
-void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
-                 FrameTarget& target) {
+// gouraudSpan, with the vector loops (Vector) or with the scalar twin alone, for the triangles
+// that triangleMayVectorise turns away.
+template <bool Vector>
+void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
+                     FrameTarget& target) {
     const GouraudSpanEnd* left = &endA;
     const GouraudSpanEnd* right = &endB;
     SpanRange range;
@@ -58,10 +59,30 @@ void gouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, 
                          colour(a.red, redStep)};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count, kGouraudVectorWidths))
+    if (Vector && vectorSpan(target.lanes, count, kGouraudVectorWidths))
         gouraudPixels(target.lanes, run, count, target.depth + at, target.frame + at);
     else
         gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
+}
+
+// Walks the sorted triangle with the span routine of drawGouraudSpan<Vector>.
+template <bool Vector>
+[[gnu::noinline]] void walkGouraud(const SkeletonVertex<GouraudAttributes::Vertex> v[3], int top, int bottom,
+                                   FrameTarget& target) {
+    walkTriangle<8, GouraudAttributes>(
+        v, top, bottom, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
+            const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
+                                      fixedFloor<8>(sA.a[3])};
+            const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),
+                                      fixedFloor<8>(sB.a[3])};
+            drawGouraudSpan<Vector>(y, endA, endB, top, bottom, target);
+        });
+}
+
+}  // namespace
+
+void gouraudSpan(int y, const GouraudSpanEnd& a, const GouraudSpanEnd& b, int top, int bottom, FrameTarget& target) {
+    drawGouraudSpan<true>(y, a, b, top, bottom, target);
 }
 
 void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, FrameTarget& target) {
@@ -72,14 +93,10 @@ void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, F
     }
     sortByRow(v);
     if (rowsMissBand(v, top, bottom)) return;
-    walkTriangle<8, GouraudAttributes>(
-        v, top, bottom, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
-            const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
-                                      fixedFloor<8>(sA.a[3])};
-            const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),
-                                      fixedFloor<8>(sB.a[3])};
-            gouraudSpan(y, endA, endB, top, bottom, target);
-        });
+    if (triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x, kGouraudVectorWidths))
+        walkGouraud<true>(v, top, bottom, target);
+    else
+        walkGouraud<false>(v, top, bottom, target);
 }
 
 }  // namespace ostrevan

@@ -47,10 +47,11 @@ void gouraudTexturedPixelsScalar(GouraudTexturedRun run, int count, std::int32_t
     }
 }
 
-}  // namespace
-
-void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const GouraudTexturedSpanEnd& endB,
-                         const TextureMap& texture, int top, int bottom, FrameTarget& target) {
+// gouraudTexturedSpan, with the vector loops (Vector) or with the scalar twin alone, for the
+// triangles that triangleMayVectorise turns away.
+template <bool Vector>
+void drawGouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const GouraudTexturedSpanEnd& endB,
+                             const TextureMap& texture, int top, int bottom, FrameTarget& target) {
     const GouraudTexturedSpanEnd* left = &endA;
     const GouraudTexturedSpanEnd* right = &endB;
     SpanRange range;
@@ -70,10 +71,28 @@ void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const Gourau
                                  &texture};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
-    if (vectorSpan(target.lanes, count, kGouraudTexturedVectorWidths))
+    if (Vector && vectorSpan(target.lanes, count, kGouraudTexturedVectorWidths))
         gouraudTexturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
     else
         gouraudTexturedPixelsScalar(run, count, target.depth + at, target.frame + at);
+}
+
+// Walks the sorted triangle with the span routine of drawGouraudTexturedSpan<Vector>.
+template <bool Vector>
+[[gnu::noinline]] void walkGouraudTextured(const SkeletonVertex<GouraudTexturedAttributes::Vertex> v[3],
+                                           const TextureMap& texture, int top, int bottom, FrameTarget& target) {
+    walkTriangle<8, GouraudTexturedAttributes>(
+        v, top, bottom, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
+               const GouraudTexturedAttributes::Side& sB) {
+            drawGouraudTexturedSpan<Vector>(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top, bottom, target);
+        });
+}
+
+}  // namespace
+
+void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& a, const GouraudTexturedSpanEnd& b,
+                         const TextureMap& texture, int top, int bottom, FrameTarget& target) {
+    drawGouraudTexturedSpan<true>(y, a, b, texture, top, bottom, target);
 }
 
 void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const TextureMap& texture, int top,
@@ -86,11 +105,10 @@ void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const 
     }
     sortByRow(v);
     if (rowsMissBand(v, top, bottom)) return;
-    walkTriangle<8, GouraudTexturedAttributes>(
-        v, top, bottom, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
-               const GouraudTexturedAttributes::Side& sB) {
-            gouraudTexturedSpan(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top, bottom, target);
-        });
+    if (triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x, kGouraudTexturedVectorWidths))
+        walkGouraudTextured<true>(v, texture, top, bottom, target);
+    else
+        walkGouraudTextured<false>(v, texture, top, bottom, target);
 }
 
 }  // namespace ostrevan

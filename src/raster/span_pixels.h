@@ -9,6 +9,7 @@
 // attributes of the Phong run are added step by step in single precision, as the scalar loop does.
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "raster/span_lanes.h"
@@ -62,6 +63,14 @@ inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
     return lanes == SpanLanes::avx2 ? count >= widths.avx2 : lanes == SpanLanes::sse && count >= widths.sse;
+}
+
+// True when a triangle whose corners lie in columns x0, x1 and x2 may have a span that vectorSpan
+// sends to the vector loops: its spans are no wider than its corners' columns reach. The
+// rasterizers walk every other triangle with a span routine that leaves the vector loops out and
+// so calls nothing, which lets the walk keep its values in registers across each span.
+inline bool triangleMayVectorise(SpanLanes lanes, int x0, int x1, int x2, VectorSpanWidths widths) {
+    return vectorSpan(lanes, std::max({x0, x1, x2}) - std::min({x0, x1, x2}), widths);
 }
 
 // The same for phongPixels, whose lighting pays for a vector loop from four pixels on: with the

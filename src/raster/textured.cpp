@@ -1,7 +1,5 @@
 #include "raster/textured.h"
 
-#include <algorithm>
-
 #include "raster/skeleton.h"
 #include "raster/span_pixels.h"
 #include "raster/texel_address.h"
@@ -15,9 +13,8 @@ using TexturedAttributes = FixedAttributes<3>;
 
 bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv.v < kMapSize; }
 
-// texturedSpan, with the vector loops (Vector) or with the scalar twin alone. The second calls
-// nothing, so a walk that uses it keeps its values in registers across the call: triangles too
-// narrow for a vector span take it.
+// texturedSpan, with the vector loops (Vector) or with the scalar twin alone, for the triangles
+// that triangleMayVectorise turns away.
 template <bool Vector>
 void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
                       int top, int bottom, FrameTarget& target) {
@@ -87,8 +84,7 @@ void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t*
     if (rowsMissBand(v, top, bottom)) return;
     for (int i = 0; i < 3; ++i)
         if (!inMap({v[i].attributes.a[0], v[i].attributes.a[1]})) return;
-    if (vectorSpan(target.lanes, std::max({v[0].x, v[1].x, v[2].x}) - std::min({v[0].x, v[1].x, v[2].x}),
-                   kTexturedVectorWidths))
+    if (triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x, kTexturedVectorWidths))
         walkTextured<true>(v, map, top, bottom, target);
     else
         walkTextured<false>(v, map, top, bottom, target);
