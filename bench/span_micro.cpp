@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "raster/bump.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/phong.h"
@@ -31,7 +32,12 @@ struct SpanViewport {
         if (!ready) state.SkipWithError("lanes not available on this processor");
         if (floatDepth)
             for (int i = 0; i < kWidth * kHeight; ++i) target.depthFloat[i] = 6000.10009765625f;
-        for (int i = 0; i < kMapTexels; ++i) shading->textureMap.texels[i] = static_cast<std::uint32_t>(i) * 2654435761u;
+        for (int i = 0; i < kMapTexels; ++i) {
+            const std::uint32_t hash = static_cast<std::uint32_t>(i) * 2654435761u;
+            shading->textureMap.texels[i] = hash;
+            shading->environmentMap.texels[i] = hash ^ 0x5a5a5a5au;
+            shading->bumpMap.heights[i] = static_cast<std::uint8_t>(hash >> 27);  // gentle slopes, as smoothed bumps have
+        }
     }
     // Calls span(y, x, x + width, pass) for every span of every row.
     template <class Span>
@@ -77,6 +83,28 @@ void texturedSpans(benchmark::State& state) {
     });
 }
 
+// Model 4, 7 or 8 by the third argument.
+void bumpFamilySpans(benchmark::State& state) {
+    SpanViewport vp(state, false);
+    if (!vp.ready) return;
+    const ShadingResources& s = *vp.shading;
+    const Band band{0, kHeight, 0, kWidth};
+    const int model = static_cast<int>(state.range(2));
+    vp.run(state, [&](int y, int left, int right, int pass) {
+        const std::int32_t z = 1000000 - 256 * pass;
+        if (model == 8) {
+            bumpTexturedSpan(y, {left, z, 2560, 51200, 7680, 2560, 5120, 2560}, {right, z + 5000, 64000, 5120, 30000, 40000, 9000, 6000},
+                             band, vp.target, s.environmentMap, s.bumpMap, s.textureMap);
+            return;
+        }
+        const BumpSpanEnd a{left, z, 2560, 51200, 7680, 2560}, b{right, z + 5000, 64000, 5120, 30000, 40000};
+        if (model == 4)
+            bumpSpan(y, a, b, band, vp.target, s.environmentMap, s.bumpMap);
+        else
+            doubleTexturedSpan(y, a, b, band, vp.target, s.environmentMap, s.textureMap);
+    });
+}
+
 void phongSpans(benchmark::State& state) {
     SpanViewport vp(state, true);
     if (!vp.ready) return;
@@ -100,6 +128,7 @@ BENCHMARK(gouraudSpans)->Apply(spanArguments);
 BENCHMARK(gouraudTexturedSpans)->Apply(spanArguments);
 BENCHMARK(texturedSpans)->Apply(spanArguments);
 BENCHMARK(phongSpans)->Apply(spanArguments);
+BENCHMARK(bumpFamilySpans)->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2}, {4, 7, 8}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ostrevan

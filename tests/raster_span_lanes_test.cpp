@@ -1,6 +1,6 @@
 // The vector pixel loops against their scalar twins: each vectorised span family (Gouraud, Gouraud
-// textured, textured, Phong) draws the same seeded random triangles once with each lane width, and the
-// frames and depth buffers must agree byte for byte.
+// textured, textured, double textured, Phong) draws the same seeded random triangles once with
+// each lane width, and the frames and depth buffers must agree byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "raster/bump.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/phong.h"
@@ -24,7 +25,7 @@ using testing::TestViewport;
 // Not a multiple of four or eight, so that spans end in partial groups at both edges.
 constexpr int kWidth = 70, kHeight = 50;
 
-enum class Family { gouraud, gouraudTextured, textured, phong };
+enum class Family { gouraud, gouraudTextured, textured, doubleTextured, phong };
 
 struct Maps {
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
@@ -33,7 +34,10 @@ struct Maps {
 
     explicit Maps(std::uint32_t seed) {
         std::mt19937 random(seed);
-        for (int i = 0; i < kMapTexels; ++i) shading->textureMap.texels[i] = static_cast<std::uint32_t>(random());
+        for (int i = 0; i < kMapTexels; ++i) {
+            shading->textureMap.texels[i] = static_cast<std::uint32_t>(random());
+            shading->environmentMap.texels[i] = static_cast<std::uint32_t>(random());
+        }
         std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
         std::uniform_int_distribution<int> weight(0, 255);
         Light lights[kLightCount];
@@ -99,6 +103,12 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
                 for (int r = 0; r < repeats; ++r) fillTexturedTriangle(v, s.textureMap.texels, top, bottom, target);
                 break;
             }
+            case Family::doubleTextured: {
+                BumpVertex v[3];
+                for (int i = 0; i < 3; ++i) v[i] = {p[i], depth16(), anyCoord(), anyCoord()};
+                for (int r = 0; r < repeats; ++r) fillDoubleTexturedTriangle(v, band, target, s.environmentMap, s.textureMap);
+                break;
+            }
             case Family::phong: {
                 std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
                 PhongVertex v[3];
@@ -132,6 +142,7 @@ TEST(SpanLanes, VectorLoopsDrawWhatTheScalarTwinsDraw) {
         {Family::gouraud, "gouraud", false},
         {Family::gouraudTextured, "gouraud textured", false},
         {Family::textured, "textured", false},
+        {Family::doubleTextured, "double textured", false},
         {Family::phong, "phong", true},
     };
     std::vector<SpanLanes> vectorLanes = {SpanLanes::sse};

@@ -2,7 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <type_traits>
+
 #include "raster/skeleton.h"
+#include "raster/span_pixels.h"
 #include "scene/estimates.h"
 
 // Fixed point here is 24.8 (value * 256) for x, depth and the texture and light coordinates.
@@ -93,9 +96,16 @@ struct Maps {
     const TextureMap* texture;
 };
 
-// One span of any of the three models. End is BumpSpanEnd, or BumpTexturedSpanEnd for the bump
-// textured model.
-template <Model M, class End>
+// Double texture mapping has vector pixel loops. Those built for the two bump models, which read
+// five or six texels a pixel through gathers, were no faster than the scalar loop on an AMD EPYC
+// (Zen 3) with AVX2 and slower with SSE, so these keep the scalar loop alone.
+template <Model M>
+constexpr bool kVectorised = M == Model::doubleTextured;
+
+// One span of any of the three models, with the vector loops (Vector, only where kVectorised) or
+// with the scalar loop alone, for the triangles that triangleMayVectorise turns away. End is
+// BumpSpanEnd, or BumpTexturedSpanEnd for the bump textured model.
+template <Model M, bool Vector, class End>
 void familySpan(int y, const End& endA, const End& endB, const Band& band, FrameTarget& target, const Maps& maps) {
     const End* left = &endA;
     const End* right = &endB;
@@ -131,6 +141,21 @@ void familySpan(int y, const End& endA, const End& endB, const Band& band, Frame
     const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
     std::int32_t* depth = target.depth + row;
     std::uint32_t* frame = target.frame + row;
+    if constexpr (Vector) {
+        static_assert(kVectorised<M>);
+        if (const int count = range.right - range.left; vectorSpan(target.lanes, count, kDoubleTexturedVectorWidths)) {
+            const DoubleTexturedRun run{{z, depthStep},
+                                        {clip(a.tu, steps[0]), steps[0]},
+                                        {clip(a.tv, steps[1]), steps[1]},
+                                        {clip(a.lu, steps[2]), steps[2]},
+                                        {clip(a.lv, steps[3]), steps[3]},
+                                        maps.environment,
+                                        maps.texture};
+            doubleTexturedPixels(target.lanes, run, count, depth + range.left, frame + range.left);
+            return;
+        }
+    }
+    // One pixel per step; for double texture mapping the scalar twin of the vector loops.
     for (int x = range.left; x < range.right; ++x) {
         if (z < depth[x]) {
             alignas(16) std::int32_t w[4];  // TU, TV, LU, LV
@@ -161,15 +186,30 @@ void familySpan(int y, const End& endA, const End& endB, const Band& band, Frame
     }
 }
 
+// Walks the sorted triangle, calling span(std::bool_constant<Vector>, y, xA, sideA, xB, sideB).
+template <Model M, bool Vector, class Span>
+[[gnu::noinline]] void walkFamily(const SkeletonVertex<typename Attributes<M>::Vertex> v[3], const Band& band,
+                                  const Span& span) {
+    using Attr = Attributes<M>;
+    walkTriangle<8, Attr>(
+        v, band.top, band.bottom,
+        [&](int y, int xA, const typename Attr::Side& sA, int xB, const typename Attr::Side& sB) {
+            span(std::bool_constant<Vector>{}, y, xA, sA, xB, sB);
+        });
+}
+
 template <Model M, class Span>
 void familyTriangle(const typename Attributes<M>::Vertex corners[3], const ScreenPoint points[3],
-                    const Band& band, Span&& span) {
+                    const Band& band, SpanLanes lanes, const Span& span) {
     using Attr = Attributes<M>;
     SkeletonVertex<typename Attr::Vertex> v[3];
     for (int i = 0; i < 3; ++i) v[i] = {points[i].x, points[i].y, corners[i]};
     sortByRow(v);
     if (rowsMissBand(v, band.top, band.bottom)) return;
-    walkTriangle<8, Attr>(v, band.top, band.bottom, span);
+    if constexpr (kVectorised<M>)
+        if (triangleMayVectorise(lanes, v[0].x, v[1].x, v[2].x, kDoubleTexturedVectorWidths))
+            return walkFamily<M, true>(v, band, span);
+    walkFamily<M, false>(v, band, span);
 }
 
 template <Model M>
@@ -182,11 +222,12 @@ void fillFamily(const BumpVertex vertices[3], const Band& band, FrameTarget& tar
         corners[i] = {c.depth16, {c.texture.u, c.texture.v, c.light.u, c.light.v}};
         points[i] = c.point;
     }
-    familyTriangle<M>(corners, points, band,
-                      [&](int y, int xA, const typename Attr::Side& sA, int xB, const typename Attr::Side& sB) {
+    familyTriangle<M>(corners, points, band, target.lanes,
+                      [&](auto vector, int y, int xA, const typename Attr::Side& sA, int xB,
+                          const typename Attr::Side& sB) {
                           const BumpSpanEnd endA{xA, sA.depth, sA.c[0], sA.c[1], sA.c[2], sA.c[3]};
                           const BumpSpanEnd endB{xB, sB.depth, sB.c[0], sB.c[1], sB.c[2], sB.c[3]};
-                          familySpan<M>(y, endA, endB, band, target, maps);
+                          familySpan<M, decltype(vector)::value>(y, endA, endB, band, target, maps);
                       });
 }
 
@@ -194,17 +235,17 @@ void fillFamily(const BumpVertex vertices[3], const Band& band, FrameTarget& tar
 
 void bumpSpan(int y, const BumpSpanEnd& a, const BumpSpanEnd& b, const Band& band, FrameTarget& target,
               const EnvironmentMap& environment, const BumpMap& bump) {
-    familySpan<Model::bump>(y, a, b, band, target, Maps{&environment, &bump, nullptr});
+    familySpan<Model::bump, false>(y, a, b, band, target, Maps{&environment, &bump, nullptr});
 }
 
 void doubleTexturedSpan(int y, const BumpSpanEnd& a, const BumpSpanEnd& b, const Band& band, FrameTarget& target,
                         const EnvironmentMap& environment, const TextureMap& texture) {
-    familySpan<Model::doubleTextured>(y, a, b, band, target, Maps{&environment, nullptr, &texture});
+    familySpan<Model::doubleTextured, true>(y, a, b, band, target, Maps{&environment, nullptr, &texture});
 }
 
 void bumpTexturedSpan(int y, const BumpTexturedSpanEnd& a, const BumpTexturedSpanEnd& b, const Band& band,
                       FrameTarget& target, const EnvironmentMap& environment, const BumpMap& bump, const TextureMap& texture) {
-    familySpan<Model::bumpTextured>(y, a, b, band, target, Maps{&environment, &bump, &texture});
+    familySpan<Model::bumpTextured, false>(y, a, b, band, target, Maps{&environment, &bump, &texture});
 }
 
 void fillBumpTriangle(const BumpVertex vertices[3], const Band& band, FrameTarget& target,
@@ -231,10 +272,11 @@ void fillBumpTexturedTriangle(const BumpVertex vertices[3], const Band& band, Fr
     }
     const Maps maps{&environment, &bump, &texture};
     familyTriangle<Model::bumpTextured>(
-        corners, points, band, [&](int y, int xA, const Attr::Side& sA, int xB, const Attr::Side& sB) {
+        corners, points, band, target.lanes,
+        [&](auto vector, int y, int xA, const Attr::Side& sA, int xB, const Attr::Side& sB) {
             const BumpTexturedSpanEnd endA{xA, sA.depth, sA.c[0], sA.c[1], sA.c[2], sA.c[3], sA.c[4], sA.c[5]};
             const BumpTexturedSpanEnd endB{xB, sB.depth, sB.c[0], sB.c[1], sB.c[2], sB.c[3], sB.c[4], sB.c[5]};
-            familySpan<Model::bumpTextured>(y, endA, endB, band, target, maps);
+            familySpan<Model::bumpTextured, decltype(vector)::value>(y, endA, endB, band, target, maps);
         });
 }
 

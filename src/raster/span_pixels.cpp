@@ -36,6 +36,7 @@ struct L {
     static I add(I a, I b) { return _mm_add_epi32(a, b); }
     static I sub(I a, I b) { return _mm_sub_epi32(a, b); }
     static I bitAnd(I a, I b) { return _mm_and_si128(a, b); }
+    static I bitOr(I a, I b) { return _mm_or_si128(a, b); }
     template <int N>
     static I shiftRightSigned(I a) { return _mm_srai_epi32(a, N); }
     template <int N>
@@ -53,6 +54,7 @@ struct L {
     static I packus16(I a, I b) { return _mm_packus_epi16(a, b); }
     static I mullo16(I a, I b) { return _mm_mullo_epi16(a, b); }
     static I unpacklo8(I a, I b) { return _mm_unpacklo_epi8(a, b); }
+    static I unpackhi8(I a, I b) { return _mm_unpackhi_epi8(a, b); }
     static I gather(const std::uint32_t* base, I index) {
         alignas(16) std::uint32_t i[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(i), index);
@@ -116,6 +118,7 @@ struct L {
     static I add(I a, I b) { return _mm256_add_epi32(a, b); }
     static I sub(I a, I b) { return _mm256_sub_epi32(a, b); }
     static I bitAnd(I a, I b) { return _mm256_and_si256(a, b); }
+    static I bitOr(I a, I b) { return _mm256_or_si256(a, b); }
     template <int N>
     static I shiftRightSigned(I a) { return _mm256_srai_epi32(a, N); }
     template <int N>
@@ -133,6 +136,7 @@ struct L {
     static I packus16(I a, I b) { return _mm256_packus_epi16(a, b); }
     static I mullo16(I a, I b) { return _mm256_mullo_epi16(a, b); }
     static I unpacklo8(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
+    static I unpackhi8(I a, I b) { return _mm256_unpackhi_epi8(a, b); }
     static I gather(const std::uint32_t* base, I index) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
@@ -188,7 +192,7 @@ bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || be
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
 constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
 static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
-              fillsARegister(kTexturedVectorWidths));
+              fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths));
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
     if (lanes == SpanLanes::avx2)
@@ -210,6 +214,14 @@ void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int
         avx2::texturedPixels(run, count, depth, frame);
     else
         sse::texturedPixels(run, count, depth, frame);
+}
+
+void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int count, std::int32_t* depth,
+                          std::uint32_t* frame) {
+    if (lanes == SpanLanes::avx2)
+        avx2::doubleTexturedPixels(run, count, depth, frame);
+    else
+        sse::doubleTexturedPixels(run, count, depth, frame);
 }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {

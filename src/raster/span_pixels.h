@@ -42,6 +42,15 @@ struct TexturedRun {
     const std::uint32_t* map;  // 262144 texels
 };
 
+// Depth, texture coordinate (tu, tv) and light coordinate (lu, lv) in 24.8; a pixel takes per
+// byte (L * T) >> 8 of the EnvironmentMap texel L at the light coordinate and the TextureMap
+// texel T at the texture coordinate, with byte 3 set to 0xFF.
+struct DoubleTexturedRun {
+    LinearRun depth, tu, tv, lu, lv;
+    const EnvironmentMap* environment;
+    const TextureMap* texture;
+};
+
 // The normal x, y, z in lanes 0-2 and the depth in lane 3, at the first drawn pixel, and the
 // per-pixel step of each lane.
 struct PhongRun {
@@ -59,6 +68,7 @@ struct VectorSpanWidths {
 inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
+inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
@@ -84,6 +94,8 @@ void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32
 void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int count, std::int32_t* depth,
                            std::uint32_t* frame);
 void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame);
+void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int count, std::int32_t* depth,
+                          std::uint32_t* frame);
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
 
 }  // namespace ostrevan
