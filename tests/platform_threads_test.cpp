@@ -60,6 +60,25 @@ TEST(WorkerPoolThreads, PiecesTakenByTheCallsAreEachDoneOnceAndAllSeenAfterTheJo
     }
 }
 
+TEST(WorkerPoolThreads, OwnPiecesFirstDoesEveryPieceOnceWhoeverCalls) {
+    // Counts that do not divide evenly, fewer pieces than participants, and jobs where only some
+    // participants call (the others' ranges are then taken by those that do).
+    for (const std::uint32_t count : {0u, 1u, 5u, 37u, 1000u}) {
+        for (const int callers : {1, 3, 6}) {
+            WorkerPool pool(6);
+            std::vector<int> done(count);
+            PieceRange ranges[6];
+            auto job = [&](int self) {
+                if (self >= callers) return;
+                takeOwnPiecesFirst(ranges, self, 6, count, [&](std::uint32_t piece) { done[piece] += 1; });
+            };
+            pool.run(job);
+            for (std::uint32_t piece = 0; piece < count; ++piece)
+                ASSERT_EQ(done[piece], 1) << count << " pieces, " << callers << " callers, piece " << piece;
+        }
+    }
+}
+
 TEST(WorkerPoolThreads, WorkersRunAtNormalPriorityOnTheProcessesProcessors) {
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);

@@ -73,4 +73,28 @@ void takePieces(std::atomic<std::uint32_t>& next, std::uint32_t count, Piece&& p
         piece(i);
 }
 
+// The counters of a job's pieces cut into one contiguous range per participant, for
+// takeOwnPiecesFirst; each on its own cache line, zero before the job.
+struct alignas(64) PieceRange {
+    std::atomic<std::uint32_t> next{0};
+};
+
+// Calls piece(i) for pieces this call takes until none of the `count` pieces is left: pieces
+// 0 .. count - 1 are cut into `participants` equal contiguous ranges (ranges[k] counts range k),
+// and participant `self` takes from its own range first, then from the others in turn. Every
+// piece is done exactly once however many participants call, and in a job repeated frame after
+// frame a piece tends to go to the same participant, whose cache may still hold its memory.
+template <class Piece>
+void takeOwnPiecesFirst(PieceRange* ranges, int self, int participants, std::uint32_t count, Piece&& piece) {
+    for (int k = 0; k < participants; ++k) {
+        const int range = (self + k) % participants;
+        const std::uint32_t first = static_cast<std::uint32_t>(static_cast<std::uint64_t>(count) * range / participants);
+        const std::uint32_t last =
+            static_cast<std::uint32_t>(static_cast<std::uint64_t>(count) * (range + 1) / participants);
+        for (std::uint32_t i = first + ranges[range].next.fetch_add(1, std::memory_order_relaxed); i < last;
+             i = first + ranges[range].next.fetch_add(1, std::memory_order_relaxed))
+            piece(i);
+    }
+}
+
 }  // namespace ostrevan

@@ -179,6 +179,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
     // starts late holds nobody up.
     std::atomic<std::uint32_t> nextVertexChunk{0}, verticesDone{0}, nextTriangleChunk{0}, trianglesDone{0},
         nextBand{0};
+    PieceRange bandRanges[kMaxThreads];
     const auto started = std::chrono::steady_clock::now();
 
     auto job = [&](int self) {
@@ -249,7 +250,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
         // 3. Bands taken one at a time, each cleared and then drawn from the bins of all chunks
         // in chunk order, which is triangle order.
         FrameTarget own = target;
-        takePieces(nextBand, static_cast<std::uint32_t>(layout.count), [&](std::uint32_t band) {
+        const auto drawBand = [&](std::uint32_t band) {
             const Band& rect = layout.bands[band];
             if (clear) clearBand(*clear, rect, own);
             for (std::uint32_t chunk = 0; chunk < triangleChunks; ++chunk) {
@@ -261,7 +262,17 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
                     Model::fill(v, extra, constants, source, rect, own);
                 }
             }
-        });
+        };
+        // Models 0 to 12 spend much of a band's time moving its pixels through the cache, so a
+        // participant takes the bands of its own share of the rows first: from frame to frame
+        // the same core tends to clear and draw the same rows. Phong bands are bound by their
+        // arithmetic, and taking them all in one order, which ends on the lighter bands at the
+        // bottom, measured faster there.
+        const auto bandCount = static_cast<std::uint32_t>(layout.count);
+        if (phong)
+            takePieces(nextBand, bandCount, drawBand);
+        else
+            takeOwnPiecesFirst(bandRanges, self, participants, bandCount, drawBand);
     };
     pool.run(job);
     // The next frame's bands, cut by this frame's work.
