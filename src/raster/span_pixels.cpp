@@ -194,34 +194,30 @@ constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth 
 static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
               fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths));
 
+// Runs the AVX2 loop for lanes avx2, else the SSE one.
+template <class Run>
+void inLanes(SpanLanes lanes, void (*avx2Loop)(const Run&, int, std::int32_t*, std::uint32_t*),
+             void (*sseLoop)(const Run&, int, std::int32_t*, std::uint32_t*), const Run& run, int count,
+             std::int32_t* depth, std::uint32_t* frame) {
+    (lanes == SpanLanes::avx2 ? avx2Loop : sseLoop)(run, count, depth, frame);
+}
+
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
-        avx2::gouraudPixels(run, count, depth, frame);
-    else
-        sse::gouraudPixels(run, count, depth, frame);
+    inLanes(lanes, avx2::gouraudPixels, sse::gouraudPixels, run, count, depth, frame);
 }
 
 void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int count, std::int32_t* depth,
                            std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
-        avx2::gouraudTexturedPixels(run, count, depth, frame);
-    else
-        sse::gouraudTexturedPixels(run, count, depth, frame);
+    inLanes(lanes, avx2::gouraudTexturedPixels, sse::gouraudTexturedPixels, run, count, depth, frame);
 }
 
 void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
-        avx2::texturedPixels(run, count, depth, frame);
-    else
-        sse::texturedPixels(run, count, depth, frame);
+    inLanes(lanes, avx2::texturedPixels, sse::texturedPixels, run, count, depth, frame);
 }
 
 void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int count, std::int32_t* depth,
                           std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2)
-        avx2::doubleTexturedPixels(run, count, depth, frame);
-    else
-        sse::doubleTexturedPixels(run, count, depth, frame);
+    inLanes(lanes, avx2::doubleTexturedPixels, sse::doubleTexturedPixels, run, count, depth, frame);
 }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
