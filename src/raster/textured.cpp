@@ -57,8 +57,8 @@ void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd&
 
 // Walks the sorted triangle with the span routine of drawTexturedSpan<Vector>.
 template <bool Vector>
-[[gnu::noinline]] void walkTextured(const SkeletonVertex<TexturedAttributes::Vertex> v[3], const std::uint32_t* map, int top,
-                  int bottom, FrameTarget& target) {
+[[gnu::noinline]] void walkTextured(const SkeletonVertex<TexturedAttributes::Vertex> v[3], const std::uint32_t* map,
+                                    int top, int bottom, FrameTarget& target) {
     walkTriangle<8, TexturedAttributes>(
         v, top, bottom, [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
             drawTexturedSpan<Vector>(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top,
