@@ -105,6 +105,12 @@ BandLayout layoutBands(BandWork& work, const std::vector<BandWork::RowWork>* row
         }
     }
     layout.sectionFirst[sections] = layout.count;
+    work.rowBand.resize(static_cast<std::size_t>(sections) * height);
+    for (int section = 0; section < sections; ++section)
+        for (int band = layout.sectionFirst[section]; band < layout.sectionFirst[section + 1]; ++band)
+            std::fill(work.rowBand.begin() + static_cast<std::ptrdiff_t>(section) * height + layout.bands[band].top,
+                      work.rowBand.begin() + static_cast<std::ptrdiff_t>(section) * height + layout.bands[band].bottom,
+                      static_cast<std::uint16_t>(band));
     return layout;
 }
 
@@ -160,6 +166,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
         last.participants != participants)
         work.layout = layoutBands(work, nullptr, sections, width, height, participants);
     const BandLayout layout = work.layout;
+    const std::uint16_t* rowBand = work.rowBand.data();
 
     std::vector<Vertex>& vertices = std::get<std::vector<Vertex>>(work.vertices);
     if (vertices.size() < vertexCount) vertices.resize(vertexCount);
@@ -233,11 +240,10 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
                         rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
                     mine.section[section][top] += cost;
                     mine.section[section][bottom] -= cost;
-                    // The section's bands follow one another down the rows: the first one that
-                    // ends below the triangle's top, then on while they start above its bottom.
-                    const Band* from = layout.bands + layout.sectionFirst[section];
+                    // The section's bands follow one another down the rows: the one that holds
+                    // the triangle's top row, then on while they start above its bottom.
                     const Band* end = layout.bands + layout.sectionFirst[section + 1];
-                    const Band* rect = std::partition_point(from, end, [&](const Band& r) { return r.bottom <= top; });
+                    const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
                     for (; rect != end && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
                 }
             }

@@ -30,6 +30,7 @@ namespace ostrevan {
 inline constexpr int kBandPixels = 32768;
 inline constexpr int kMaxBands = 1024;
 static_assert(kMaxBands >= 2 * kMaxThreads);
+static_assert(kMaxBands <= 1 << 16, "BandWork::rowBand holds band numbers in 16 bits");
 
 // The bands of one frame: one or two sections of columns, each cut into rows.
 struct BandLayout {
@@ -51,6 +52,8 @@ struct BandWork {
     };
     std::vector<RowWork> rowWork;
     std::vector<std::int64_t> rowTotals;  // the summed work of each row, while the bands are cut
+    // For each section and row of the layout, the band that holds the row: section * height + y.
+    std::vector<std::uint16_t> rowBand;
     // The triangles of each chunk for each band, in triangle order: chunk * layout.count + band.
     std::vector<std::vector<std::uint32_t>> bins;
     std::tuple<std::vector<GouraudVertex>, std::vector<TexturedVertex>, std::vector<GouraudTexturedVertex>,
