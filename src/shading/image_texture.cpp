@@ -226,6 +226,11 @@ void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size
 
 namespace {
 
+// "not a readable FORMAT image", then " (detail)" when there is one.
+std::string notReadable(ImageFormat format, const std::string& detail) {
+    return std::string("not a readable ") + formatName(format) + " image" + (detail.empty() ? "" : " (" + detail + ")");
+}
+
 // Decodes the image with the library and resamples it into texture; false with a reason when the
 // library refuses it or its decoded size is out of bounds.
 bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format, TextureMap& texture,
@@ -238,8 +243,7 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format
     if (decoded) SDL_FreeSurface(decoded);
     if (converted == nullptr) {
         const char* error = SDL_GetError();
-        reason = std::string("not a readable ") + formatName(format) + " image" +
-                 (error && *error ? std::string(" (") + error + ")" : std::string());
+        reason = notReadable(format, error ? error : "");
         return false;
     }
     // The decoded size is what counts, whatever the header said.
@@ -249,7 +253,7 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format
         resampleToTexture(static_cast<const std::uint8_t*>(converted->pixels), converted->w, converted->h,
                           static_cast<std::size_t>(converted->pitch), texture);
     } else {
-        reason = std::string("not a readable ") + formatName(format) + " image (bad size)";
+        reason = notReadable(format, "bad size");
     }
     SDL_FreeSurface(converted);
     return ok;
@@ -264,7 +268,7 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
                            TextureMap& texture, std::string& reason) {
     int width = 0, height = 0;
     if (!imageHeaderSize(bytes, size, format, width, height)) {
-        reason = std::string("not a readable ") + formatName(format) + " image (bad header)";
+        reason = notReadable(format, "bad header");
         return false;
     }
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxImagePixels) {
@@ -291,11 +295,11 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
     std::vector<std::uint8_t> answer;
     std::string failure;
     if (!runIsolated(decode, kDecodeSeconds, answer, failure)) {
-        reason = std::string("not a readable ") + formatName(format) + " image (the decoder " + failure + ")";
+        reason = notReadable(format, "the decoder " + failure);
         return false;
     }
     if (answer.empty() || (answer[0] == 1 && answer.size() != 1 + sizeof(texture.texels))) {
-        reason = std::string("not a readable ") + formatName(format) + " image (the decoder gave no answer)";
+        reason = notReadable(format, "the decoder gave no answer");
         return false;
     }
     if (answer[0] != 1) {
