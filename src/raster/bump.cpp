@@ -2,8 +2,6 @@
 
 #include <emmintrin.h>
 
-#include <type_traits>
-
 #include "raster/skeleton.h"
 #include "raster/span_pixels.h"
 #include "scene/estimates.h"
@@ -186,18 +184,6 @@ void familySpan(int y, const End& endA, const End& endB, const Band& band, Frame
     }
 }
 
-// Walks the sorted triangle, calling span(std::bool_constant<Vector>, y, xA, sideA, xB, sideB).
-template <Model M, bool Vector, class Span>
-[[gnu::noinline]] void walkFamily(const SkeletonVertex<typename Attributes<M>::Vertex> v[3], const Band& band,
-                                  const Span& span) {
-    using Attr = Attributes<M>;
-    walkTriangle<8, Attr>(
-        v, band.top, band.bottom,
-        [&](int y, int xA, const typename Attr::Side& sA, int xB, const typename Attr::Side& sB) {
-            span(std::bool_constant<Vector>{}, y, xA, sA, xB, sB);
-        });
-}
-
 template <Model M, class Span>
 void familyTriangle(const typename Attributes<M>::Vertex corners[3], const ScreenPoint points[3],
                     const Band& band, SpanLanes lanes, const Span& span) {
@@ -207,9 +193,9 @@ void familyTriangle(const typename Attributes<M>::Vertex corners[3], const Scree
     sortByRow(v);
     if (rowsMissBand(v, band.top, band.bottom)) return;
     if constexpr (kVectorised<M>)
-        if (triangleMayVectorise(lanes, v[0].x, v[1].x, v[2].x, kDoubleTexturedVectorWidths))
-            return walkFamily<M, true>(v, band, span);
-    walkFamily<M, false>(v, band, span);
+        walkTriangleForLanes<8, Attr>(v, band.top, band.bottom, lanes, kDoubleTexturedVectorWidths, span);
+    else
+        walkTriangleWith<8, Attr, false>(v, band.top, band.bottom, span);
 }
 
 template <Model M>

@@ -65,20 +65,6 @@ void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& en
         gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
-// Walks the sorted triangle with the span routine of drawGouraudSpan<Vector>.
-template <bool Vector>
-[[gnu::noinline]] void walkGouraud(const SkeletonVertex<GouraudAttributes::Vertex> v[3], int top, int bottom,
-                                   FrameTarget& target) {
-    walkTriangle<8, GouraudAttributes>(
-        v, top, bottom, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
-            const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
-                                      fixedFloor<8>(sA.a[3])};
-            const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),
-                                      fixedFloor<8>(sB.a[3])};
-            drawGouraudSpan<Vector>(y, endA, endB, top, bottom, target);
-        });
-}
-
 }  // namespace
 
 void gouraudSpan(int y, const GouraudSpanEnd& a, const GouraudSpanEnd& b, int top, int bottom, FrameTarget& target) {
@@ -93,10 +79,15 @@ void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, F
     }
     sortByRow(v);
     if (rowsMissBand(v, top, bottom)) return;
-    if (triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x, kGouraudVectorWidths))
-        walkGouraud<true>(v, top, bottom, target);
-    else
-        walkGouraud<false>(v, top, bottom, target);
+    walkTriangleForLanes<8, GouraudAttributes>(
+        v, top, bottom, target.lanes, kGouraudVectorWidths,
+        [&](auto vector, int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
+            const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
+                                      fixedFloor<8>(sA.a[3])};
+            const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),
+                                      fixedFloor<8>(sB.a[3])};
+            drawGouraudSpan<decltype(vector)::value>(y, endA, endB, top, bottom, target);
+        });
 }
 
 }  // namespace ostrevan

@@ -77,17 +77,6 @@ void drawGouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& endA, const Go
         gouraudTexturedPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
-// Walks the sorted triangle with the span routine of drawGouraudTexturedSpan<Vector>.
-template <bool Vector>
-[[gnu::noinline]] void walkGouraudTextured(const SkeletonVertex<GouraudTexturedAttributes::Vertex> v[3],
-                                           const TextureMap& texture, int top, int bottom, FrameTarget& target) {
-    walkTriangle<8, GouraudTexturedAttributes>(
-        v, top, bottom, [&](int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
-               const GouraudTexturedAttributes::Side& sB) {
-            drawGouraudTexturedSpan<Vector>(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top, bottom, target);
-        });
-}
-
 }  // namespace
 
 void gouraudTexturedSpan(int y, const GouraudTexturedSpanEnd& a, const GouraudTexturedSpanEnd& b,
@@ -105,10 +94,13 @@ void fillGouraudTexturedTriangle(const GouraudTexturedVertex vertices[3], const 
     }
     sortByRow(v);
     if (rowsMissBand(v, top, bottom)) return;
-    if (triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x, kGouraudTexturedVectorWidths))
-        walkGouraudTextured<true>(v, texture, top, bottom, target);
-    else
-        walkGouraudTextured<false>(v, texture, top, bottom, target);
+    walkTriangleForLanes<8, GouraudTexturedAttributes>(
+        v, top, bottom, target.lanes, kGouraudTexturedVectorWidths,
+        [&](auto vector, int y, int xA, const GouraudTexturedAttributes::Side& sA, int xB,
+            const GouraudTexturedAttributes::Side& sB) {
+            drawGouraudTexturedSpan<decltype(vector)::value>(y, spanEnd(xA, sA), spanEnd(xB, sB), texture, top,
+                                                             bottom, target);
+        });
 }
 
 }  // namespace ostrevan

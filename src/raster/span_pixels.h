@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
+#include "raster/skeleton.h"
 #include "raster/span_lanes.h"
 #include "shading/maps.h"
 
@@ -76,11 +78,32 @@ inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
 }
 
 // True when a triangle whose corners lie in columns x0, x1 and x2 may have a span that vectorSpan
-// sends to the vector loops: its spans are no wider than its corners' columns reach. The
-// rasterizers walk every other triangle with a span routine that leaves the vector loops out and
-// so calls nothing, which lets the walk keep its values in registers across each span.
+// sends to the vector loops: its spans are no wider than its corners' columns reach.
 inline bool triangleMayVectorise(SpanLanes lanes, int x0, int x1, int x2, VectorSpanWidths widths) {
     return vectorSpan(lanes, std::max({x0, x1, x2}) - std::min({x0, x1, x2}), widths);
+}
+
+// walkTriangle calling span(std::bool_constant<Vector>{}, y, xA, sideA, xB, sideB), for a span
+// routine that leaves the vector loops out when Vector is false. One function per choice.
+template <int XFrac, class Attr, bool Vector, class Span>
+[[gnu::noinline]] void walkTriangleWith(const SkeletonVertex<typename Attr::Vertex> v[3], int firstRow, int endRow,
+                                        const Span& span) {
+    walkTriangle<XFrac, Attr>(v, firstRow, endRow,
+                              [&](int y, int xA, const typename Attr::Side& sA, int xB, const typename Attr::Side& sB) {
+                                  span(std::bool_constant<Vector>{}, y, xA, sA, xB, sB);
+                              });
+}
+
+// Walks a triangle sorted by row as walkTriangle does, with Vector true only when
+// triangleMayVectorise allows it. A narrow triangle's walk so calls a span routine that calls
+// nothing further, which lets the walk keep its values in registers across each span.
+template <int XFrac, class Attr, class Span>
+void walkTriangleForLanes(const SkeletonVertex<typename Attr::Vertex> v[3], int firstRow, int endRow,
+                          SpanLanes lanes, VectorSpanWidths widths, const Span& span) {
+    if (triangleMayVectorise(lanes, v[0].x, v[1].x, v[2].x, widths))
+        walkTriangleWith<XFrac, Attr, true>(v, firstRow, endRow, span);
+    else
+        walkTriangleWith<XFrac, Attr, false>(v, firstRow, endRow, span);
 }
 
 // The same for phongPixels, whose lighting pays for a vector loop from four pixels on: with the

@@ -55,17 +55,6 @@ void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd&
     }
 }
 
-// Walks the sorted triangle with the span routine of drawTexturedSpan<Vector>.
-template <bool Vector>
-[[gnu::noinline]] void walkTextured(const SkeletonVertex<TexturedAttributes::Vertex> v[3], const std::uint32_t* map,
-                                    int top, int bottom, FrameTarget& target) {
-    walkTriangle<8, TexturedAttributes>(
-        v, top, bottom, [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
-            drawTexturedSpan<Vector>(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top,
-                                     bottom, target);
-        });
-}
-
 }  // namespace
 
 void texturedSpan(int y, const TexturedSpanEnd& a, const TexturedSpanEnd& b, const std::uint32_t* map, int top,
@@ -84,10 +73,12 @@ void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t*
     if (rowsMissBand(v, top, bottom)) return;
     for (int i = 0; i < 3; ++i)
         if (!inMap({v[i].attributes.a[0], v[i].attributes.a[1]})) return;
-    if (triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x, kTexturedVectorWidths))
-        walkTextured<true>(v, map, top, bottom, target);
-    else
-        walkTextured<false>(v, map, top, bottom, target);
+    walkTriangleForLanes<8, TexturedAttributes>(
+        v, top, bottom, target.lanes, kTexturedVectorWidths,
+        [&](auto vector, int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
+            drawTexturedSpan<decltype(vector)::value>(y, {xA, sA.a[0], sA.a[1], sA.a[2]},
+                                                      {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top, bottom, target);
+        });
 }
 
 }  // namespace ostrevan
