@@ -165,7 +165,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
     if (last.sections != sections || last.width != width || last.height != height ||
         last.participants != participants)
         work.layout = layoutBands(work, nullptr, sections, width, height, participants);
-    const BandLayout layout = work.layout;
+    const BandLayout& layout = work.layout;  // not changed until the job is over
     const std::uint16_t* rowBand = work.rowBand.data();
 
     std::vector<Vertex>& vertices = std::get<std::vector<Vertex>>(work.vertices);
