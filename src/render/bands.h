@@ -2,12 +2,12 @@
 // The banded raster path of models 0 to 9, 11, 12 and 15. Every vertex is converted to its rasterizer
 // record once per frame, every triangle is bounded and binned to the bands its rows (for model
 // 15 also its columns; for the line models the rows of the line from corner 0 to corner 1) meet,
-// and each band is drawn by one participant of the worker pool from
-// its bins, in triangle order. Models 0 to 12 cut the rows into bands of about kBandPixels
-// pixels, at least one per participant; model 15 first splits the columns at VW / 2, as its
-// quadrants do, and then cuts each half into rows, the participants shared between the halves by
-// their work. The row cuts follow the previous frame's estimate of each row's work. Since a triangle draws every row (and column) of a band it meets,
-// the frame does not depend on where the rows are cut.
+// and each band is drawn by one participant of the worker pool from its bins, in triangle order.
+// Models 0 to 12 cut the rows into bands of about kBandPixels pixels, at least one per
+// participant; model 15 first splits the columns at VW / 2, as its quadrants do, and then cuts
+// each half into rows, the participants shared between the halves by their work. The row cuts
+// follow the previous frame's estimate of each row's work. Since a triangle draws every row (and
+// column) of a band it meets, the frame does not depend on where the rows are cut.
 #include <cstdint>
 #include <tuple>
 #include <vector>
