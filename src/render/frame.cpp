@@ -84,7 +84,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
 
     if (model == 0)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
-                       context.shadowMask);
+                       context.shadowMask, pool, *context.shadowWork);
 }
 
 void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
