@@ -44,10 +44,11 @@ void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& en
     const GouraudSpanEnd& a = *left;
     const GouraudSpanEnd& b = *right;
     const int n = range.length, k = range.clipped;
-    const std::int32_t depthStep = (b.depth - a.depth) / n;
-    const std::int32_t blueStep = toFixed<8>(b.blue - a.blue) / n;
-    const std::int32_t greenStep = toFixed<8>(b.green - a.green) / n;
-    const std::int32_t redStep = toFixed<8>(b.red - a.red) / n;
+    std::int32_t steps[4];
+    divideExact({b.depth - a.depth, toFixed<8>(b.blue - a.blue), toFixed<8>(b.green - a.green),
+                 toFixed<8>(b.red - a.red)},
+                n, steps);
+    const auto [depthStep, blueStep, greenStep, redStep] = steps;
     // Clipping advances each colour by a whole number of units, so the first drawn pixel starts
     // from an integer colour, as an unclipped span does.
     const auto colour = [&](int value, std::int32_t step) {

@@ -7,11 +7,28 @@
 //
 // Edge x positions are fixed point with XFrac fraction bits: 24.8 for the integer families,
 // 22.10 for the Phong family.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
 namespace ostrevan {
+
+// q[i] = numerator[i] / d for i < N, rounded toward zero exactly as integer division does, for
+// d > 0. The quotients are formed two at a time in double precision, where the divisions of one
+// span or edge overlap instead of queueing for the integer divider one after another. That is
+// exact: a 32-bit integer quotient that is whole is representable, and one that is not lies at
+// least 1 / d from every whole number, while its rounding error is below 2^31 / d * 2^-53.
+template <int N>
+inline void divideExact(const std::int32_t (&numerator)[N], int d, std::int32_t (&q)[N]) {
+    const __m128d divisor = _mm_set1_pd(static_cast<double>(d));
+    for (int i = 0; i + 1 < N; i += 2) {
+        const __m128d pair = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(numerator + i)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + i), _mm_cvttpd_epi32(_mm_div_pd(pair, divisor)));
+    }
+    if constexpr (N % 2 == 1) q[N - 1] = numerator[N - 1] / d;
+}
 
 template <int XFrac>
 inline std::int32_t toFixed(int v) {
