@@ -14,6 +14,11 @@ inline constexpr double kFitShare = 0.9;
 // angle step (1/512 of a turn) per pixel, the side facing the viewer following the mouse.
 void orbitView(RotationState& rotation, int dx, int dy);
 
+// view = view, then a turn by `yaw` radians about the screen's vertical axis, then by `pitch`
+// about its horizontal axis (row vectors; positive yaw moves the front right, positive pitch
+// moves it down, the top towards the viewer).
+void turnAboutScreenAxes(double view[3][3], double yaw, double pitch);
+
 // The zoom at which a sphere about the origin through the vertex farthest from it spans
 // kFitShare of the viewport's smaller side, so the object stays inside at every angle. An
 // object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.

@@ -8,9 +8,44 @@
 
 namespace ostrevan {
 
+namespace {
+
+// Encodes `pixels` in the image's format; the first pass measures, the second encodes.
+bool encodeImage(int width, int height, png_uint_32 format, const void* pixels, std::vector<std::uint8_t>& encoded) {
+    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
+        return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    encoded.resize(size);
+    const bool ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels, 0, nullptr) != 0;
+    png_image_free(&image);
+    encoded.resize(ok ? size : 0);
+    return ok;
+}
+
+}  // namespace
+
+bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>& encoded) {
+    if (alpha) return encodeImage(width, height, PNG_FORMAT_RGBA, rgba, encoded);
+    if (rgba == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
+        return false;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> rgb(count * 3);
+    for (std::size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = rgba[4 * i + c];
+    return encodeImage(width, height, PNG_FORMAT_RGB, rgb.data(), encoded);
+}
+
 bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
-    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize ||
-        height > kMaxClientSize)
+    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
         return false;
     // At most 32767 x 32767 x 3 bytes: fits in size_t on every 64-bit target.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -20,23 +55,11 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
         rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
         rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    // First pass measures, second encodes; the file is written whole so a failed encode or a
-    // full disk never leaves a truncated picture in place of an older one.
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    std::vector<std::uint8_t> encoded(size);
-    const bool ok =
-        png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok && writeWholeFile(path, encoded.data(), size);
+    // The file is written whole so a failed encode or a full disk never leaves a truncated
+    // picture in place of an older one.
+    std::vector<std::uint8_t> encoded;
+    return encodeImage(width, height, PNG_FORMAT_RGB, rgb.data(), encoded) &&
+           writeWholeFile(path, encoded.data(), encoded.size());
 }
 
 }  // namespace ostrevan

@@ -90,4 +90,8 @@ std::unique_ptr<Window> createHeadlessWindow(int clientWidth, int clientHeight);
 // a complete write; false on failure (the previous file is then untouched).
 bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels);
 
+// Encodes 8-bit red, green, blue, alpha pixels (top row first) as a PNG: with its alpha channel
+// when `alpha`, else as RGB. False when a size is outside 1..kMaxClientSize or encoding fails.
+bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>& encoded);
+
 }  // namespace ostrevan
