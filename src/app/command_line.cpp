@@ -228,7 +228,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
         }
     }
     if (options.picture.output.empty() && options.objectPaths.size() > 1) {
-        error = "more than one object file: '" + shownText(options.objectPaths[1]) + "' (several go with --output)";
+        error = "more than one object file: '" + shownText(options.objectPaths[1]) + "'";
         return false;
     }
     if (!options.objectPaths.empty()) options.objectPath = options.objectPaths.front();

@@ -180,7 +180,8 @@ bool checkPictureNames(const Options& options, std::string& error) {
 }
 
 int runPictures(const Options& options) {
-    auto resources = std::make_unique<PictureResources>();
+    // Default-initialised: every map is written whole by preparePictureResources.
+    std::unique_ptr<PictureResources> resources(new PictureResources);
     std::string reason;
     if (!preparePictureResources(options.texturePath, *resources, reason)) {
         std::fprintf(stderr, "ostrevan: could not load the texture %s: %s\n", shownText(options.texturePath).c_str(),

@@ -10,8 +10,10 @@ namespace ostrevan {
 
 namespace {
 
-// Encodes `pixels` in the image's format; the first pass measures, the second encodes.
-bool encodeImage(int width, int height, png_uint_32 format, const void* pixels, std::vector<std::uint8_t>& encoded) {
+// Encodes `pixels` in the image's format, with libpng's fast compression when `fast`; the first
+// pass measures, the second encodes.
+bool encodeImage(int width, int height, png_uint_32 format, bool fast, const void* pixels,
+                 std::vector<std::uint8_t>& encoded) {
     if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
         return false;
     png_image image{};
@@ -19,6 +21,7 @@ bool encodeImage(int width, int height, png_uint_32 format, const void* pixels, 
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = format;
+    if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr)) {
         png_image_free(&image);
@@ -34,14 +37,14 @@ bool encodeImage(int width, int height, png_uint_32 format, const void* pixels, 
 }  // namespace
 
 bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>& encoded) {
-    if (alpha) return encodeImage(width, height, PNG_FORMAT_RGBA, rgba, encoded);
+    if (alpha) return encodeImage(width, height, PNG_FORMAT_RGBA, true, rgba, encoded);
     if (rgba == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
         return false;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> rgb(count * 3);
     for (std::size_t i = 0; i < count; ++i)
         for (int c = 0; c < 3; ++c) rgb[3 * i + c] = rgba[4 * i + c];
-    return encodeImage(width, height, PNG_FORMAT_RGB, rgb.data(), encoded);
+    return encodeImage(width, height, PNG_FORMAT_RGB, true, rgb.data(), encoded);
 }
 
 bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
@@ -58,7 +61,7 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
     // The file is written whole so a failed encode or a full disk never leaves a truncated
     // picture in place of an older one.
     std::vector<std::uint8_t> encoded;
-    return encodeImage(width, height, PNG_FORMAT_RGB, rgb.data(), encoded) &&
+    return encodeImage(width, height, PNG_FORMAT_RGB, false, rgb.data(), encoded) &&
            writeWholeFile(path, encoded.data(), encoded.size());
 }
 
