@@ -8,7 +8,7 @@
 #include "modelling/displacement.h"
 #include "modelling/matrix_inverse.h"
 #include "modelling/subdivision.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "shading/maps.h"
 
 namespace ostrevan {

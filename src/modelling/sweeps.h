@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "modelling/profile.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/mesh.h"
 #include "scene/vec3.h"
 
