@@ -95,6 +95,7 @@ void stepScript(App& app) {
                 std::printf("%s\n", terminalText(statusLine(app), false).c_str());
                 std::fflush(stdout);
                 break;
+            case ScriptAction::Wait: break;
             case ScriptAction::Quit: closeWindow(app); return;
         }
     }
