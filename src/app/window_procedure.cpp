@@ -294,6 +294,7 @@ void runCommand(App& app) {
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
+                case SubdivisionResult::NothingSelected: postNotice(app, "nothing to subdivide in the texture area"); break;
                 case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
             }
             break;
