@@ -67,10 +67,11 @@ void takeScreenshot(App& app) {
     const std::string path = std::filesystem::absolute(name, error).string();
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
-    if (writePng(name, width, height, pixels.data()))
+    std::string reason;
+    if (writePng(name, width, height, pixels.data(), &reason))
         postNotice(app, "screenshot " + path);
     else
-        postNotice(app, "could not write the screenshot " + path);
+        reportFailure(app, "could not write the screenshot " + path + ": " + refusedWriteText(name, reason));
 }
 
 // R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
