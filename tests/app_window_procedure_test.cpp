@@ -341,6 +341,21 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     shutDown(*app);
 }
 
+// "do triang." with no corner inside the texture area leaves the object alone and records no
+// undo step.
+TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
+    auto app = startedApp();
+    app->textureArea = {1, 1, 2, 2};
+    const std::vector<Vec3> before(app->mesh.vertices, app->mesh.vertices + app->mesh.vertexCount);
+    key(*app, 'T');
+    EXPECT_EQ(app->status.notice, "nothing to subdivide in the texture area");
+    EXPECT_TRUE(app->history.undo.empty());
+    ASSERT_EQ(app->mesh.vertexCount, before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), app->mesh.vertices,
+                           [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+    shutDown(*app);
+}
+
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
     for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();

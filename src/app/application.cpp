@@ -23,9 +23,6 @@ namespace ostrevan {
 namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
-const std::string kScreenSizeError = "The screen must be at least 408 by 108 pixels (and at most " +
-                                     std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
-                                     "): smaller ones leave no room for the viewport.";
 
 // The client size to open with: --screen's layout (width by height + 30, both even), the
 // headless default, or 0 x 0 for a window that fills the desktop's usable area.
@@ -54,10 +51,6 @@ int startUp(App& app) {
 
     int width = 0, height = 0;
     requestedClientSize(app, width, height);
-    if ((width != 0 || height != 0) && !viewportForClient(width, height)) {
-        messageBox(app.dialogs, kScreenSizeError, true);
-        return 1;
-    }
     if (app.options.headless) {
         app.window = createHeadlessWindow(width, height);
         if (!app.window) {
@@ -79,7 +72,7 @@ int startUp(App& app) {
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height);
     if (!viewport) {
-        messageBox(app.dialogs, kScreenSizeError, true);
+        messageBox(app.dialogs, screenSizeError(), true);
         return 1;
     }
     app.viewport = *viewport;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/shown_text.h"
+#include "render/viewport.h"
 #include "scene/object_file.h"
 #include "platform/threads.h"
 
@@ -23,6 +24,12 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
+std::string screenSizeError() {
+    return "The screen must be at least " + std::to_string(kPanelWidth + kMinViewport) + " by " +
+           std::to_string(kBottomStrip + kMinViewport) + " pixels (and at most " + std::to_string(kMaxScreenWidth) +
+           " by " + std::to_string(kMaxScreenHeight) + "): smaller ones leave no room for the viewport.";
+}
+
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -40,6 +47,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             if (!value(size)) return false;
             if (!parseSize(size, w, h)) {
                 error = "bad screen size '" + shownText(size) + "' (expected WxH, e.g. 1280x1024)";
+                return false;
+            }
+            if (!makeViewport(w, h)) {
+                error = "bad screen size '" + shownText(size) + "': " + screenSizeError();
                 return false;
             }
             options.screenWidth = w;

@@ -83,6 +83,11 @@ bool openObjectFrom(App& app, const std::string& path) {
     return true;
 }
 
+std::string refusedWriteText(const std::string& path, const std::string& reason) {
+    std::error_code error;
+    return reason + (std::filesystem::exists(path, error) ? "; the old file is kept" : "");
+}
+
 void dropFile(App& app, const std::string& path) {
     if (isTextureFile(path))
         loadTextureFrom(app, path);
@@ -100,8 +105,7 @@ bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
     if (!saveObjectAs(app.mesh, path, reason)) {
-        messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
-        postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
+        reportFailure(app, "could not save " + path + ": " + refusedWriteText(path, reason));
         return false;
     }
     postNotice(app, "saved " + path);
@@ -132,19 +136,20 @@ void buildCurrentObject(App& app) {
 
 void saveObjectFiles(App& app) {
     const SaveResult result = saveObjectFiles(app.mesh);
-    if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
-    if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
-    std::string notice;
-    if (result.ascWritten && result.threeDsWritten)
-        notice = std::string("wrote ") + kAscFileName + " and " + k3dsFileName;
-    else if (result.ascWritten || result.threeDsWritten)
-        notice = std::string("wrote ") + (result.ascWritten ? kAscFileName : k3dsFileName) + ", could not write " +
-                 (result.ascWritten ? k3dsFileName : kAscFileName);
+    if (result.ascWritten && result.threeDsWritten) {
+        postNotice(app, std::string("wrote ") + kAscFileName + " and " + k3dsFileName + " in " + folder);
+        return;
+    }
+    std::string text = result.ascWritten ? std::string("wrote ") + kAscFileName + "; " : "";
+    if (!result.ascWritten)
+        text += std::string("could not write ") + kAscFileName + ": " + refusedWriteText(kAscFileName, result.ascReason) + "; ";
+    if (result.threeDsWritten) text += std::string("wrote ") + k3dsFileName + "; ";
     else
-        notice = std::string("could not write ") + kAscFileName + " or " + k3dsFileName;
-    postNotice(app, notice + " in " + folder);
+        text += std::string("could not write ") + k3dsFileName + ": " +
+                refusedWriteText(k3dsFileName, result.threeDsReason) + "; ";
+    reportFailure(app, text + "in " + folder);
 }
 
 void loadTexture(App& app) {

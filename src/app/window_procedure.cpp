@@ -67,10 +67,11 @@ void takeScreenshot(App& app) {
     const std::string path = std::filesystem::absolute(name, error).string();
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
-    if (writePng(name, width, height, pixels.data()))
+    std::string reason;
+    if (writePng(name, width, height, pixels.data(), &reason))
         postNotice(app, "screenshot " + path);
     else
-        postNotice(app, "could not write the screenshot " + path);
+        reportFailure(app, "could not write the screenshot " + path + ": " + refusedWriteText(name, reason));
 }
 
 // R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
@@ -294,6 +295,7 @@ void runCommand(App& app) {
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
+                case SubdivisionResult::NothingSelected: postNotice(app, "nothing to subdivide in the texture area"); break;
                 case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
             }
             break;
