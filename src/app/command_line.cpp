@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/shown_text.h"
+#include "render/viewport.h"
 #include "scene/object_file.h"
 #include "platform/threads.h"
 
@@ -100,6 +101,12 @@ bool parseBackground(const std::string& text, Background& background, std::strin
     return true;
 }
 
+std::string screenSizeError() {
+    return "The screen must be at least " + std::to_string(kPanelWidth + kMinViewport) + " by " +
+           std::to_string(kBottomStrip + kMinViewport) + " pixels (and at most " + std::to_string(kMaxScreenWidth) +
+           " by " + std::to_string(kMaxScreenHeight) + "): smaller ones leave no room for the viewport.";
+}
+
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {
     PictureOptions& picture = options.picture;
     std::vector<std::string> pictureOnly;  // the picture options given, in order
@@ -119,6 +126,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             if (!value(size)) return false;
             if (!parseSize(size, w, h)) {
                 error = "bad screen size '" + shownText(size) + "' (expected WxH, e.g. 1280x1024)";
+                return false;
+            }
+            if (!makeViewport(w, h)) {
+                error = "bad screen size '" + shownText(size) + "': " + screenSizeError();
                 return false;
             }
             options.screenWidth = w;
@@ -257,7 +268,8 @@ std::string usageText() {
            "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
-           "  --threads N     render with N threads (default: the usable processors, at most 32)\n"
+           "  --threads N     render with N threads (default: the usable processors, at most " +
+           std::to_string(kMaxDefaultThreads) + ")\n"
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"

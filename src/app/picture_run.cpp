@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -62,9 +60,9 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
         reason = "could not make the folder " + shownText(folder.string()) + ": " + error.message();
         return false;
     }
-    errno = 0;
-    if (!writeWholeFile(path, encoded.data(), encoded.size())) {
-        reason = "could not write " + shownText(path) + (errno ? std::string(": ") + std::strerror(errno) : "");
+    std::string why;
+    if (!writeWholeFile(path, encoded.data(), encoded.size(), &why)) {
+        reason = "could not write " + shownText(path) + ": " + why;
         return false;
     }
     return true;

@@ -14,8 +14,6 @@ namespace {
 // pass measures, the second encodes.
 bool encodeImage(int width, int height, png_uint_32 format, bool fast, const void* pixels,
                  std::vector<std::uint8_t>& encoded) {
-    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
-        return false;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
@@ -34,12 +32,15 @@ bool encodeImage(int width, int height, png_uint_32 format, bool fast, const voi
     return ok;
 }
 
+bool sizeFits(int width, int height) {
+    return width >= 1 && height >= 1 && width <= kMaxClientSize && height <= kMaxClientSize;
+}
+
 }  // namespace
 
 bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>& encoded) {
+    if (rgba == nullptr || !sizeFits(width, height)) return false;
     if (alpha) return encodeImage(width, height, PNG_FORMAT_RGBA, true, rgba, encoded);
-    if (rgba == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
-        return false;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> rgb(count * 3);
     for (std::size_t i = 0; i < count; ++i)
@@ -47,9 +48,13 @@ bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std:
     return encodeImage(width, height, PNG_FORMAT_RGB, true, rgb.data(), encoded);
 }
 
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
-    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize || height > kMaxClientSize)
+bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
+              std::string* reason) {
+    const auto failed = [reason](const char* why) {
+        if (reason) *reason = why;
         return false;
+    };
+    if (pixels == nullptr || !sizeFits(width, height)) return failed("no picture to write");
     // At most 32767 x 32767 x 3 bytes: fits in size_t on every 64-bit target.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> rgb(count * 3);
@@ -61,8 +66,9 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
     // The file is written whole so a failed encode or a full disk never leaves a truncated
     // picture in place of an older one.
     std::vector<std::uint8_t> encoded;
-    return encodeImage(width, height, PNG_FORMAT_RGB, false, rgb.data(), encoded) &&
-           writeWholeFile(path, encoded.data(), encoded.size());
+    if (!encodeImage(width, height, PNG_FORMAT_RGB, false, rgb.data(), encoded))
+        return failed("the picture could not be encoded");
+    return writeWholeFile(path, encoded.data(), encoded.size(), reason);
 }
 
 }  // namespace ostrevan
