@@ -80,10 +80,12 @@ struct RunState {
     bool failed = false;
     bool progress = false;  // a progress line is shown on the terminal
 
-    // Prints a failure on its own line and redraws the progress line under it.
-    void fail(const std::string& message) {
+    // Prints a failure on its own line and redraws the progress line under it, `pictures` more
+    // counted as done (those of an object that could not be rendered).
+    void fail(const std::string& message, int pictures) {
         std::lock_guard lock(mutex);
         failed = true;
+        done += pictures;
         std::fprintf(stderr, "%sostrevan: %s\n", progress ? "\r\x1b[K" : "", message.c_str());
         showProgress();
     }
@@ -115,15 +117,11 @@ void renderObjects(RunState& state, int participants) {
                 if (writePicture(path, result, problem))
                     state.pictureDone();
                 else
-                    state.fail(shownText(object) + ": " + problem);
+                    state.fail(shownText(object) + ": " + problem, 1);
             },
             reason);
-        if (!rendered) {
-            state.fail(shownText(object) + ": " + reason);
-            // Its pictures count as done, so the progress still ends at the total.
-            std::lock_guard lock(state.mutex);
-            state.done += std::max(1, picture.turntable) - frames;
-        }
+        // The pictures it did not render count as done, so that the progress ends at the total.
+        if (!rendered) state.fail(shownText(object) + ": " + reason, std::max(1, picture.turntable) - frames);
     }
 }
 
