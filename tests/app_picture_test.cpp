@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/picture_run.h"
 #include "mesh_files.h"
 #include "program_run.h"
 
@@ -178,6 +179,24 @@ TEST_F(EndToEnd, BadPictureRequestsStopBeforeWritingAnything) {
     }
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_TRUE(entry.path().filename() == "box.obj" || entry.path().filename() == "script.txt") << entry.path();
+}
+
+TEST_F(EndToEnd, PictureThreadsShareTheResourcesAndGiveTheSamePictures) {
+    Options options;
+    for (const char* name : {"teapot.3ds", "cube.3ds", "icosahedron.3ds", "cube.asc"})
+        options.objectPaths.push_back(std::string(OSTREVAN_SOURCE_DIR) + "/samples/" + name);
+    options.picture.longest = 48;
+    options.picture.samples = 2;
+    std::vector<std::string> runs[2];
+    for (int threads : {1, 4}) {
+        options.threads = threads;
+        options.picture.output = (folder / std::to_string(threads) / "{index}.png").string();
+        ASSERT_EQ(runPictures(options), 0);
+        for (int index = 1; index <= 4; ++index)
+            runs[threads == 4].push_back(readText(folder / std::to_string(threads) / (std::to_string(index) + ".png")));
+    }
+    EXPECT_FALSE(runs[0][0].empty());
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST(CommandLine, BackgroundIsAColourOrNone) {
