@@ -76,7 +76,8 @@ TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
         EXPECT_EQ(opened.image.kind, kObjectKindImported) << c.name;
         EXPECT_EQ(opened.mesh.vertexCount, 8) << c.name;
         EXPECT_EQ(opened.mesh.triangleCount, 12) << c.name;
-        expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {2, 4, 6}, 0, c.name);
+        // Turned +Y up: y and z change sign.
+        expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, -4, -6}, {2, 0, 0}, 0, c.name);
         refreshObject(opened.mesh, kMappingPlaneXY);
         expectWoundOutwards(opened.mesh, c.name);
 
@@ -97,7 +98,7 @@ TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
     ASSERT_TRUE(opened.ok) << opened.reason;
     EXPECT_EQ(opened.mesh.vertexCount, 16);
     EXPECT_EQ(opened.mesh.triangleCount, 24);
-    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {12, 4, 6}, 0, "two");
+    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, -4, -6}, {12, 0, 0}, 0, "two");
 }
 
 // A node that mirrors its mesh (scale -1 along x) turns the corners' order round; the joined
@@ -114,7 +115,7 @@ TEST(SceneImport, AMirroringNodeKeepsItsCopyFacingOutwards) {
     Opened opened(folder.write("mirrored.gltf", gltf));
     ASSERT_TRUE(opened.ok) << opened.reason;
     ASSERT_EQ(opened.mesh.triangleCount, 24);
-    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {10, 4, 6}, 0, "mirrored");
+    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, -4, -6}, {10, 0, 0}, 0, "mirrored");
     double volume = 0;
     for (std::uint32_t t = 0; t < opened.mesh.triangleCount; ++t) {
         const Vec3 a = opened.mesh.vertices[opened.mesh.triangles[t].v[0]];
@@ -216,7 +217,10 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
         ASSERT_TRUE(opened.ok) << name << ": " << opened.reason;
         EXPECT_EQ(opened.mesh.vertexCount, 8) << name;
         EXPECT_EQ(opened.mesh.triangleCount, 12) << name;
-        expectBounds(boundsOf(opened.mesh.vertices, 8), {100, 10.5f, -1.5f}, {120, 50.5f, 0}, 1e-4f, name);
+        if (opened.image.kind == kObjectKindImported)  // turned +Y up
+            expectBounds(boundsOf(opened.mesh.vertices, 8), {100, -50.5f, 0}, {120, -10.5f, 1.5f}, 1e-4f, name);
+        else
+            expectBounds(boundsOf(opened.mesh.vertices, 8), {100, 10.5f, -1.5f}, {120, 50.5f, 0}, 1e-4f, name);
     }
     // One file holds a whole glTF object: its buffer is inside.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 9);

@@ -126,7 +126,8 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
         append(reason.data(), reason.size());
         return bytes;
     }
-    const std::uint64_t counts[2] = {geometry.vertices.size(), geometry.triangles.size()};
+    const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
+                                     static_cast<std::uint64_t>(geometry.up)};
     append(counts, sizeof counts);
     append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
@@ -142,18 +143,19 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
         reason.assign(bytes.begin() + 1, bytes.end());
         return false;
     }
-    std::uint64_t counts[2];
+    std::uint64_t counts[3];  // vertices, triangles, up axis
     if (bytes.size() < 1 + sizeof counts) {
         reason = "the importer's answer was cut short";
         return false;
     }
     std::memcpy(counts, bytes.data() + 1, sizeof counts);
-    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements ||
+    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || counts[2] >= kUpAxisCount ||
         bytes.size() != 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle)) {
         reason = "the importer's answer was cut short";
         return false;
     }
     MeshGeometry decoded;
+    decoded.up = static_cast<int>(counts[2]);
     decoded.vertices.resize(counts[0]);
     decoded.triangles.resize(counts[1]);
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
@@ -161,6 +163,15 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
     geometry = std::move(decoded);
     return true;
+}
+
+// The up axis the scene's metadata names (FBX files carry it), else kImportedUp.
+int sceneUpAxis(const aiScene& scene) {
+    std::int32_t axis = 0, sign = 0;
+    if (scene.mMetaData == nullptr || !scene.mMetaData->Get("UpAxis", axis) ||
+        !scene.mMetaData->Get("UpAxisSign", sign))
+        return kImportedUp;
+    return upAxisOf(axis, sign).value_or(kImportedUp);
 }
 
 // The importer gets this long for a file: 10 s and one more per MiB.
@@ -240,6 +251,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             }
         }
     }
+    joined.up = sceneUpAxis(scene);
     geometry = std::move(joined);
     return true;
 }

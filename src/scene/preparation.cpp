@@ -31,8 +31,9 @@ std::int16_t toTexel(double value) {
 
 }  // namespace
 
-void centreAndScale(Vec3* positions, std::uint32_t count) {
-    if (count == 0) return;
+CentreScale centreAndScale(Vec3* positions, std::uint32_t count) {
+    CentreScale done;
+    if (count == 0) return done;
     float h = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
         float low = axisOf(positions[0], axis), high = low;
@@ -44,6 +45,7 @@ void centreAndScale(Vec3* positions, std::uint32_t count) {
         // Halving each end first equals (high + low) / 2 in the normal range and cannot overflow
         // for coordinates near the float limit.
         const float centre = high * 0.5f + low * 0.5f;
+        done.centre[axis] = centre;
         for (std::uint32_t i = 0; i < count; ++i) {
             float& value = axisOf(positions[i], axis);
             value -= centre;
@@ -57,6 +59,8 @@ void centreAndScale(Vec3* positions, std::uint32_t count) {
         positions[i].y *= s;
         positions[i].z *= s;
     }
+    done.scale = s;
+    return done;
 }
 
 void computeFaceNormals(Mesh& mesh) {
@@ -123,7 +127,15 @@ void computeTextureCoords(Mesh& mesh, int textureMapping) {
 }
 
 void refreshObject(Mesh& mesh, int textureMapping) {
-    centreAndScale(mesh.vertices, mesh.vertexCount);
+    // model = turnUp((file - centre) * scale), then model' = (model - c) * s: the centre moves by
+    // c, turned back into the file's axes, over scale, and the scales multiply.
+    const CentreScale done = centreAndScale(mesh.vertices, mesh.vertexCount);
+    MeshPlacement& placement = mesh.placement;
+    const Vec3 moved = unturnUp({done.centre[0], done.centre[1], done.centre[2]}, placement.up);
+    placement.centre[0] += moved.x / placement.scale;
+    placement.centre[1] += moved.y / placement.scale;
+    placement.centre[2] += moved.z / placement.scale;
+    placement.scale *= done.scale;
     computeFaceNormals(mesh);
     computeVertexNormals(mesh);
     computeTextureCoords(mesh, textureMapping);
