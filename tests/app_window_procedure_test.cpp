@@ -435,5 +435,23 @@ TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
     shutDown(*app);
 }
 
+// A sheet of two faces on the same corners, wound opposite ways, has no vertex normal of its own:
+// each corner takes its first face's, so the start-up Phong model lights it as Gouraud does.
+TEST(WindowProcedure, ADoubleSidedSheetIsLitUnderPhongAndGouraud) {
+    auto app = startedApp();
+    TempFolder folder;
+    ASSERT_TRUE(openObjectFrom(*app, folder.write("sheet.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                                               "f 1 2 3\nf 1 3 4\nf 1 3 2\nf 1 4 3\n")));
+    for (const int model : {15, 2}) {
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        renderFrame(*app, frameSettings(*app));
+        const std::uint32_t* frame = app->buffers.frame;
+        const auto lit = std::count_if(frame, frame + app->buffers.pixelCount,
+                                       [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+        EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 10)) << "model " << model;
+    }
+    shutDown(*app);
+}
+
 }  // namespace
 }  // namespace ostrevan

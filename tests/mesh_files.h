@@ -157,4 +157,17 @@ inline std::string tipTriangle(const std::string& extension) {
            "\"min\":[0,0,0],\"max\":[1,2,0]}]}";
 }
 
+// The box as OBJ with one normal per face ("vn", six of them): its hard edges.
+inline std::string boxObjWithFaceNormals() {
+    std::string text = "o box\n";
+    for (int i = 0; i < 8; ++i) text += "v " + corner(i) + "\n";
+    text += "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 0 1 0\nvn 1 0 0\nvn -1 0 0\n";
+    for (int f = 0; f < 6; ++f) {
+        text += "f";
+        for (int k = 0; k < 4; ++k) text += " " + std::to_string(kBoxQuads[f][k] + 1) + "//" + std::to_string(f + 1);
+        text += "\n";
+    }
+    return text;
+}
+
 }  // namespace ostrevan::mesh_files

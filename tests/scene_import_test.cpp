@@ -90,6 +90,22 @@ TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
     }
 }
 
+// Corners at one position with different normals stay apart: the box with a normal per face has
+// 24 vertices, each face flat (its vertices' normals are its own).
+TEST(SceneImport, CornersWithDifferentNormalsStayApart) {
+    TempFolder folder;
+    Opened opened(folder.write("hard.obj", mesh_files::boxObjWithFaceNormals()));
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    EXPECT_EQ(opened.mesh.vertexCount, 24u);
+    EXPECT_EQ(opened.mesh.triangleCount, 12u);
+    refreshObject(opened.mesh, kMappingPlaneXY);
+    for (std::uint32_t t = 0; t < opened.mesh.triangleCount; ++t)
+        for (std::uint32_t v : opened.mesh.triangles[t].v) {
+            const Vec3 n = opened.mesh.vertexNormals[v], f = opened.mesh.faceNormals[t];
+            EXPECT_NEAR(n.x * f.x + n.y * f.y + n.z * f.z, 1.0f, 1e-3f) << "triangle " << t;
+        }
+}
+
 TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
     using namespace mesh_files;
     TempFolder folder;

@@ -60,23 +60,27 @@ std::string libraryReason(const char* text) {
     return oneLine(text);
 }
 
-// A position as a hashable key; -0 and +0 are the same corner.
-struct PositionKey {
-    std::uint32_t bits[3];
-    bool operator==(const PositionKey&) const = default;
+// What makes two corners one vertex of the joined mesh: the same position and the same normal
+// (a file's hard edge keeps its corners apart). -0 and +0 are the same; a corner without a normal
+// has the zero normal. The normal is the mesh's own, before its node's transform: telling corners
+// apart needs no more.
+struct VertexKey {
+    std::uint32_t bits[6];
+    bool operator==(const VertexKey&) const = default;
 };
 
-struct PositionHash {
-    std::size_t operator()(const PositionKey& key) const {
+struct VertexKeyHash {
+    std::size_t operator()(const VertexKey& key) const {
         std::uint64_t h = 1469598103934665603ull;
         for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
         return static_cast<std::size_t>(h);
     }
 };
 
-PositionKey keyOf(const Vec3& p) {
-    PositionKey key;
-    const float parts[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+VertexKey keyOf(const Vec3& position, const aiVector3D& normal) {
+    VertexKey key;
+    const float parts[6] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f,
+                            normal.x + 0.0f,   normal.y + 0.0f,   normal.z + 0.0f};
     std::memcpy(key.bits, parts, sizeof key.bits);
     return key;
 }
@@ -208,7 +212,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
 
     MeshGeometry joined;
     joined.triangles.reserve(triangleTotal);
-    std::unordered_map<PositionKey, std::uint32_t, PositionHash> indexOf;
+    std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> indexOf;
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
@@ -234,8 +238,9 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                         reason = "a coordinate is not a finite number";
                         return false;
                     }
+                    const aiVector3D normal = mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D();
                     const auto [entry, added] = indexOf.try_emplace(
-                        keyOf(position), static_cast<std::uint32_t>(joined.vertices.size()));
+                        keyOf(position, normal), static_cast<std::uint32_t>(joined.vertices.size()));
                     if (added) joined.vertices.push_back(position);
                     slot[v] = entry->second;
                 }

@@ -32,7 +32,8 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
 
 // Joins the triangles of every mesh of the scene into one: each mesh placed by its node's
 // accumulated transform (a mesh shown by several nodes once per node), polygons as the library
-// triangulated them, points and lines dropped, corners at the same position made one vertex;
+// triangulated them, points and lines dropped, corners at the same position with the same normal
+// (as the file gives it, or none) made one vertex;
 // the up axis is the one the scene's metadata names (FBX), else kImportedUp.
 // False with a reason when no triangle remains, a face names a missing vertex, a coordinate is
 // not finite, or the counts pass kMaxMeshElements (both counts named); geometry is then

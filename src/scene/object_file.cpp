@@ -76,7 +76,7 @@ bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reaso
         written = writeAscFile(mesh, path);
     } else {
         std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
+        if (!exportMeshBytes(mesh, mesh.screenVertices, mesh.rotatedNormals, extension, bytes, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }

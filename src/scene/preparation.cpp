@@ -74,7 +74,8 @@ void computeFaceNormals(Mesh& mesh) {
 }
 
 void computeVertexNormals(Mesh& mesh) {
-    std::vector<std::uint32_t> uses(mesh.vertexCount, 0);
+    constexpr std::uint32_t kNoFace = 0xffffffffu;
+    std::vector<std::uint32_t> uses(mesh.vertexCount, 0), firstFace(mesh.vertexCount, kNoFace);
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
     // One pass in ascending triangle order adds each face normal to each distinct corner, which
     // gives every vertex the same sums in the same order as a per-vertex scan.
@@ -89,6 +90,7 @@ void computeVertexNormals(Mesh& mesh) {
             sum.y += n.y;
             sum.z += n.z;
             ++uses[i];
+            if (firstFace[i] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f)) firstFace[i] = t;
         }
     }
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
@@ -97,6 +99,9 @@ void computeVertexNormals(Mesh& mesh) {
         const float k = static_cast<float>(uses[i]);
         v = {v.x / k, v.y / k, v.z / k};
         normalizeOrZero(v);
+        // Face normals that cancel (a sheet shown from both sides) or vanish leave no direction:
+        // the first face that has one lends it, so that no model shades the vertex black.
+        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i] != kNoFace) v = mesh.faceNormals[firstFace[i]];
     }
 }
 

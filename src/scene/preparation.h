@@ -33,8 +33,9 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count);
 void computeFaceNormals(Mesh& mesh);
 
 // vertexNormals[i] = normalised mean of the face normals of the triangles that name vertex i
-// (each triangle once), summed in ascending triangle order. A vertex that no triangle uses, or
-// whose face normals cancel, gets (0, 0, 0).
+// (each triangle once), summed in ascending triangle order. A vertex whose face normals cancel or
+// vanish takes the face normal of its first triangle (in that order) that has one; a vertex that
+// no triangle uses, or whose triangles all have zero area, gets (0, 0, 0).
 void computeVertexNormals(Mesh& mesh);
 
 // textureCoords[i] from vertices[i] for a "tex. mapp." state 0..3 (kMapping*): planar mappings
