@@ -195,6 +195,24 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     releaseMeshArrays(mesh, false);
 }
 
+// A fault away from the triangles (an empty solid beside a good one, which the library's check
+// refuses) drops what is broken and opens the rest with a notice naming it; with nothing left
+// the file is still refused.
+TEST(SceneImport, FaultsAwayFromTheTrianglesAreSkippedWithANotice) {
+    TempFolder folder;
+    const std::string good = mesh_files::tipTriangle("stl");
+    Opened opened(folder.write("two.stl", "solid empty\nendsolid empty\n" + good));
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    EXPECT_EQ(opened.mesh.triangleCount, 1u);
+    EXPECT_EQ(opened.image.imported.notice, "1 empty mesh skipped");
+    Opened plain(folder.write("one.stl", good));
+    ASSERT_TRUE(plain.ok) << plain.reason;
+    EXPECT_EQ(plain.image.imported.notice, "");
+    Opened empty(folder.write("empty.stl", "solid empty\nendsolid empty\n"));
+    EXPECT_FALSE(empty.ok);
+    EXPECT_FALSE(empty.reason.empty());
+}
+
 // A FIFO that a scene names (a material library, a buffer) is never opened, not even to see
 // whether it is there: the OBJ opens without its materials, the glTF is refused for its buffer,
 // each at once rather than when the importer's time is up.

@@ -49,6 +49,7 @@ ObjectOpenResult openObjectFile(App& app) {
     }
     app.objectFile = *path;
     app.status.objectName = fileNameOf(*path);
+    if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
     return ObjectOpenResult::Loaded;
 }
 
@@ -80,7 +81,8 @@ bool openObjectFrom(App& app, const std::string& path) {
     startView(app.rotation, app.mesh, app.viewport);
     clearCustomRotation(app);
     app.status.objectName = fileNameOf(path);
-    postNotice(app, "opened " + path);
+    const std::string& skipped = app.image.imported.notice;
+    postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
     endPressOnChangedObject(app);
     return true;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "scene/up_axis.h"
@@ -75,6 +76,7 @@ struct MeshGeometry {
     std::vector<Vec3> vertices;
     std::vector<Triangle> triangles;
     int up = kImportedUp;  // the up axis the file names, else the library's
+    std::string notice;    // what the import skipped ("1 empty mesh skipped"), or empty
 };
 
 // The object file kept in memory so that the object can be built again from it.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/files.h"
@@ -23,6 +24,7 @@ namespace ostrevan {
 namespace {
 
 constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+constexpr char kValidationFailed[] = "Validation failed";
 
 // The library's own error text, kept to one line of reasonable length.
 constexpr std::size_t kMaxReasonLength = 200;
@@ -91,18 +93,21 @@ struct Instance {
 };
 
 // Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
-// that a deep hierarchy cannot exhaust the stack.
+// that a deep hierarchy cannot exhaust the stack. A node met again (a scene the library's check
+// did not pass may link one twice) is walked once; missing meshes are passed over.
 std::vector<Instance> meshInstances(const aiScene& scene) {
     std::vector<Instance> instances;
+    std::unordered_set<const aiNode*> walked;
     std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
     while (!pending.empty()) {
         const auto [node, parent] = pending.back();
         pending.pop_back();
+        if (!walked.insert(node).second) continue;
         const aiMatrix4x4 transform = parent * node->mTransformation;
-        for (unsigned i = 0; i < node->mNumMeshes; ++i)
-            if (node->mMeshes[i] < scene.mNumMeshes)
+        for (unsigned i = 0; node->mMeshes != nullptr && i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene.mNumMeshes && scene.mMeshes[node->mMeshes[i]] != nullptr)
                 instances.push_back({scene.mMeshes[node->mMeshes[i]], transform});
-        for (unsigned i = 0; i < node->mNumChildren; ++i)
+        for (unsigned i = 0; node->mChildren != nullptr && i < node->mNumChildren; ++i)
             if (node->mChildren[i] != nullptr) pending.emplace_back(node->mChildren[i], transform);
     }
     return instances;
@@ -118,8 +123,8 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
            " of each)";
 }
 
-// The import's answer as the worker process sends it: a 1 and the counts and arrays, or a 0
-// and the reason.
+// The import's answer as the worker process sends it: a 1, the counts, the arrays and the
+// notice, or a 0 and the reason.
 std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
     const auto append = [&](const void* data, std::size_t size) {
@@ -135,6 +140,7 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
     append(counts, sizeof counts);
     append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    append(geometry.notice.data(), geometry.notice.size());
     return bytes;
 }
 
@@ -153,8 +159,9 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
         return false;
     }
     std::memcpy(counts, bytes.data() + 1, sizeof counts);
+    const std::uint64_t arraysEnd = 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
     if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || counts[2] >= kUpAxisCount ||
-        bytes.size() != 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle)) {
+        bytes.size() < arraysEnd) {
         reason = "the importer's answer was cut short";
         return false;
     }
@@ -165,6 +172,7 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
     std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
     std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
+    decoded.notice.assign(bytes.begin() + static_cast<std::ptrdiff_t>(arraysEnd), bytes.end());
     geometry = std::move(decoded);
     return true;
 }
@@ -176,6 +184,95 @@ int sceneUpAxis(const aiScene& scene) {
         !scene.mMetaData->Get("UpAxisSign", sign))
         return kImportedUp;
     return upAxisOf(axis, sign).value_or(kImportedUp);
+}
+
+// What the lenient read took out of a scene.
+struct Skipped {
+    unsigned emptyMeshes = 0, brokenFaces = 0;
+};
+
+// "1 empty mesh skipped, 2 faces naming missing vertices skipped", or, when nothing of the
+// triangles was taken out, what the library's check said.
+std::string skippedNotice(const Skipped& skipped, const char* check) {
+    const auto counted = [](unsigned n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many) + " skipped";
+    };
+    std::string notice;
+    if (skipped.emptyMeshes > 0) notice = counted(skipped.emptyMeshes, "empty mesh", "empty meshes");
+    if (skipped.brokenFaces > 0)
+        notice += (notice.empty() ? "" : ", ") +
+                  counted(skipped.brokenFaces, "face naming missing vertices", "faces naming missing vertices");
+    return notice.empty() ? "opened past the importer's check: " + oneLine(check) : notice;
+}
+
+// Makes a scene the library's check refused fit for triangulating and joining: faces that name
+// missing vertices (or have none) are taken out, each mesh's primitive types are counted from its
+// faces again, and meshes without vertices or faces are counted (the join passes over them).
+Skipped dropBrokenParts(aiScene& scene) {
+    Skipped skipped;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        aiMesh* mesh = scene.mMeshes != nullptr ? scene.mMeshes[m] : nullptr;
+        if (mesh == nullptr || mesh->mVertices == nullptr || mesh->mFaces == nullptr || mesh->mNumVertices == 0 ||
+            mesh->mNumFaces == 0) {
+            if (mesh != nullptr) mesh->mNumFaces = 0;
+            ++skipped.emptyMeshes;
+            continue;
+        }
+        unsigned kept = 0, types = 0;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            aiFace& face = mesh->mFaces[f];
+            bool whole = face.mNumIndices > 0 && face.mIndices != nullptr;
+            for (unsigned c = 0; whole && c < face.mNumIndices; ++c) whole = face.mIndices[c] < mesh->mNumVertices;
+            if (!whole) {
+                ++skipped.brokenFaces;
+                continue;
+            }
+            types |= face.mNumIndices == 1   ? aiPrimitiveType_POINT
+                     : face.mNumIndices == 2 ? aiPrimitiveType_LINE
+                     : face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE
+                                             : aiPrimitiveType_POLYGON;
+            // Swapping keeps every face's index array owned by exactly one face of the array.
+            if (kept != f) std::swap(mesh->mFaces[kept], face);
+            ++kept;
+        }
+        mesh->mNumFaces = kept;
+        mesh->mPrimitiveTypes = types;
+        if (kept == 0) ++skipped.emptyMeshes;
+    }
+    return skipped;
+}
+
+// The scene read(steps) gives, the library's check included. When only that check refuses it,
+// the file is read again without it, its broken parts dropped (a notice for geometry names them)
+// and then triangulated; null with the library's reason when neither read gives a scene.
+template <typename Read>
+const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::string& notice,
+                             std::string& reason) {
+    if (const aiScene* scene = read(kImportSteps)) return scene;
+    const std::string check = importer.GetErrorString();
+    if (check.find(kValidationFailed) == std::string::npos) {
+        reason = libraryReason(check.c_str());
+        return nullptr;
+    }
+    auto* scene = const_cast<aiScene*>(read(0u));  // the importer's own, ours to mend
+    if (scene == nullptr) {
+        reason = libraryReason(check.c_str());
+        return nullptr;
+    }
+    notice = skippedNotice(dropBrokenParts(*scene), check.c_str());
+    const aiScene* triangulated = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    if (triangulated == nullptr) reason = libraryReason(importer.GetErrorString());
+    return triangulated;
+}
+
+// The geometry of the scene read gives, leniently, with its notice; false with a reason.
+template <typename Read>
+bool importWith(Assimp::Importer& importer, const Read& read, MeshGeometry& geometry, std::string& reason) {
+    std::string notice;
+    const aiScene* scene = readLeniently(importer, read, notice, reason);
+    if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
+    geometry.notice = std::move(notice);
+    return true;
 }
 
 // The importer gets this long for a file: 10 s and one more per MiB.
@@ -293,9 +390,8 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
         MeshGeometry imported;
         std::string why;
-        const aiScene* scene = importer.ReadFile(path, kImportSteps);
-        if (scene == nullptr) return encodeImport(false, imported, libraryReason(importer.GetErrorString()));
-        const bool ok = joinScene(*scene, imported, why);
+        const bool ok = importWith(
+            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, imported, why);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -310,12 +406,9 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
                       MeshGeometry& geometry, std::string& reason) {
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFileSystem);
-    const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportSteps, extension.c_str());
-    if (scene == nullptr) {
-        reason = libraryReason(importer.GetErrorString());
-        return false;
-    }
-    return joinScene(*scene, geometry, reason);
+    return importWith(
+        importer, [&](unsigned steps) { return importer.ReadFileFromMemory(data, size, steps, extension.c_str()); },
+        geometry, reason);
 }
 
 }  // namespace ostrevan
