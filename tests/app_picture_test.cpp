@@ -148,6 +148,19 @@ TEST_F(EndToEnd, SizeNKeepsTheObjectsAspect) {
     EXPECT_EQ(height, 25u);
 }
 
+TEST_F(EndToEnd, PictureStartsFromTheStartView) {
+    std::ofstream(folder / "box.obj") << mesh_files::boxObj();
+    for (const auto& [name, view] : {std::pair<std::string, std::string>{"start", ""},
+                                     {"above", "--view 0,20"},
+                                     {"level", "--view 0,0"}}) {
+        const ProgramRun run = runProgram("--output " + name + ".png --size 40 " + view + " box.obj", "", folder);
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    // An imported file is seen from 20 degrees above, as the window first shows it.
+    EXPECT_EQ(readText(folder / "start.png"), readText(folder / "above.png"));
+    EXPECT_NE(readText(folder / "start.png"), readText(folder / "level.png"));
+}
+
 TEST_F(EndToEnd, BadPictureRequestsStopBeforeWritingAnything) {
     std::ofstream(folder / "box.obj") << mesh_files::boxObj();
     const std::string cube = sample("cube.3ds");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/layout.h"
 #include "app/overlays.h"
@@ -96,6 +97,7 @@ int startUp(App& app) {
         case ObjectOpenResult::Failed: return 1;
     }
     refreshCurrentObject(app);
+    startView(app.rotation, app.mesh, app.viewport);
 
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
@@ -156,6 +158,11 @@ void renderFrame(App& app, const FrameSettings& settings) {
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
 
 void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
+
+void clearCustomRotation(App& app) {
+    app.input.customRotation[0] = app.input.customRotation[1] = 0;
+    app.input.customBase[0] = app.input.customBase[1] = 0;
+}
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 

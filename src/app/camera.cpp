@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/object_file.h"
+
 namespace ostrevan {
 
 namespace {
@@ -56,6 +58,22 @@ void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     std::copy(&identity[0][0], &identity[0][0] + 9, &rotation.orbit[0][0]);
     rotation.zoom = fittingZoom(mesh, viewport);
+}
+
+double startElevation(const Mesh& mesh) {
+    return mesh.placement.source == kObjectKindImported ? kStartElevationDegrees : 0;
+}
+
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    fitView(rotation, mesh, viewport);
+    if (mesh.placement.source != kObjectKindImported) {
+        rotation.zoom = static_cast<float>(viewport.VH / 2);
+        return;
+    }
+    // The turn orbitView makes for a downward motion: the top (negative y) comes nearer
+    // (negative depth). The turn about the vertical axis by 0 multiplies by exact 1s and 0s.
+    turnAboutScreenAxes(rotation.orbit, 0, startElevation(mesh) * std::numbers::pi / 180);
+    rotation.orbited = true;
 }
 
 }  // namespace ostrevan

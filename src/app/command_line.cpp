@@ -7,6 +7,7 @@
 #include "app/shown_text.h"
 #include "render/viewport.h"
 #include "scene/object_file.h"
+#include "scene/up_axis.h"
 #include "platform/threads.h"
 
 namespace ostrevan {
@@ -36,21 +37,6 @@ bool parseNumber(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
     const auto parsed = std::from_chars(text.data(), end, value);
     return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(value);
-}
-
-// "x", "y", "z" with an optional sign, any letter case.
-bool parseAxis(const std::string& text, Axis& axis) {
-    std::string name = text;
-    axis.sign = 1;
-    if (!name.empty() && (name[0] == '+' || name[0] == '-')) {
-        if (name[0] == '-') axis.sign = -1;
-        name.erase(0, 1);
-    }
-    if (name.size() != 1) return false;
-    const char letter = static_cast<char>(name[0] | 0x20);
-    if (letter < 'x' || letter > 'z') return false;
-    axis.index = letter - 'x';
-    return true;
 }
 
 // The options that only pictures take, and those that pictures cannot take.
@@ -175,15 +161,6 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
                 error = "bad shading model '" + shownText(model) + "' (expected 0 to 15)";
                 return false;
             }
-        } else if (argument == "--up") {
-            std::string axis;
-            if (!value(axis)) return false;
-            pictureOnly.push_back(argument);
-            picture.up.emplace();
-            if (!parseAxis(axis, *picture.up)) {
-                error = "bad up axis '" + shownText(axis) + "' (expected x, y, z, -x, -y or -z)";
-                return false;
-            }
         } else if (argument == "--view") {
             std::string view;
             if (!value(view)) return false;
@@ -225,6 +202,14 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             if (!value(options.scriptPath)) return false;
         } else if (argument == "--texture") {
             if (!value(options.texturePath)) return false;
+        } else if (argument == "--up") {
+            std::string axis;
+            if (!value(axis)) return false;
+            options.up = parseUpAxis(axis);
+            if (!options.up) {
+                error = "bad up axis '" + shownText(axis) + "' (expected +X, -X, +Y, -Y, +Z or -Z)";
+                return false;
+            }
         } else if (argument == "--formats") {
             options.formats = true;
         } else if (argument == "--help") {
@@ -265,7 +250,7 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
+           "[--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
            "  --threads N     render with N threads (default: the usable processors, at most " +
@@ -273,6 +258,8 @@ std::string usageText() {
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
+           "  --up AXIS       the object's up axis (+X, -X, +Y, -Y, +Z or -Z) for every file opened;\n"
+           "                  default: +Y, or the file's own (FBX); .3ds and .asc: -Y\n"
            "  --formats       list the file formats and stop\n"
            "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n"
            "       ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL]\n"
@@ -283,8 +270,8 @@ std::string usageText() {
            "  --size WxH | N  the picture's size (default 1024x768); N: N on the longer side, the\n"
            "                  object's aspect kept\n"
            "  --model N       the shading model, 0 to 15 (default 15)\n"
-           "  --up AXIS       the object's axis that points up: x, y, z, -x, -y or -z\n"
-           "  --view AZ,EL    turn about the up axis and elevation, in degrees\n"
+           "  --view AZ,EL    turn about the up axis and elevation, in degrees (default: the start\n"
+           "                  view: imported files 0,20, .3ds and .asc 0,0)\n"
            "  --aa N          N x N samples a pixel, 1 to 4, for smooth edges\n"
            "  --background C  R,G,B (each 0 to 255) or none for transparency (default black)\n"
            "  --turntable N   N pictures of one whole turn about the up axis\n\n" +

@@ -1,8 +1,9 @@
 #pragma once
 // The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
-// [--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE], or, for pictures without a
-// window, ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL]
-// [--aa N] [--background R,G,B | none] [--turntable N] [--threads N] [--texture FILE] OBJECT...
+// [--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE], or, for pictures
+// without a window, ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS]
+// [--view AZ,EL] [--aa N] [--background R,G,B | none] [--turntable N] [--threads N]
+// [--texture FILE] OBJECT...
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,12 +17,6 @@ struct Background {
     std::uint32_t colour = 0;
 };
 
-// An axis of the object's own coordinates: 0 x, 1 y, 2 z, and its direction, +1 or -1.
-struct Axis {
-    int index = 1;
-    int sign = 1;
-};
-
 inline constexpr int kMaxPictureSide = 8192;  // a picture's width and height, --aa samples included
 inline constexpr int kMaxSamples = 4;         // --aa N: N x N samples a pixel
 inline constexpr int kMaxTurntableFrames = 3600;
@@ -32,7 +27,6 @@ struct PictureOptions {
     int width = 1024, height = 768;
     int longest = 0;             // --size N: the longer side, the object's aspect kept; 0: W x H
     int model = 15;              // the shading model
-    std::optional<Axis> up;      // the object's axis that points up in the picture
     std::optional<double> azimuth, elevation;  // --view, in degrees
     int samples = 1;             // --aa
     Background background;       // black: the viewport's own
@@ -45,6 +39,7 @@ struct Options {
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none
     std::string texturePath;  // loaded as the texture at start-up; empty for none
+    std::optional<int> up;    // the up axis of every object file opened; default: the file's
     bool formats = false;
     bool help = false;
     bool version = false;

@@ -22,18 +22,6 @@ namespace {
 // The seed of the random bump map of every picture.
 constexpr std::uint16_t kPictureBumpSeed = 0;
 
-// The turn taking the object's `up` to the picture's up (view -y, since screen y grows
-// downwards), as rows: the image of the object's x, y and z. Proper (no mirror): for +a the
-// next axis after a goes to view x and the one after that follows; a negative axis turns the
-// same frame half a turn about view x.
-void upTurn(const Axis& up, double turn[3][3]) {
-    std::fill(&turn[0][0], &turn[0][0] + 9, 0.0);
-    const int a = up.index, b = (a + 1) % 3, c = (a + 2) % 3;
-    turn[a][1] = -up.sign;
-    turn[b][0] = 1;
-    turn[c][2] = -up.sign;
-}
-
 // The per-frame buffers of one picture size, from page memory.
 struct SampleBuffers {
     std::size_t pixels = 0;
@@ -134,24 +122,20 @@ bool preparePictureResources(const std::string& texturePath, PictureResources& r
     return true;
 }
 
-void pictureView(const std::optional<Axis>& up, double azimuth, double elevation, double view[3][3]) {
-    if (up) {
-        upTurn(*up, view);
-    } else {
-        const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        std::copy(&identity[0][0], &identity[0][0] + 9, &view[0][0]);
-    }
+void pictureView(double azimuth, double elevation, double view[3][3]) {
+    const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    std::copy(&identity[0][0], &identity[0][0] + 9, &view[0][0]);
     // A picture seen from above has its top towards the viewer: the middle-button orbit's
     // downward pitch.
     turnAboutScreenAxes(view, azimuth * std::numbers::pi / 180, elevation * std::numbers::pi / 180);
 }
 
-bool renderObjectPictures(const std::string& path, const PictureOptions& options, const PictureResources& resources,
-                          WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
+bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
+                          const PictureResources& resources, WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
                           std::string& reason) {
     ObjectImage image;
     Mesh mesh;
-    if (!openObject(path, image, mesh, reason)) return false;
+    if (!openObject(path, image, mesh, reason, up)) return false;
     struct MeshRelease {
         Mesh& mesh;
         ~MeshRelease() { releaseMeshArrays(mesh, false); }
@@ -162,7 +146,7 @@ bool renderObjectPictures(const std::string& path, const PictureOptions& options
     std::vector<std::array<std::array<double, 3>, 3>> views(frames);
     for (int k = 0; k < frames; ++k) {
         double view[3][3];
-        pictureView(options.up, options.azimuth.value_or(0) + 360.0 * k / frames, options.elevation.value_or(0),
+        pictureView(options.azimuth.value_or(0) + 360.0 * k / frames, options.elevation.value_or(startElevation(mesh)),
                     view);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) views[k][r][c] = view[r][c];

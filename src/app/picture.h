@@ -34,14 +34,14 @@ struct PictureResources {
 // Builds the resources; false with a reason when the texture file cannot be loaded.
 bool preparePictureResources(const std::string& texturePath, PictureResources& resources, std::string& reason);
 
-// The view of a picture as a turn of row vectors (object to view): the up axis turned to the
-// picture's up (without one, the object's axes as the window shows them first), then the turn
-// by `azimuth` degrees about the picture's vertical axis, then the tilt by `elevation` degrees
-// towards the viewer (positive: seen from above).
-void pictureView(const std::optional<Axis>& up, double azimuth, double elevation, double view[3][3]);
+// The view of a picture as a turn of row vectors (object to view, the object's up axis already
+// turned up): the turn by `azimuth` degrees about the picture's vertical axis, then the tilt by
+// `elevation` degrees towards the viewer (positive: seen from above).
+void pictureView(double azimuth, double elevation, double view[3][3]);
 
-// The pictures of one object file: one, or the `turntable` frames of one whole turn about the up
-// axis (frame k turned by k / turntable of a turn). Every frame uses the same zoom and centre,
+// The pictures of one object file, opened with the up axis `up` (or the file's own): one, or the
+// `turntable` frames of one whole turn about the up axis (frame k turned by k / turntable of a
+// turn), seen as --view says or from the start view's elevation. Every frame uses the same zoom and centre,
 // chosen so that the object in all of them spans 0.9 of the picture. The size is W x H, or for
 // --size N the object's aspect (its extent over all frames) with N on the longer side. With
 // --aa N the frame is drawn N times as wide and high and each pixel is the mean of its N x N
@@ -49,8 +49,8 @@ void pictureView(const std::optional<Axis>& up, double azimuth, double elevation
 // share of covered samples, colour their mean). False with a reason when the file cannot be
 // opened or memory is refused. Each frame goes to `take` (frame number, picture) as soon as it
 // is drawn.
-bool renderObjectPictures(const std::string& path, const PictureOptions& options, const PictureResources& resources,
-                          WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
+bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
+                          const PictureResources& resources, WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
                           std::string& reason);
 
 }  // namespace ostrevan

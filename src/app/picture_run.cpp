@@ -109,7 +109,7 @@ void renderObjects(RunState& state, int participants) {
         std::string reason;
         int frames = 0;
         const bool rendered = renderObjectPictures(
-            object, picture, state.resources, pool,
+            object, state.options.up, picture, state.resources, pool,
             [&](int frame, const Picture& result) {
                 ++frames;
                 const std::string path = pictureFileName(picture.output, object, static_cast<int>(i) + 1, frame);
