@@ -25,7 +25,7 @@ int usableProcessorCount() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-int defaultThreadCount() { return std::min(usableProcessorCount(), 32); }
+int defaultThreadCount() { return std::min(usableProcessorCount(), kMaxDefaultThreads); }
 
 bool finishPiece(std::atomic<std::uint32_t>& done, std::uint32_t total) {
     if (done.fetch_add(1, std::memory_order_acq_rel) + 1 != total) return false;
