@@ -200,16 +200,21 @@ TEST_F(EndToEnd, PictureThreadsShareTheResourcesAndGiveTheSamePictures) {
         options.objectPaths.push_back(std::string(OSTREVAN_SOURCE_DIR) + "/samples/" + name);
     options.picture.longest = 48;
     options.picture.samples = 2;
-    std::vector<std::string> runs[2];
-    for (int threads : {1, 4}) {
-        options.threads = threads;
-        options.picture.output = (folder / std::to_string(threads) / "{index}.png").string();
-        ASSERT_EQ(runPictures(options), 0);
-        for (int index = 1; index <= 4; ++index)
-            runs[threads == 4].push_back(readText(folder / std::to_string(threads) / (std::to_string(index) + ".png")));
+    // The start model, and model 0, whose floor and shadows take a pass of their own.
+    for (const int model : {15, 0}) {
+        options.picture.model = model;
+        std::vector<std::string> runs[2];
+        for (int threads : {1, 4}) {
+            options.threads = threads;
+            const fs::path out = folder / std::to_string(model) / std::to_string(threads);
+            options.picture.output = (out / "{index}.png").string();
+            ASSERT_EQ(runPictures(options), 0) << model;
+            for (int index = 1; index <= 4; ++index)
+                runs[threads == 4].push_back(readText(out / (std::to_string(index) + ".png")));
+        }
+        EXPECT_FALSE(runs[0][0].empty()) << model;
+        EXPECT_EQ(runs[0], runs[1]) << model;
     }
-    EXPECT_FALSE(runs[0][0].empty());
-    EXPECT_EQ(runs[0], runs[1]);
 }
 
 TEST(CommandLine, BackgroundIsAColourOrNone) {
