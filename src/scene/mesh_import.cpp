@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -71,12 +70,56 @@ struct VertexKey {
     bool operator==(const VertexKey&) const = default;
 };
 
-struct VertexKeyHash {
-    std::size_t operator()(const VertexKey& key) const {
+// The keys of the joined vertices and an open-addressed table of their indices: one flat array
+// probed in order, instead of a node per vertex, so that joining a million corners allocates a
+// few times and misses the cache about once per corner. The table doubles whenever it would be
+// more than half full.
+class VertexJoin {
+public:
+    // Room for about `expected` vertices before the table first grows.
+    explicit VertexJoin(std::uint64_t expected) {
+        keys_.reserve(expected);
+        resize(expected);
+    }
+    // The index of the vertex with this key; a new key becomes the last vertex and `added`
+    // turns true.
+    std::uint32_t find(const VertexKey& key, bool& added) {
+        std::uint64_t at = place(key);
+        added = slots_[at] == 0;
+        if (!added) return slots_[at] - 1;
+        keys_.push_back(key);
+        slots_[at] = static_cast<std::uint32_t>(keys_.size());
+        if (2 * keys_.size() > slots_.size()) resize(keys_.size());
+        return static_cast<std::uint32_t>(keys_.size() - 1);
+    }
+
+private:
+    // FNV-1a over the six words, then a finishing mix, so that nearby positions spread over the
+    // table instead of filling one run of it.
+    static std::uint64_t hash(const VertexKey& key) {
         std::uint64_t h = 1469598103934665603ull;
         for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
-        return static_cast<std::size_t>(h);
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdull;
+        return h ^ (h >> 33);
     }
+    // The place of key in the table, or of the first empty slot its probe meets.
+    std::uint64_t place(const VertexKey& key) const {
+        std::uint64_t at = hash(key) & mask_;
+        while (slots_[at] != 0 && !(keys_[slots_[at] - 1] == key)) at = (at + 1) & mask_;
+        return at;
+    }
+    // A table of at least four slots per `count` keys, the present keys placed again.
+    void resize(std::uint64_t count) {
+        std::uint64_t size = 16;
+        while (size < 4 * count) size *= 2;
+        mask_ = size - 1;
+        slots_.assign(size, 0);
+        for (std::size_t i = 0; i < keys_.size(); ++i) slots_[place(keys_[i])] = static_cast<std::uint32_t>(i + 1);
+    }
+    std::uint64_t mask_ = 0;
+    std::vector<std::uint32_t> slots_;  // index + 1 of the vertex placed there; 0 for none
+    std::vector<VertexKey> keys_;
 };
 
 VertexKey keyOf(const Vec3& position, const aiVector3D& normal) {
@@ -86,6 +129,9 @@ VertexKey keyOf(const Vec3& position, const aiVector3D& normal) {
     std::memcpy(key.bits, parts, sizeof key.bits);
     return key;
 }
+
+// The most vertices the join makes room for before it has seen them.
+constexpr std::uint64_t kJoinStartVertices = 1u << 24;
 
 struct Instance {
     const aiMesh* mesh;
@@ -309,7 +355,9 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
 
     MeshGeometry joined;
     joined.triangles.reserve(triangleTotal);
-    std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> indexOf;
+    // Each instance's vertex is looked up once, so the instances' vertices bound the joined ones;
+    // a scene that names one mesh many times starts smaller and lets the table grow.
+    VertexJoin indexOf(std::min<std::uint64_t>(vertexTotal, kJoinStartVertices));
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
@@ -336,10 +384,9 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                         return false;
                     }
                     const aiVector3D normal = mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D();
-                    const auto [entry, added] = indexOf.try_emplace(
-                        keyOf(position, normal), static_cast<std::uint32_t>(joined.vertices.size()));
+                    bool added = false;
+                    slot[v] = indexOf.find(keyOf(position, normal), added);
                     if (added) joined.vertices.push_back(position);
-                    slot[v] = entry->second;
                 }
                 corners[c] = static_cast<std::uint32_t>(slot[v]);
             }
