@@ -14,7 +14,7 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
     std::vector<std::uint8_t> result;
     std::string reason;
     int touched = 0;
-    // A large answer passes through the pipe whole; the child's writes to memory stay its own.
+    // A large answer comes back whole; the child's writes to memory stay its own.
     ASSERT_TRUE(runIsolated(
         [&] {
             touched = 1;

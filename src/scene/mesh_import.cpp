@@ -81,19 +81,6 @@ public:
         keys_.reserve(expected);
         resize(expected);
     }
-    // The index of the vertex with this key; a new key becomes the last vertex and `added`
-    // turns true.
-    std::uint32_t find(const VertexKey& key, bool& added) {
-        std::uint64_t at = place(key);
-        added = slots_[at] == 0;
-        if (!added) return slots_[at] - 1;
-        keys_.push_back(key);
-        slots_[at] = static_cast<std::uint32_t>(keys_.size());
-        if (2 * keys_.size() > slots_.size()) resize(keys_.size());
-        return static_cast<std::uint32_t>(keys_.size() - 1);
-    }
-
-private:
     // FNV-1a over the six words, then a finishing mix, so that nearby positions spread over the
     // table instead of filling one run of it.
     static std::uint64_t hash(const VertexKey& key) {
@@ -103,9 +90,25 @@ private:
         h *= 0xff51afd7ed558ccdull;
         return h ^ (h >> 33);
     }
+    // Asks for the table's memory where a key of this hash starts its probe: the join looks a
+    // few corners ahead, so that the misses of several lookups overlap.
+    void prefetch(std::uint64_t keyHash) const { __builtin_prefetch(slots_.data() + (keyHash & mask_)); }
+    // The index of the vertex with this key (keyHash its hash); a new key becomes the last vertex
+    // and `added` turns true.
+    std::uint32_t find(const VertexKey& key, std::uint64_t keyHash, bool& added) {
+        std::uint64_t at = place(key, keyHash);
+        added = slots_[at] == 0;
+        if (!added) return slots_[at] - 1;
+        keys_.push_back(key);
+        slots_[at] = static_cast<std::uint32_t>(keys_.size());
+        if (2 * keys_.size() > slots_.size()) resize(keys_.size());
+        return static_cast<std::uint32_t>(keys_.size() - 1);
+    }
+
+private:
     // The place of key in the table, or of the first empty slot its probe meets.
-    std::uint64_t place(const VertexKey& key) const {
-        std::uint64_t at = hash(key) & mask_;
+    std::uint64_t place(const VertexKey& key, std::uint64_t keyHash) const {
+        std::uint64_t at = keyHash & mask_;
         while (slots_[at] != 0 && !(keys_[slots_[at] - 1] == key)) at = (at + 1) & mask_;
         return at;
     }
@@ -115,7 +118,8 @@ private:
         while (size < 4 * count) size *= 2;
         mask_ = size - 1;
         slots_.assign(size, 0);
-        for (std::size_t i = 0; i < keys_.size(); ++i) slots_[place(keys_[i])] = static_cast<std::uint32_t>(i + 1);
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            slots_[place(keys_[i], hash(keys_[i]))] = static_cast<std::uint32_t>(i + 1);
     }
     std::uint64_t mask_ = 0;
     std::vector<std::uint32_t> slots_;  // index + 1 of the vertex placed there; 0 for none
@@ -130,8 +134,10 @@ VertexKey keyOf(const Vec3& position, const aiVector3D& normal) {
     return key;
 }
 
-// The most vertices the join makes room for before it has seen them.
+// The most vertices the join makes room for before it has seen them, and how many faces ahead
+// it asks for the table's memory.
 constexpr std::uint64_t kJoinStartVertices = 1u << 24;
+constexpr unsigned kJoinLookAhead = 8;
 
 struct Instance {
     const aiMesh* mesh;
@@ -359,14 +365,30 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
     // a scene that names one mesh many times starts smaller and lets the table grow.
     VertexJoin indexOf(std::min<std::uint64_t>(vertexTotal, kJoinStartVertices));
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
+    std::vector<std::uint64_t> hashes;  // per vertex of the current instance: its key's hash
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
+        const auto keyAt = [&](unsigned v, Vec3& position) {
+            const aiVector3D p = instance.transform * mesh.mVertices[v];
+            position = {p.x, p.y, p.z};
+            return keyOf(position, mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D());
+        };
         slot.assign(mesh.mNumVertices, -1);
+        hashes.resize(mesh.mNumVertices);
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            Vec3 position;
+            hashes[v] = VertexJoin::hash(keyAt(v, position));
+        }
         // A transform that mirrors (negative determinant) turns every triangle's corner order
         // round: swapping two corners keeps the copy facing outwards like the original.
         const bool mirrored = instance.transform.Determinant() < 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
+            if (f + kJoinLookAhead < mesh.mNumFaces) {
+                const aiFace& ahead = mesh.mFaces[f + kJoinLookAhead];
+                for (unsigned c = 0; c < ahead.mNumIndices && c < 3; ++c)
+                    if (ahead.mIndices[c] < mesh.mNumVertices) indexOf.prefetch(hashes[ahead.mIndices[c]]);
+            }
             if (!isTriangle(face)) continue;
             std::uint32_t corners[3];
             for (int c = 0; c < 3; ++c) {
@@ -376,16 +398,15 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                     return false;
                 }
                 if (slot[v] < 0) {
-                    const aiVector3D p = instance.transform * mesh.mVertices[v];
-                    const Vec3 position{p.x, p.y, p.z};
+                    Vec3 position;
+                    const VertexKey key = keyAt(v, position);
                     if (!std::isfinite(position.x) || !std::isfinite(position.y) ||
                         !std::isfinite(position.z)) {
                         reason = "a coordinate is not a finite number";
                         return false;
                     }
-                    const aiVector3D normal = mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D();
                     bool added = false;
-                    slot[v] = indexOf.find(keyOf(position, normal), added);
+                    slot[v] = indexOf.find(key, hashes[v], added);
                     if (added) joined.vertices.push_back(position);
                 }
                 corners[c] = static_cast<std::uint32_t>(slot[v]);
@@ -433,8 +454,10 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
     // The library's parsers run in a worker process: some malformed files make them crash or
     // loop for ever, and the program must outlive that.
     const auto work = [&path] {
-        Assimp::Importer importer;
-        importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
+        // Never deleted: the worker process ends as soon as it has handed back its answer, and
+        // taking the library's scene apart first would only make the answer later.
+        Assimp::Importer& importer = *new Assimp::Importer;
+        importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
         MeshGeometry imported;
         std::string why;
         const bool ok = importWith(
