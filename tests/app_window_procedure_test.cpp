@@ -17,6 +17,7 @@
 #include "program_run.h"
 #include "render/setup.h"
 #include "scene/object_file.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -79,15 +80,14 @@ std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
             high = std::max(high, v.x);
         }
         extents.push_back(high - low);
-        releaseMeshArrays(mesh, false);
     }
     return extents;
 }
 
 TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     auto app = startedApp();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostrevan-zoom-ends-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const TempFolder temp;
+    const std::filesystem::path& folder = temp.path;
     key(*app, vk::F1 + 10);  // "run / stop": the view keeps still
     const std::vector<float> start = savedExtents(*app, folder);
     key(*app, vk::F1 + 2, 500);  // F3, far past any sensible zoom
@@ -102,7 +102,6 @@ TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     key(*app, vk::F1 + 2, 40);
     const std::vector<float> back = savedExtents(*app, folder);
     for (int i = 0; i < 2; ++i) EXPECT_GT(back[i], start[i]);
-    std::filesystem::remove_all(folder);
     shutDown(*app);
 }
 
@@ -434,9 +433,8 @@ TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
 
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("ostrevan-panel-e2e-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     const std::string script = (folder / "script.txt").string();
     const std::string shot = (folder / "panel.png").string();
     // Click "rotary" (panel x 10, y 10 at the panel's left 600), then the space bar.
@@ -471,7 +469,6 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
         for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
     shutDown(*app);
-    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -55,7 +55,6 @@ struct Opened {
     std::string reason;
     bool ok = false;
     explicit Opened(const std::string& path) { ok = openObject(path, image, mesh, reason); }
-    ~Opened() { releaseMeshArrays(mesh, false); }
 };
 
 TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
@@ -85,7 +84,6 @@ TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
         ASSERT_TRUE(buildMeshFromImage(opened.image, again)) << c.name;
         EXPECT_EQ(again.vertexCount, 8);
         EXPECT_EQ(again.triangles[11].v[2], opened.mesh.triangles[11].v[2]);
-        releaseMeshArrays(again, false);
     }
 }
 
@@ -163,7 +161,7 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     Mesh mesh;
     std::string reason;
     ASSERT_TRUE(openObject(OSTREVAN_SOURCE_DIR "/samples/cube.asc", image, mesh, reason)) << reason;
-    const Mesh before = mesh;
+    const MeshView before = viewOf(mesh);
     for (const auto& c : cases) {
         const std::string path = (folder.path / c.name).string();
         reason.clear();
@@ -175,7 +173,6 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         EXPECT_EQ(mesh.vertices, before.vertices) << c.name;
         EXPECT_EQ(mesh.vertexCount, 8) << c.name;
     }
-    releaseMeshArrays(mesh, false);
 }
 
 // A FIFO that a scene names (a material library, a buffer) is never opened, not even to see
