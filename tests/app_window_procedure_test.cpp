@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/window_procedure.h"
+#include "mesh_files.h"
 #include "program_run.h"
 #include "render/setup.h"
 #include "scene/object_file.h"
@@ -340,6 +342,21 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     shutDown(*app);
 }
 
+// "do triang." with no corner inside the texture area leaves the object alone and records no
+// undo step.
+TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
+    auto app = startedApp();
+    app->textureArea = {1, 1, 2, 2};
+    const std::vector<Vec3> before(app->mesh.vertices.data(), app->mesh.vertices + app->mesh.vertexCount);
+    key(*app, 'T');
+    EXPECT_EQ(app->status.notice, "nothing to subdivide in the texture area");
+    EXPECT_TRUE(app->history.undo.empty());
+    ASSERT_EQ(app->mesh.vertexCount, before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), app->mesh.vertices.data(),
+                           [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+    shutDown(*app);
+}
+
 // The object's positions and triangle corners, what an undo step must bring back.
 std::vector<float> objectOf(const App& app) {
     std::vector<float> object;
@@ -468,6 +485,62 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     for (int y = 10; y < 26; ++y)
         for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
+    shutDown(*app);
+}
+
+// Opening a file starts its view afresh, whatever the view was: an imported one fitted and seen
+// from above (a square lying in its ground plane shows), a .3ds one as at start-up. Y turns the
+// object to the next up axis, named in the strip, and Ctrl+Z turns it back.
+TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
+    auto app = startedApp();
+    TempFolder folder;
+    const std::string flat =
+        folder.write("flat.obj", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nf 1 4 3 2\n");
+    key(*app, vk::F1 + 2, 3);  // zoom in
+    app->rotation.angleY = 40;
+    app->input.customRotation[0] = 7;
+    ASSERT_TRUE(openObjectFrom(*app, flat));
+    EXPECT_EQ(app->rotation.angleY, 0u);
+    EXPECT_EQ(app->input.customRotation[0], 0);
+    EXPECT_TRUE(app->rotation.orbited);
+    EXPECT_EQ(app->rotation.zoom, fittingZoom(app->mesh, app->viewport));
+    renderFrame(*app, frameSettings(*app));
+    const std::uint32_t* frame = app->buffers.frame;
+    const auto lit = std::count_if(frame, frame + app->buffers.pixelCount, [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+    EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 20));  // edge-on it would be a line
+
+    key(*app, vk::F1 + 2);
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    EXPECT_FALSE(app->rotation.orbited);
+    EXPECT_EQ(app->rotation.zoom, 300.0f);
+    EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
+
+    key(*app, 'Y');
+    EXPECT_EQ(app->mesh.placement.up, kUpPlusZ);
+    EXPECT_NE(statusLine(*app).find("cube.3ds, up +Z |"), std::string::npos) << statusLine(*app);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.placement.up, kUpMinusY);
+    EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
+    shutDown(*app);
+}
+
+// A sheet of two faces on the same corners, wound opposite ways, has no vertex normal of its own:
+// each corner takes its first face's, so the start-up Phong model lights it as Gouraud does.
+TEST(WindowProcedure, ADoubleSidedSheetIsLitUnderPhongAndGouraud) {
+    auto app = startedApp();
+    TempFolder folder;
+    ASSERT_TRUE(openObjectFrom(*app, folder.write("sheet.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                                               "f 1 2 3\nf 1 3 4\nf 1 3 2\nf 1 4 3\n")));
+    for (const int model : {15, 2}) {
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        renderFrame(*app, frameSettings(*app));
+        const std::uint32_t* frame = app->buffers.frame;
+        const auto lit = std::count_if(frame, frame + app->buffers.pixelCount,
+                                       [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+        EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 10)) << "model " << model;
+    }
     shutDown(*app);
 }
 

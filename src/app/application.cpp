@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/layout.h"
 #include "app/overlays.h"
@@ -23,9 +24,6 @@ namespace ostrevan {
 namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
-const std::string kScreenSizeError = "The screen must be at least 408 by 108 pixels (and at most " +
-                                     std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
-                                     "): smaller ones leave no room for the viewport.";
 
 // The client size to open with: --screen's layout (width by height + 30, both even), the
 // headless default, or 0 x 0 for a window that fills the desktop's usable area.
@@ -54,10 +52,6 @@ int startUp(App& app) {
 
     int width = 0, height = 0;
     requestedClientSize(app, width, height);
-    if ((width != 0 || height != 0) && !viewportForClient(width, height)) {
-        messageBox(app.dialogs, kScreenSizeError, true);
-        return 1;
-    }
     if (app.options.headless) {
         app.window = createHeadlessWindow(width, height);
         if (!app.window) {
@@ -79,7 +73,7 @@ int startUp(App& app) {
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height);
     if (!viewport) {
-        messageBox(app.dialogs, kScreenSizeError, true);
+        messageBox(app.dialogs, screenSizeError(), true);
         return 1;
     }
     app.viewport = *viewport;
@@ -103,6 +97,7 @@ int startUp(App& app) {
         case ObjectOpenResult::Failed: return 1;
     }
     refreshCurrentObject(app);
+    startView(app.rotation, app.mesh, app.viewport);
 
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
@@ -149,7 +144,8 @@ FrameContext frameContext(App& app) {
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
         controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
-                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands,
+                        &app.shadowWork};
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {
@@ -163,6 +159,11 @@ void renderFrame(App& app, const FrameSettings& settings) {
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
 
 void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
+
+void clearCustomRotation(App& app) {
+    app.input.customRotation[0] = app.input.customRotation[1] = 0;
+    app.input.customBase[0] = app.input.customBase[1] = 0;
+}
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 

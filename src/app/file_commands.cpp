@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/history.h"
 #include "app/window_procedure.h"
 #include "app/status.h"
@@ -42,12 +43,13 @@ ObjectOpenResult openObjectFile(App& app) {
     if (!path) return ObjectOpenResult::Cancelled;
     app.lastFolder = folderOf(*path);
     std::string reason;
-    if (!openObject(*path, app.image, app.mesh, reason)) {
+    if (!openObject(*path, app.image, app.mesh, reason, app.options.up)) {
         messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
     app.objectFile = *path;
     app.status.objectName = fileNameOf(*path);
+    if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
     return ObjectOpenResult::Loaded;
 }
 
@@ -62,7 +64,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     std::optional<MeshSnapshot> before = takeSnapshot(app, "opening " + fileNameOf(path));
     std::string reason;
     ObjectImage opened;
-    if (!openObject(path, opened, app.mesh, reason)) {
+    if (!openObject(path, opened, app.mesh, reason, app.options.up)) {
         messageBox(app.dialogs, objectErrorMessage(path, reason), true);
         postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
         return false;
@@ -76,11 +78,19 @@ bool openObjectFrom(App& app, const std::string& path) {
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
     refreshCurrentObject(app);
+    startView(app.rotation, app.mesh, app.viewport);
+    clearCustomRotation(app);
     app.status.objectName = fileNameOf(path);
-    postNotice(app, "opened " + path);
+    const std::string& skipped = app.image.imported.notice;
+    postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
     endPressOnChangedObject(app);
     return true;
+}
+
+std::string refusedWriteText(const std::string& path, const std::string& reason) {
+    std::error_code error;
+    return reason + (std::filesystem::exists(path, error) ? "; the old file is kept" : "");
 }
 
 void dropFile(App& app, const std::string& path) {
@@ -100,8 +110,7 @@ bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
     if (!saveObjectAs(app.mesh, path, reason)) {
-        messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
-        postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
+        reportFailure(app, "could not save " + path + ": " + refusedWriteText(path, reason));
         return false;
     }
     postNotice(app, "saved " + path);
@@ -124,27 +133,40 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
+    if (built && state != 0) app.mesh.placement = MeshPlacement{};
     if (built)
         app.status.objectName = objectNameFor(app, state);
     else
         postNotice(app, kMeshMemoryNotice);
 }
 
+void stepUpAxis(App& app) {
+    std::optional<MeshSnapshot> before = takeSnapshot(app, "up axis");
+    const int up = nextUpAxis(app.mesh.placement.up);
+    turnMesh(app.mesh, up);
+    if (app.mesh.placement.source != kBuiltInObject) app.image.up = up;
+    refreshCurrentObject(app);
+    postNotice(app, std::string("up axis ") + upAxisName(up));
+    if (before) commitIfChanged(app, std::move(*before));
+    endPressOnChangedObject(app);
+}
+
 void saveObjectFiles(App& app) {
     const SaveResult result = saveObjectFiles(app.mesh);
-    if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
-    if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
-    std::string notice;
-    if (result.ascWritten && result.threeDsWritten)
-        notice = std::string("wrote ") + kAscFileName + " and " + k3dsFileName;
-    else if (result.ascWritten || result.threeDsWritten)
-        notice = std::string("wrote ") + (result.ascWritten ? kAscFileName : k3dsFileName) + ", could not write " +
-                 (result.ascWritten ? k3dsFileName : kAscFileName);
+    if (result.ascWritten && result.threeDsWritten) {
+        postNotice(app, std::string("wrote ") + kAscFileName + " and " + k3dsFileName + " in " + folder);
+        return;
+    }
+    std::string text = result.ascWritten ? std::string("wrote ") + kAscFileName + "; " : "";
+    if (!result.ascWritten)
+        text += std::string("could not write ") + kAscFileName + ": " + refusedWriteText(kAscFileName, result.ascReason) + "; ";
+    if (result.threeDsWritten) text += std::string("wrote ") + k3dsFileName + "; ";
     else
-        notice = std::string("could not write ") + kAscFileName + " or " + k3dsFileName;
-    postNotice(app, notice + " in " + folder);
+        text += std::string("could not write ") + k3dsFileName + ": " +
+                refusedWriteText(k3dsFileName, result.threeDsReason) + "; ";
+    reportFailure(app, text + "in " + folder);
 }
 
 void loadTexture(App& app) {

@@ -38,6 +38,7 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
     s.textureCoords = copyOf(mesh.textureCoords.data(), mesh.vertexCount);
     s.faceNormals = copyOf(mesh.faceNormals.data(), mesh.triangleCount);
     s.triangles = copyOf(mesh.triangles.data(), mesh.triangleCount);
+    s.placement = mesh.placement;
     s.objectName = app.status.objectName;
     s.objectFile = app.objectFile;
     s.textureMapping = textureMapping(app);
@@ -66,6 +67,9 @@ bool restore(App& app, const MeshSnapshot& snapshot) {
     std::ranges::copy(snapshot.vertexNormals, mesh.vertexNormals.data());
     std::ranges::copy(snapshot.triangles, mesh.triangles.data());
     std::ranges::copy(snapshot.textureCoords, mesh.textureCoords.data());
+    mesh.placement = snapshot.placement;
+    // An open's step brings its own image back; otherwise the kept image follows the up axis.
+    if (!snapshot.image && snapshot.placement.source != kBuiltInObject) app.image.up = snapshot.placement.up;
     // The mapping may have changed since: the coordinates then follow the present one.
     if (snapshot.textureMapping != textureMapping(app)) computeTextureCoords(mesh, textureMapping(app));
     app.status.objectName = snapshot.objectName;

@@ -24,6 +24,7 @@ struct MeshSnapshot {
     std::vector<Vec3> vertices, faceNormals, vertexNormals;
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
+    MeshPlacement placement;
     std::string objectName;
     std::string objectFile;  // the file named in the title
     // An open replaced the "file" object's image: the image before it, which undo brings back

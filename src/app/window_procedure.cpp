@@ -67,17 +67,17 @@ void takeScreenshot(App& app) {
     const std::string path = std::filesystem::absolute(name, error).string();
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
-    if (writePng(name, width, height, pixels.data()))
+    std::string reason;
+    if (writePng(name, width, height, pixels.data(), &reason))
         postNotice(app, "screenshot " + path);
     else
-        postNotice(app, "could not write the screenshot " + path);
+        reportFailure(app, "could not write the screenshot " + path + ": " + refusedWriteText(name, reason));
 }
 
 // R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
 void resetView(App& app) {
     fitView(app.rotation, app.mesh, app.viewport);
-    app.input.customRotation[0] = app.input.customRotation[1] = 0;
-    app.input.customBase[0] = app.input.customBase[1] = 0;
+    clearCustomRotation(app);
 }
 
 void keyDown(App& app, const Message& message) {
@@ -93,6 +93,7 @@ void keyDown(App& app, const Message& message) {
     if (key == 'X') loadTexture(app);
     if (key == 'O') openObjectCommand(app);
     if (key == 'S') saveObjectAsCommand(app);
+    if (key == 'Y') stepUpAxis(app);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
@@ -196,7 +197,10 @@ void runBezier(App& app) {
     switch (runBezierCommand(state, buttonState(app.panel, ButtonId::ApproximationTolerance),
                              textureMapping(app), app.mesh, app.patches)) {
         case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
-        case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
+        case BezierOutcome::PatchModelBuilt:
+            app.status.objectName = names[state - kBezierPot];
+            app.mesh.placement = MeshPlacement{};
+            break;
         case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
 }
@@ -294,6 +298,7 @@ void runCommand(App& app) {
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
+                case SubdivisionResult::NothingSelected: postNotice(app, "nothing to subdivide in the texture area"); break;
                 case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
             }
             break;

@@ -20,6 +20,7 @@ enum DisplacementScope : int { kScopeWhole = 0, kScopeFacing = 1 };
 enum class SubdivisionResult {
     Subdivided,  // the mesh is replaced; run refreshObject next
     OverLimit,   // a count is above kSubdivisionLimit: nothing happened
+    NothingSelected,  // no triangle has a selected corner: nothing happened
     Refused,     // the system refused memory: the mesh is exactly as before
 };
 
@@ -35,7 +36,8 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
 // positions (the old ones included) become screenVertices times the inverse of
 // rotationMatrix. The vertex and triangle arrays are replaced and the five derived arrays
 // renewed, zero-filled, for the new counts; normals and texture coordinates are for the
-// refreshObject that must follow. Needs vertexCount and triangleCount at most 16000.
+// refreshObject that must follow. Needs vertexCount and triangleCount at most 16000. When no
+// triangle has a selected corner the mesh stays exactly as it is (NothingSelected).
 SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
                                 bool facingOnly);
 

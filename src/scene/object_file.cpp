@@ -71,18 +71,17 @@ bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reaso
     const std::string extension = lowerExtension(path);
     bool written = false;
     if (extension == "3ds") {
-        written = write3dsFile(mesh, path);
+        written = write3dsFile(mesh, path, &reason);
     } else if (extension == "asc") {
-        written = writeAscFile(mesh, path);
+        written = writeAscFile(mesh, path, &reason);
     } else {
         std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
+        if (!exportMeshBytes(mesh, mesh.screenVertices, mesh.rotatedNormals, extension, bytes, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
-        written = writeWholeFile(path, bytes.data(), bytes.size());
+        written = writeWholeFile(path, bytes.data(), bytes.size(), &reason);
     }
-    if (!written) reason = "the file could not be written";
     return written;
 }
 
@@ -132,6 +131,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
         if (!importMeshFile(path, geometry, reason)) return false;
         image = ObjectImage{};
         image.kind = kObjectKindImported;
+        image.up = geometry.up;
         image.imported = std::move(geometry);
         return true;
     }
@@ -142,6 +142,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     }
     image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxWholeFileBytes
     image.kind = objectKindOf(bytes);
+    image.up = k3dsUp;
     image.bytes = std::move(bytes);
     image.imported = MeshGeometry{};
     return true;
@@ -164,13 +165,24 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
         ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
     }
     if (!ok) return false;
+    fresh.placement.source = image.kind;
+    turnMesh(fresh, image.up);
     mesh = std::move(fresh);
     return true;
 }
 
+void turnMesh(Mesh& mesh, int up) {
+    const int from = mesh.placement.up;
+    if (up == from) return;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
+    mesh.placement.up = up;
+}
+
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
-bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {
+bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
+                std::optional<int> up) {
     ObjectImage fresh;
     // The file's bytes, or the importer's answer, may need more memory than is left: refused,
     // that is a file that cannot be opened, with image and mesh untouched.
@@ -180,6 +192,7 @@ bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::st
         reason = kMeshMemoryReason;
         return false;
     }
+    if (up) fresh.up = *up;
     bool memoryRefused = false;
     if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);
@@ -203,8 +216,13 @@ std::string objectErrorMessage(const std::string& path, const std::string& reaso
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     SaveResult result;
-    result.ascWritten = writtenUnlessMemoryRefused([&] { return writeAscFile(mesh, prefix + kAscFileName); });
-    result.threeDsWritten = writtenUnlessMemoryRefused([&] { return write3dsFile(mesh, prefix + k3dsFileName); });
+    bool ascMemory = false, threeDsMemory = false;
+    result.ascWritten = writtenUnlessMemoryRefused(
+        [&] { return writeAscFile(mesh, prefix + kAscFileName, &result.ascReason); }, &ascMemory);
+    result.threeDsWritten = writtenUnlessMemoryRefused(
+        [&] { return write3dsFile(mesh, prefix + k3dsFileName, &result.threeDsReason); }, &threeDsMemory);
+    if (ascMemory) result.ascReason = kSaveMemoryReason;
+    if (threeDsMemory) result.threeDsReason = kSaveMemoryReason;
     return result;
 }
 
