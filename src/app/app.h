@@ -63,6 +63,7 @@ struct InputState {
     std::uint16_t customRotation[2] = {0, 0};               // horizontal, vertical
     std::uint16_t customBase[2] = {0, 0};  // customRotation when the present drag began
     bool middleDrag = false;               // the middle button orbits the view
+    bool middlePans = false;               // Shift was held at the press: the drag pans instead
     int middleLastX = 0, middleLastY = 0;
     int textureAreaDrag = 0;  // 0 none, 1 the second corner, 2 the first
     bool rightDrag = false;
@@ -103,6 +104,8 @@ struct App {
     History history;
     std::string objectFile;  // the path of the file held in the ObjectImage
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
+    bool unsavedChanges = false;  // the mesh changed since the object was opened or last saved
+    double nextFrameAt = 0;  // monotonic seconds: when speed "idle" lets a window draw again
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
     int exitCode = 0;     // carried by the quit message

@@ -153,6 +153,8 @@ FrameContext frameContext(App& app) {
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {
+    app.viewport.centre[0] = app.viewport.VW / 2 + app.rotation.panX;
+    app.viewport.centre[1] = app.viewport.VH / 2 + app.rotation.panY;
     FrameContext context = frameContext(app);
     transformFrame(settings, context);
     applyDragOffsets(app.editDrag, app.mesh);
@@ -178,6 +180,20 @@ FrameSettings frameSettings(const App& app) {
 }
 
 namespace {
+
+// Speed "idle": a window draws no more frames a second than its display shows, each frame
+// starting one refresh period after the last one did (or at once when drawing took longer);
+// without a display the frame pauses 3 ms.
+void paceFrame(App& app) {
+    const int refresh = app.window->refreshRate();
+    if (refresh <= 0) {
+        sleepMilliseconds(3);
+        return;
+    }
+    const double now = monotonicSeconds();
+    app.nextFrameAt = std::max(app.nextFrameAt + 1.0 / refresh, now);
+    sleepUntil(app.nextFrameAt);
+}
 
 // Renders and presents one frame. Afterwards pictureChanging says whether the next frame could
 // differ without any input: the angles moved, or a motion-blur trail is still fading.
@@ -220,7 +236,7 @@ void drawFrame(App& app, const FrameSettings& settings) {
                           kProfilePanelSize, app.profilePanel);
     }
     countFrame(app.status, monotonicSeconds());
-    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
+    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) paceFrame(app);
 }
 
 // How long a still window waits for input before it looks at its notice again.

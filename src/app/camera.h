@@ -19,7 +19,18 @@ void orbitView(RotationState& rotation, int dx, int dy);
 // object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.
 float fittingZoom(const Mesh& mesh, const Viewport& viewport);
 
-// Angles to 0, the orbit undone, and the fitting zoom.
+// The farthest a pan takes the projection centre from the viewport's middle, each way: far
+// enough to bring any part of an object at the largest zoom to the middle.
+inline constexpr std::int32_t kMaxPan = 16384;
+
+// Moves the object with the cursor: the pan grows by (dx, dy) pixels, kept within kMaxPan.
+void panView(RotationState& rotation, int dx, int dy);
+
+// Multiplies the zoom by `factor` in the steps of steppedZoom and pans so that the point under
+// (x, y), a viewport pixel, stays there (to the nearest pixel).
+void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, int x, int y);
+
+// Angles to 0, the orbit and the pan undone, and the fitting zoom.
 void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
 
 }  // namespace ostrevan

@@ -63,7 +63,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             if (!value(options.texturePath)) return false;
         } else if (argument == "--formats") {
             options.formats = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
@@ -99,7 +99,7 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
+           "[--texture FILE] [--formats] [-h|--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
            "  --threads N     render with N threads (default: the usable processors, at most 32)\n"

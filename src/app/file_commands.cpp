@@ -79,6 +79,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     app.status.objectName = fileNameOf(path);
     postNotice(app, "opened " + path);
     if (before) commitIfChanged(app, std::move(*before));
+    app.unsavedChanges = false;
     endPressOnChangedObject(app);
     return true;
 }
@@ -105,6 +106,7 @@ bool saveObjectTo(App& app, const std::string& path) {
         return false;
     }
     postNotice(app, "saved " + path);
+    app.unsavedChanges = false;
     return true;
 }
 
@@ -137,8 +139,10 @@ void saveObjectFiles(App& app) {
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     std::string notice;
-    if (result.ascWritten && result.threeDsWritten)
+    if (result.ascWritten && result.threeDsWritten) {
         notice = std::string("wrote ") + kAscFileName + " and " + k3dsFileName;
+        app.unsavedChanges = false;
+    }
     else if (result.ascWritten || result.threeDsWritten)
         notice = std::string("wrote ") + (result.ascWritten ? kAscFileName : k3dsFileName) + ", could not write " +
                  (result.ascWritten ? k3dsFileName : kAscFileName);

@@ -1,6 +1,7 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/status.h"
 #include "app/window_procedure.h"
@@ -59,6 +60,8 @@ void resizeClientArea(App& app, int width, int height) {
             app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
             app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
                                            kMinZoom, kMaxZoom);
+            app.rotation.panX = static_cast<std::int32_t>(std::lround(static_cast<double>(app.rotation.panX) * viewport.VH / old.VH));
+            app.rotation.panY = static_cast<std::int32_t>(std::lround(static_cast<double>(app.rotation.panY) * viewport.VH / old.VH));
             app.textureArea = refitTextureArea(app.textureArea, old, viewport);
             endEditDrag(app.editDrag);
         }

@@ -21,7 +21,7 @@ void releaseBuffers(PixelBuffers& buffers);
 // The window's client area is now width x height: the composition starts anew, and the
 // viewport, its buffers, the centre and the panels follow the layout of that size (a client
 // area below the smallest layout keeps the smallest one). The object keeps its size relative
-// to the viewport height, the texture area its place relative to the viewport; an editing drag
+// to the viewport height (its pan too), the texture area its place relative to the viewport; an editing drag
 // ends. When the new buffers cannot be had the old layout stays and a notice says so.
 void resizeClientArea(App& app, int width, int height);
 

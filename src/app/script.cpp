@@ -45,6 +45,9 @@ std::uint16_t keyCodeForName(const std::string& rawName) {
     if (name == "ESCAPE") return vk::Escape;
     if (name == "ADD") return vk::Add;
     if (name == "SUBTRACT") return vk::Subtract;
+    if (name == "PLUS") return vk::Plus;
+    if (name == "MINUS") return vk::Minus;
+    if (name == "5") return vk::Digit5;
     int n = 0;
     if (name.size() >= 2 && name[0] == 'F' && parseInt(name.substr(1), 1, 12, n))
         return static_cast<std::uint16_t>(vk::F1 + n - 1);
@@ -109,6 +112,9 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         } else if (verb == "rrelease") {
             ok = point(ScriptAction::RightRelease);
         } else if (verb == "mpress") {
+            // A trailing SHIFT holds Shift at the press: the drag pans instead of orbiting.
+            out.shift = w.size() == 4 && upper(w[3]) == "SHIFT";
+            if (out.shift) w.pop_back();
             ok = point(ScriptAction::MiddlePress);
         } else if (verb == "mrelease") {
             ok = point(ScriptAction::MiddleRelease);

@@ -73,15 +73,26 @@ void takeScreenshot(App& app) {
         postNotice(app, "could not write the screenshot " + path);
 }
 
-// R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
+// R: the angles, the orbit, the pan and the "cust" rotation back to 0, and the whole object in
+// view.
 void resetView(App& app) {
     fitView(app.rotation, app.mesh, app.viewport);
     app.input.customRotation[0] = app.input.customRotation[1] = 0;
     app.input.customBase[0] = app.input.customBase[1] = 0;
 }
 
+// Esc and the close button: true when nothing is unsaved or the user chose to quit anyway.
+bool quitConfirmed(App& app) {
+    return !app.unsavedChanges ||
+           askQuestion(app.dialogs, "The object has changed since it was opened or saved. Quit without saving?",
+                       "Quit");
+}
+
 void keyDown(App& app, const Message& message) {
-    const std::uint16_t key = message.key;
+    // The main keyboard's + (=) and - are the keypad's.
+    const std::uint16_t key = message.key == vk::Plus    ? vk::Add
+                              : message.key == vk::Minus ? vk::Subtract
+                                                         : message.key;
     if (message.ctrl && (key == 'Z' || key == 'Y')) {
         if (key == 'Y' || message.shift)
             redoMeshChange(app);
@@ -99,15 +110,22 @@ void keyDown(App& app, const Message& message) {
     if (key == vk::Escape) {
         if (app.help.shown)
             showHelp(app, false);
-        else
+        else if (quitConfirmed(app))
             app.window->postMessage({MessageKind::Quit});
     }
 }
 
-// Each notch runs "zoom in" (away from the user) or "zoom out" as its key would.
-void wheel(App& app, int notches) {
+// Each notch steps "zoom in" (away from the user) or "zoom out" as its key would; over the
+// viewport the zoom keeps the point under the cursor in its place, elsewhere it is the button's.
+void wheel(App& app, const Message& message) {
+    const int notches = message.notches;
     for (int i = 0; i < notches || i < -notches; ++i) {
         if (keyToButton(app.panel, app.drawTarget, notches > 0 ? vk::Add : vk::Subtract)) copyControlPanel(app);
+        if (inViewport(app.viewport, message.x, message.y)) {
+            app.panel.pendingCommand = 0;
+            zoomAbout(app.rotation, app.viewport, std::bit_cast<float>(notches > 0 ? kZoomIn : kZoomOut),
+                      message.x - 1, message.y - kNameStripHeight);
+        }
         runCommand(app);
     }
 }
@@ -149,7 +167,10 @@ void mouseMove(App& app, int x, int y) {
             in.customBase[1] + (static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2));
     }
     if (in.middleDrag) {
-        orbitView(app.rotation, x - in.middleLastX, y - in.middleLastY);
+        if (in.middlePans)
+            panView(app.rotation, x - in.middleLastX, y - in.middleLastY);
+        else
+            orbitView(app.rotation, x - in.middleLastX, y - in.middleLastY);
         in.middleLastX = x;
         in.middleLastY = y;
     }
@@ -329,16 +350,20 @@ void windowProcedure(App& app, const Message& message) {
         case MessageKind::RightButtonUp: app.input.rightDrag = false; break;
         case MessageKind::MiddleButtonDown:
             app.input.middleDrag = true;
+            app.input.middlePans = message.shift;
             app.input.middleLastX = message.x;
             app.input.middleLastY = message.y;
             break;
         case MessageKind::MiddleButtonUp: app.input.middleDrag = false; break;
-        case MessageKind::Wheel: wheel(app, message.notches); break;
+        case MessageKind::Wheel: wheel(app, message); break;
         case MessageKind::Resize:
             resizeClientArea(app, message.x, message.y);
             if (app.help.shown) showHelp(app, true);
             break;
         case MessageKind::DropFile: dropFile(app, message.path); break;
+        case MessageKind::Close:
+            if (quitConfirmed(app)) app.window->destroy();
+            break;
         case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
         case MessageKind::Quit: break;
     }

@@ -128,7 +128,7 @@ void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, 
     if (!editDragActive(drag) || mode == kEditOff) return;
     if (recordEmpty(readPickRecord(pick, x, y, recordSize(mode)))) return;
     const Matrix3 inverse = invertMatrix(rotation.zoomedMatrix);
-    const float cx = static_cast<float>(viewport.VW / 2), cy = static_cast<float>(viewport.VH / 2);
+    const float cx = static_cast<float>(viewport.centre[0]), cy = static_cast<float>(viewport.centre[1]);
     const DraggedVertices d = draggedVertices(drag);
     Vec3 model[6];
     for (int k = 0; k < d.count; ++k) {

@@ -46,6 +46,8 @@ public:
 
     bool shown() const override { return true; }
 
+    int refreshRate() const override { return 0; }
+
     void clientSize(int& width, int& height) const override {
         width = area_.width;
         height = area_.height;

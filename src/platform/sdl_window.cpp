@@ -26,6 +26,10 @@ std::uint16_t virtualKeyFor(SDL_Keycode key) {
         case SDLK_ESCAPE: return vk::Escape;
         case SDLK_KP_PLUS: return vk::Add;
         case SDLK_KP_MINUS: return vk::Subtract;
+        case SDLK_PLUS:
+        case SDLK_EQUALS: return vk::Plus;
+        case SDLK_MINUS: return vk::Minus;
+        case SDLK_5: return vk::Digit5;
         default: return 0;
     }
 }
@@ -96,6 +100,15 @@ public:
 
     bool shown() const override { return window_ != nullptr && !hidden_; }
 
+    int refreshRate() const override {
+        constexpr int kUnknownRefresh = 60;
+        SDL_DisplayMode mode{};
+        const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+        if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+            return kUnknownRefresh;
+        return mode.refresh_rate;
+    }
+
     void clientSize(int& width, int& height) const override {
         width = area_.width;
         height = area_.height;
@@ -161,6 +174,7 @@ private:
                     break;
                 message.x = event.button.x;
                 message.y = event.button.y;
+                message.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
                 queue_.push_back(message);
                 break;
             }
@@ -182,7 +196,7 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) destroy();
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) queue_.push_back(Message{MessageKind::Close});
                 else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
                 else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_HIDDEN)
                     hidden_ = true;
@@ -200,7 +214,7 @@ private:
                     queue_.push_back(message);
                 }
                 break;
-            case SDL_QUIT:  // an interrupt or termination signal: close as the close button does
+            case SDL_QUIT:  // an interrupt or termination signal: closes without asking
                 destroy();
                 break;
             default:

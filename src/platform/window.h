@@ -58,6 +58,10 @@ public:
     // headless backend is always shown.
     virtual bool shown() const = 0;
 
+    // How many frames a second the display the window is on shows: its refresh rate, 60 where
+    // the system does not say; 0 for the headless backend, which has no display.
+    virtual int refreshRate() const = 0;
+
     // The size of the composed client area.
     virtual void clientSize(int& width, int& height) const = 0;
 
@@ -74,11 +78,13 @@ inline constexpr int kMinClientWidth = 408, kMinClientHeight = 138;
 // otherwise the client area has the given size (each 1..kMaxClientSize). A system without a
 // display (or with only SDL's off-screen and dummy drivers) gives no window. SDL events become
 // messages: key down (and each key repeat) for F1..F12, Tab, Space, Escape, keypad + and -
-// (Add, Subtract) and the letters A..Z with the Ctrl and Shift state (other keys are dropped);
-// left, middle and right button down and up, wheel notches and mouse moves at client
-// coordinates; a new client size as Resize (several in a row become the last one); a file
-// dropped onto the window as DropFile with its path; the close button destroys the window and
-// gives Destroy. Returns nullptr with a reason in `error`.
+// (Add, Subtract), the main keyboard's + or = (Plus) and - (Minus), the digit 5 and the letters
+// A..Z with the Ctrl and Shift state (other keys are dropped); left, middle and right button down
+// (with the Shift state) and up, wheel notches and mouse moves at client coordinates; a new
+// client size as Resize (several in a row become the last one); a file dropped onto the window
+// as DropFile with its path; the close button gives Close (the window stays until destroy); a
+// termination signal destroys the window and gives Destroy. Returns nullptr with a reason in
+// `error`.
 std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
                                         int clientHeight, std::string& error);
 

@@ -19,7 +19,7 @@ inline constexpr int kMaxScreenHeight = kMaxClientSize - kNameStripHeight;
 struct Viewport {
     std::uint16_t SW, SH;  // screen size, even
     std::uint16_t VW, VH;  // viewport size: SW - 400, SH - 100
-    std::int32_t centre[4];  // VW / 2, VH / 2, 0, 0
+    std::int32_t centre[4];  // the projection centre: VW / 2, VH / 2 plus the pan; 0, 0
 };
 
 // The viewport for a measured screen: both sizes rounded down to even. Empty when less than an
