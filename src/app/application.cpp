@@ -54,7 +54,7 @@ int startUp(App& app) {
 
     int width = 0, height = 0;
     requestedClientSize(app, width, height);
-    if ((width != 0 || height != 0) && !viewportForClient(width, height)) {
+    if ((width != 0 || height != 0) && !viewportForClient(width, height, false)) {
         messageBox(app.dialogs, kScreenSizeError, true);
         return 1;
     }
@@ -77,7 +77,7 @@ int startUp(App& app) {
     }
     // A window fitted to the desktop takes its layout from the client area it was given.
     app.window->clientSize(width, height);
-    const auto viewport = viewportForClient(width, height);
+    const auto viewport = viewportForClient(width, height, false);
     if (!viewport) {
         messageBox(app.dialogs, kScreenSizeError, true);
         return 1;

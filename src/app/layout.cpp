@@ -9,7 +9,9 @@
 
 namespace ostrevan {
 
-std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight) {
+std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight, bool panelsHidden) {
+    if (panelsHidden)
+        return makeViewport(clientWidth + kPanelWidth, clientHeight - kNameStripHeight + kBottomStrip);
     return makeViewport(clientWidth, clientHeight - kNameStripHeight);
 }
 
@@ -46,7 +48,7 @@ void resizeClientArea(App& app, int width, int height) {
     app.window->resizeClient(width, height);
     const Viewport old = app.viewport;
     const std::optional<Viewport> laidOut =
-        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
+        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight), app.panelsHidden);
     const Viewport viewport = laidOut.value_or(old);  // client sizes come checked, 1..kMaxClientSize
     if (viewport.VW != old.VW || viewport.VH != old.VH) {
         PixelBuffers buffers;

@@ -8,8 +8,11 @@
 namespace ostrevan {
 
 // The layout for a client area: SW = width and SH = height - 30, each rounded down to even,
-// viewport SW - 400 by SH - 100. Empty when less than an 8 x 8 viewport would remain.
-std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight);
+// viewport SW - 400 by SH - 100. With the panels hidden the screen reaches past the client area
+// by the panel column and the bottom strip, so that the viewport takes the whole width and the
+// height below the name strip and the panels' places lie outside. Empty when less than an 8 x 8
+// viewport would remain, or when the screen would be larger than makeViewport takes.
+std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight, bool panelsHidden);
 
 // Allocates the four per-pixel buffers for the viewport (zero-filled pages). False, with
 // nothing allocated, when the system refuses memory.

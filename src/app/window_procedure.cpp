@@ -81,6 +81,20 @@ void resetView(App& app) {
     app.input.customBase[0] = app.input.customBase[1] = 0;
 }
 
+// F10: hides or shows the control panel and the profile panel; the viewport is laid out anew
+// for the same client area.
+void togglePanels(App& app) {
+    int width = 0, height = 0;
+    app.window->clientSize(width, height);
+    if (!viewportForClient(width, height, !app.panelsHidden)) {
+        postNotice(app, "the window is too large to lay out without the panels");
+        return;
+    }
+    app.panelsHidden = !app.panelsHidden;
+    resizeClientArea(app, width, height);
+    if (app.help.shown) showHelp(app, true);
+}
+
 // Esc and the close button: true when nothing is unsaved or the user chose to quit anyway.
 bool quitConfirmed(App& app) {
     return !app.unsavedChanges ||
@@ -107,6 +121,7 @@ void keyDown(App& app, const Message& message) {
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
+    if (key == vk::F10) togglePanels(app);
     if (key == vk::Escape) {
         if (app.help.shown)
             showHelp(app, false);
@@ -135,12 +150,6 @@ void leftButtonDown(App& app, int x, int y) {
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (currentSweptObject(app) != SweptObject::none || editMode != kEditOff)
         app.history.pending = takeSnapshot(app, editMode != kEditOff ? "mesh edit" : "profile change");
-    if (buttonState(app.panel, ButtonId::Rotary) == 3) {
-        app.input.rotationAnchorX = static_cast<std::int16_t>(x);
-        app.input.rotationAnchorY = static_cast<std::int16_t>(y);
-        app.input.customBase[0] = app.input.customRotation[0];
-        app.input.customBase[1] = app.input.customRotation[1];
-    }
     if (inViewport(app.viewport, x, y)) {
         const int px = x - 1, py = y - kNameStripHeight;
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
@@ -148,6 +157,13 @@ void leftButtonDown(App& app, int x, int y) {
         if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
         pickElement(app.editDrag, app.pick, editMode, px, py, app.mesh);
+    }
+    // In "cust" a drag turns the object, unless it took hold of an edit marker.
+    if (buttonState(app.panel, ButtonId::Rotary) == 3 && !editDragActive(app.editDrag)) {
+        app.input.rotationAnchorX = static_cast<std::int16_t>(x);
+        app.input.rotationAnchorY = static_cast<std::int16_t>(y);
+        app.input.customBase[0] = app.input.customRotation[0];
+        app.input.customBase[1] = app.input.customRotation[1];
     }
     if (inControlPanel(app.viewport, x, y) &&
         pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
