@@ -106,6 +106,7 @@ struct App {
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool unsavedChanges = false;  // the mesh changed since the object was opened or last saved
     double nextFrameAt = 0;  // monotonic seconds: when speed "idle" lets a window draw again
+    bool perspectiveShown = false;  // key 5: the perspective view instead of the orthographic one
     bool panelsHidden = false;  // F10: the viewport takes the panels' room
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/layout.h"
 #include "app/overlays.h"
@@ -12,6 +13,7 @@
 #include "modelling/sweeps.h"
 #include "platform/client_area.h"
 #include "platform/clock.h"
+#include "render/perspective.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
 #include "shading/light_maps.h"
@@ -155,6 +157,8 @@ FrameContext frameContext(App& app) {
 void renderFrame(App& app, const FrameSettings& settings) {
     app.viewport.centre[0] = app.viewport.VW / 2 + app.rotation.panX;
     app.viewport.centre[1] = app.viewport.VH / 2 + app.rotation.panY;
+    app.rotation.perspective =
+        app.perspectiveShown ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh))) : 0;
     FrameContext context = frameContext(app);
     transformFrame(settings, context);
     applyDragOffsets(app.editDrag, app.mesh);

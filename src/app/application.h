@@ -23,7 +23,9 @@ void shutDown(App& app);
 // The records one frame works on, taken from the App.
 FrameContext frameContext(App& app);
 
-// One frame: transformFrame, the dragged vertices moved, rasterizeFrame, then the overlays.
+// One frame: the projection centre (the viewport's middle plus the pan) and the perspective
+// camera distance (while key 5's view shows) set, transformFrame, the dragged vertices moved,
+// rasterizeFrame, then the overlays.
 void renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.

@@ -35,12 +35,17 @@ void orbitView(RotationState& rotation, int dx, int dy) {
     rotation.orbited = true;
 }
 
-float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+double boundingRadius(const Mesh& mesh) {
     double farthest = 0;
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         const Vec3 v = mesh.vertices[i];
-        farthest = std::max(farthest, std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z));
+        farthest = std::max(farthest, double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
     }
+    return std::sqrt(farthest);
+}
+
+float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+    const double farthest = boundingRadius(mesh);
     if (!(farthest > 0) || !std::isfinite(farthest)) return static_cast<float>(viewport.VH / 2);
     const auto zoom = static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
     return std::clamp(zoom, kMinZoom, kMaxZoom);

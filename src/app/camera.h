@@ -14,6 +14,10 @@ inline constexpr double kFitShare = 0.9;
 // angle step (1/512 of a turn) per pixel, the side facing the viewer following the mouse.
 void orbitView(RotationState& rotation, int dx, int dy);
 
+// The distance from the origin of the vertex farthest from it (0 for no vertices; not finite
+// when a coordinate is not).
+double boundingRadius(const Mesh& mesh);
+
 // The zoom at which a sphere about the origin through the vertex farthest from it spans
 // kFitShare of the viewport's smaller side, so the object stays inside at every angle. An
 // object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.

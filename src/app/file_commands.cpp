@@ -1,6 +1,8 @@
 #include "app/file_commands.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/application.h"
 #include "app/history.h"
@@ -9,6 +11,7 @@
 #include "modelling/solids.h"
 #include "modelling/patch_model.h"
 #include "modelling/sweep_commands.h"
+#include "render/perspective.h"
 #include "scene/object_file.h"
 #include "shading/textures.h"
 
@@ -32,6 +35,21 @@ std::string folderOf(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return (error ? std::filesystem::path(path) : absolute).parent_path().string();
+}
+
+// Runs `save` while the screenVertices hold the last frame's positions as the orthographic view
+// shows them: a file saved from the perspective view holds the object, not its foreshortened
+// picture. The perspective positions come back afterwards.
+template <class Save>
+auto withOrthographicPositions(App& app, Save save) {
+    Mesh& mesh = app.mesh;
+    if (app.rotation.perspective <= 0) return save();
+    const std::vector<Vec3> shown(mesh.screenVertices, mesh.screenVertices + mesh.vertexCount);
+    const PerspectiveView view = perspectiveView(app.rotation.perspective, app.viewport);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.screenVertices[i] = orthographicPoint(shown[i], view);
+    const auto result = save();
+    std::ranges::copy(shown, mesh.screenVertices);
+    return result;
 }
 
 }  // namespace
@@ -100,7 +118,7 @@ void saveObjectAsCommand(App& app) {
 bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
-    if (!saveObjectAs(app.mesh, path, reason)) {
+    if (!withOrthographicPositions(app, [&] { return saveObjectAs(app.mesh, path, reason); })) {
         messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
         postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
         return false;
@@ -133,7 +151,7 @@ void buildCurrentObject(App& app) {
 }
 
 void saveObjectFiles(App& app) {
-    const SaveResult result = saveObjectFiles(app.mesh);
+    const SaveResult result = withOrthographicPositions(app, [&] { return saveObjectFiles(app.mesh); });
     if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
     if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
     std::error_code error;

@@ -122,6 +122,10 @@ void keyDown(App& app, const Message& message) {
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
     if (key == vk::F10) togglePanels(app);
+    if (key == vk::Digit5) {
+        app.perspectiveShown = !app.perspectiveShown;
+        app.status.view = app.perspectiveShown ? "perspective" : "";
+    }
     if (key == vk::Escape) {
         if (app.help.shown)
             showHelp(app, false);
@@ -328,7 +332,8 @@ void runCommand(App& app) {
             break;
         case ButtonId::DoTriangulation:
             switch (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
-                                  buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
+                                  buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing,
+                                  perspectiveView(app.rotation.perspective, app.viewport))) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
                 case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;

@@ -60,7 +60,8 @@ std::uint32_t depthClearValue(int shadingModel);
 // Starts the image (black, or faded with "mot. blur") and clears the depth buffer (for the
 // banded models other than 0 rasterizeFrame clears instead, band by band; the fade is always
 // done here), builds the rotation and zoomed matrices, projects the vertices and the control
-// points into screenVertices (not yet centred) and rotates the normals; for model 0 then draws
+// points into screenVertices (not yet centred; divided by depth while rotation.perspective is
+// not 0) and rotates the normals; for model 0 then draws
 // the floor and the shadows.
 void transformFrame(const FrameSettings& settings, FrameContext& context);
 
