@@ -384,7 +384,7 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
                 << "panel pixel " << x << "," << y;
     auto reference = createHeadlessWindow(400, 30);
-    reference->drawTextLine(10, 10, shadingModelName(0), kShadingModelNameLength);
+    reference->drawTextLine(10, 10, shadingModelName(0), kShadingModelNameLength, 1);
     int refWidth = 0, refHeight = 0;
     const std::vector<std::uint32_t> name = reference->clientPixels(refWidth, refHeight);
     for (int y = 10; y < 26; ++y)

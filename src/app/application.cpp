@@ -29,16 +29,16 @@ const std::string kScreenSizeError = "The screen must be at least 408 by 108 pix
                                      std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
                                      "): smaller ones leave no room for the viewport.";
 
-// The client size to open with: --screen's layout (width by height + 30, both even), the
-// headless default, or 0 x 0 for a window that fills the desktop's usable area.
-void requestedClientSize(const App& app, int& width, int& height) {
+// The client size to open with at a scale: --screen's layout (width by height + 30 x scale,
+// both even), the headless default, or 0 x 0 for a window that fills the desktop's usable area.
+void requestedClientSize(const App& app, int scale, int& width, int& height) {
     width = height = 0;
     if (app.options.screenWidth) {
         width = *app.options.screenWidth & ~1;
-        height = (*app.options.screenHeight & ~1) + kNameStripHeight;
+        height = (*app.options.screenHeight & ~1) + kNameStripHeight * scale;
     } else if (app.options.headless) {
         width = kHeadlessWidth;
-        height = kHeadlessHeight + kNameStripHeight;
+        height = kHeadlessHeight + kNameStripHeight * scale;
     }
 }
 
@@ -54,9 +54,12 @@ int startUp(App& app) {
     else
         takeLeadingDialogAnswers(app);
 
+    // A window learns the desktop's scale once it is open; the size it opens with is checked at
+    // the scale asked for, or at the least one.
+    int scale = app.options.scale.value_or(1);
     int width = 0, height = 0;
-    requestedClientSize(app, width, height);
-    if ((width != 0 || height != 0) && !viewportForClient(width, height, false)) {
+    requestedClientSize(app, scale, width, height);
+    if ((width != 0 || height != 0) && !viewportForClient(width, height, false, scale)) {
         messageBox(app.dialogs, kScreenSizeError, true);
         return 1;
     }
@@ -77,9 +80,15 @@ int startUp(App& app) {
             return 1;
         }
     }
+    if (!app.options.scale && app.window->desktopScale() != scale) {
+        scale = app.window->desktopScale();
+        int scaledWidth = 0, scaledHeight = 0;
+        requestedClientSize(app, scale, scaledWidth, scaledHeight);
+        if (scaledHeight != height) app.window->resizeClient(scaledWidth, scaledHeight);
+    }
     // A window fitted to the desktop takes its layout from the client area it was given.
     app.window->clientSize(width, height);
-    const auto viewport = viewportForClient(width, height, false);
+    const auto viewport = viewportForClient(width, height, false, scale);
     if (!viewport) {
         messageBox(app.dialogs, kScreenSizeError, true);
         return 1;
@@ -170,10 +179,10 @@ int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::Tex
 
 void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
 
-int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
+int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth * viewport.scale; }
 
 int profileTop(const Viewport& viewport) {
-    return std::max(viewport.SH - 5 * kBottomStrip, kControlPanelHeight);
+    return std::max(viewport.SH - 5 * kBottomStrip * viewport.scale, kControlPanelHeight * viewport.scale);
 }
 
 FrameSettings frameSettings(const App& app) {
@@ -219,25 +228,26 @@ void drawFrame(App& app, const FrameSettings& settings) {
     }
 
     Window& window = *app.window;
-    window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
+    const int top = nameStripHeight(app.viewport), scale = app.viewport.scale;
+    window.copyBitmap(0, top, app.viewport.VW, app.viewport.VH, app.buffers.frame);
     if (app.help.shown)
-        window.copyBitmap((app.viewport.VW - app.help.width) / 2,
-                          kNameStripHeight + (app.viewport.VH - app.help.height) / 2, app.help.width,
-                          app.help.height, app.help.pixels.data());
+        copyScaledBitmap(window, (app.viewport.VW - app.help.width * scale) / 2,
+                         top + (app.viewport.VH - app.help.height * scale) / 2, app.help.width, app.help.height,
+                         app.help.pixels.data(), scale);
     const bool profileShown = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none;
     // Once no swept object is current nothing draws the panel's place: it gets the background
     // again (before the control panel, which a small screen lets it overlap).
     if (app.profilePanelShown && !profileShown) {
         const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
-        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
-                          kProfilePanelSize, background.data());
+        copyScaledBitmap(window, panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                         kProfilePanelSize, background.data(), scale);
     }
     app.profilePanelShown = profileShown;
     copyControlPanel(app);
     if (profileShown) {
         drawProfilePanel(app.profile.curve, app.profilePanel);
-        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
-                          kProfilePanelSize, app.profilePanel);
+        copyScaledBitmap(window, panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                         kProfilePanelSize, app.profilePanel, scale);
     }
     countFrame(app.status, monotonicSeconds());
     if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) paceFrame(app);

@@ -40,12 +40,12 @@ int textureMapping(const App& app);
 // The after-change refresh of the current object for the current mapping.
 void refreshCurrentObject(App& app);
 
-// The client x of the control panel and the profile panel: SW - 400.
+// The client x of the control panel and the profile panel: SW - 400 x scale.
 int panelLeft(const Viewport& viewport);
 
-// The client y of the profile panel: SH - 500, but never above the bottom of the control panel
-// (row 250), so that on screens under 750 rows the two stay apart (the profile panel's lowest
-// rows may then lie below the client area).
+// The client y of the profile panel: SH - 500 x scale, but never above the bottom of the control
+// panel (row 250 x scale), so that on screens under 750 x scale rows the two stay apart (the
+// profile panel's lowest rows may then lie below the client area).
 int profileTop(const Viewport& viewport);
 
 }  // namespace ostrevan

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/shown_text.h"
+#include "platform/window.h"
 #include "scene/object_file.h"
 #include "platform/threads.h"
 
@@ -44,17 +45,19 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             }
             options.screenWidth = w;
             options.screenHeight = h;
-        } else if (argument == "--threads") {
+        } else if (argument == "--threads" || argument == "--scale") {
+            const bool threads = argument == "--threads";
+            const int most = threads ? kMaxThreads : kMaxScale;
             std::string count;
             if (!value(count)) return false;
             int n = 0;
             const auto parsed = std::from_chars(count.data(), count.data() + count.size(), n);
-            if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 ||
-                n > kMaxThreads) {
-                error = "bad thread count '" + shownText(count) + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
+            if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 || n > most) {
+                error = std::string(threads ? "bad thread count '" : "bad scale '") + shownText(count) +
+                        "' (expected 1 to " + std::to_string(most) + ")";
                 return false;
             }
-            options.threads = n;
+            (threads ? options.threads : options.scale) = n;
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--script") {
@@ -98,10 +101,12 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 }  // namespace
 
 std::string usageText() {
-    return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
+    return "usage: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless] [--script FILE] "
            "[--texture FILE] [--formats] [-h|--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
+           "  --scale N       draw the panels, the name strip and the key overlay N times as large,\n"
+           "                  1 to 4 (default: the desktop's scale; headless: 1)\n"
            "  --threads N     render with N threads (default: the usable processors, at most 32)\n"
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"

@@ -1,6 +1,6 @@
 #pragma once
-// The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
-// [--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]
+// The command line: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless]
+// [--script FILE] [--texture FILE] [--formats] [-h|--help] [--version] [OBJECT-FILE]
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@ namespace ostrevan {
 
 struct Options {
     std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    std::optional<int> scale;    // 1..kMaxScale: the panels' and the strip's scale; default: the desktop's
     std::optional<int> threads;  // 1..kMaxThreads frame workers; default: the usable processors
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none

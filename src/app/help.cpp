@@ -61,13 +61,14 @@ const std::vector<const char*>& helpLines() {
 
 }  // namespace
 
-void drawHelp(const Viewport& viewport, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+void drawHelp(const Viewport& viewport, int scale, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     const std::vector<const char*>& lines = helpLines();
     std::size_t longest = 0;
     for (const char* line : lines) longest = std::max(longest, std::strlen(line));
-    width = std::min<int>(static_cast<int>(longest) * kGlyphWidth + 2 * kMargin, viewport.VW);
+    const int roomWidth = viewport.VW / scale, roomHeight = viewport.VH / scale;
+    width = std::min<int>(static_cast<int>(longest) * kGlyphWidth + 2 * kMargin, roomWidth);
     const int columns = (width - 2 * kMargin) / kGlyphWidth;
-    const int rows = std::min<int>(static_cast<int>(lines.size()), (viewport.VH - 2 * kMargin) / kLineHeight);
+    const int rows = std::min<int>(static_cast<int>(lines.size()), (roomHeight - 2 * kMargin) / kLineHeight);
     if (columns < 1 || rows < 1) {
         width = height = 0;
         pixels.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/status.h"
 #include "app/window_procedure.h"
@@ -9,10 +10,27 @@
 
 namespace ostrevan {
 
-std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight, bool panelsHidden) {
+std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight, bool panelsHidden, int scale) {
+    const int screenHeight = clientHeight - kNameStripHeight * scale;
     if (panelsHidden)
-        return makeViewport(clientWidth + kPanelWidth, clientHeight - kNameStripHeight + kBottomStrip);
-    return makeViewport(clientWidth, clientHeight - kNameStripHeight);
+        return makeViewport(clientWidth + kPanelWidth * scale, screenHeight + kBottomStrip * scale, scale);
+    return makeViewport(clientWidth, screenHeight, scale);
+}
+
+void copyScaledBitmap(Window& window, int x, int y, int width, int height, const std::uint32_t* pixels,
+                      int scale) {
+    if (scale == 1) {
+        window.copyBitmap(x, y, width, height, pixels);
+        return;
+    }
+    const int scaledWidth = width * scale;
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(scaledWidth) * height * scale);
+    for (int row = 0; row < height * scale; ++row) {
+        const std::uint32_t* source = pixels + static_cast<std::size_t>(row / scale) * width;
+        std::uint32_t* target = scaled.data() + static_cast<std::size_t>(row) * scaledWidth;
+        for (int column = 0; column < scaledWidth; ++column) target[column] = source[column / scale];
+    }
+    window.copyBitmap(x, y, scaledWidth, height * scale, scaled.data());
 }
 
 bool allocateBuffers(PixelBuffers& b, const Viewport& viewport) {
@@ -48,7 +66,8 @@ void resizeClientArea(App& app, int width, int height) {
     app.window->resizeClient(width, height);
     const Viewport old = app.viewport;
     const std::optional<Viewport> laidOut =
-        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight), app.panelsHidden);
+        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight), app.panelsHidden,
+                          old.scale);
     const Viewport viewport = laidOut.value_or(old);  // client sizes come checked, 1..kMaxClientSize
     if (viewport.VW != old.VW || viewport.VH != old.VH) {
         PixelBuffers buffers;

@@ -121,7 +121,8 @@ void drawNameStrip(App& app, int shadingModel) {
     Window& window = *app.window;
     // The line ends at the strip's right edge, the viewport's: on a narrow viewport the model
     // name is cut there rather than drawn over the control panel beside it.
-    const int cells = (app.viewport.VW - kTextX) / 8;
+    const int scale = app.viewport.scale;
+    const int cells = (app.viewport.VW - kTextX * scale) / (8 * scale);
     if (cells > 0) {
         std::string text = modelName(shadingModel);
         const int room = cells - static_cast<int>(text.size()) - 3;
@@ -130,7 +131,7 @@ void drawNameStrip(App& app, int shadingModel) {
         if (!parts.empty()) text += kSeparator + parts;
         // Blanks to the end cover whatever a longer line left there.
         text.resize(static_cast<std::size_t>(cells), ' ');
-        window.drawTextLine(kTextX, kTextY, text.c_str(), cells);
+        window.drawTextLine(kTextX * scale, kTextY * scale, text.c_str(), cells, scale);
     }
     const std::string title =
         app.status.objectName.empty() ? std::string(kCaption) : app.status.objectName + " - " + kCaption;

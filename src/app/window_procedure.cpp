@@ -29,12 +29,21 @@ constexpr std::uint32_t kZoomIn = 0x3f99999au;   // 1.20000005f
 constexpr std::uint32_t kZoomOut = 0x3f4ccccdu;  // 0.800000012f
 
 bool inControlPanel(const Viewport& v, int x, int y) {
-    return x >= panelLeft(v) && y <= kControlPanelHeight;
+    return x >= panelLeft(v) && y <= kControlPanelHeight * v.scale;
 }
 
-// Client x 1 .. VW and y 30 .. VH + 29 stand for the viewport pixel (x - 1, y - 30).
+// A client coordinate inside the control panel or the profile panel, from the panel's left or
+// top edge, in the panel's own unscaled pixels.
+std::int16_t panelCoordinate(const Viewport& v, int client, int edge) {
+    const int offset = client - edge;
+    return static_cast<std::int16_t>(offset >= 0 ? offset / v.scale : (offset - v.scale + 1) / v.scale);
+}
+
+// Client x 1 .. VW and y 30 .. VH + 29 (30 x scale for the strip) stand for the viewport pixel
+// (x - 1, y - 30).
 bool inViewport(const Viewport& v, int x, int y) {
-    return x >= 1 && x <= v.VW && y >= kNameStripHeight && y <= v.VH + kNameStripHeight - 1;
+    const int top = nameStripHeight(v);
+    return x >= 1 && x <= v.VW && y >= top && y <= v.VH + top - 1;
 }
 
 SweptObject currentSweptObject(const App& app) {
@@ -49,7 +58,7 @@ void rebuildSwept(App& app) {
 // Opens (building the box for the present viewport) or closes the key overlay.
 void showHelp(App& app, bool shown) {
     app.help.shown = shown;
-    if (shown) drawHelp(app.viewport, app.help.pixels, app.help.width, app.help.height);
+    if (shown) drawHelp(app.viewport, app.viewport.scale, app.help.pixels, app.help.width, app.help.height);
 }
 
 // P: the client area as shown, to ostrevan-YYYYMMDD-HHMMSS.png in the current folder; a shot
@@ -86,7 +95,7 @@ void resetView(App& app) {
 void togglePanels(App& app) {
     int width = 0, height = 0;
     app.window->clientSize(width, height);
-    if (!viewportForClient(width, height, !app.panelsHidden)) {
+    if (!viewportForClient(width, height, !app.panelsHidden, app.viewport.scale)) {
         postNotice(app, "the window is too large to lay out without the panels");
         return;
     }
@@ -143,7 +152,7 @@ void wheel(App& app, const Message& message) {
         if (inViewport(app.viewport, message.x, message.y)) {
             app.panel.pendingCommand = 0;
             zoomAbout(app.rotation, app.viewport, std::bit_cast<float>(notches > 0 ? kZoomIn : kZoomOut),
-                      message.x - 1, message.y - kNameStripHeight);
+                      message.x - 1, message.y - nameStripHeight(app.viewport));
         }
         runCommand(app);
     }
@@ -155,7 +164,7 @@ void leftButtonDown(App& app, int x, int y) {
     if (currentSweptObject(app) != SweptObject::none || editMode != kEditOff)
         app.history.pending = takeSnapshot(app, editMode != kEditOff ? "mesh edit" : "profile change");
     if (inViewport(app.viewport, x, y)) {
-        const int px = x - 1, py = y - kNameStripHeight;
+        const int px = x - 1, py = y - nameStripHeight(app.viewport);
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
         // as a corner's.
         if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
@@ -169,12 +178,13 @@ void leftButtonDown(App& app, int x, int y) {
         app.input.customBase[0] = app.input.customRotation[0];
         app.input.customBase[1] = app.input.customRotation[1];
     }
-    if (inControlPanel(app.viewport, x, y) &&
-        pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
-                         static_cast<std::int16_t>(y)))
+    const Viewport& v = app.viewport;
+    if (inControlPanel(v, x, y) &&
+        pressPanelButton(app.panel, app.drawTarget, panelCoordinate(v, x, panelLeft(v)), panelCoordinate(v, y, 0)))
         copyControlPanel(app);
     if (currentSweptObject(app) != SweptObject::none)
-        pressProfilePanel(app.profile, app.profilePanel, x - panelLeft(app.viewport), y - profileTop(app.viewport));
+        pressProfilePanel(app.profile, app.profilePanel, panelCoordinate(v, x, panelLeft(v)),
+                          panelCoordinate(v, y, profileTop(v)));
 }
 
 void mouseMove(App& app, int x, int y) {
@@ -195,7 +205,7 @@ void mouseMove(App& app, int x, int y) {
         in.middleLastY = y;
     }
     // The viewport tools take the pointer as a viewport pixel, as the press does.
-    const int px = x - 1, py = y - kNameStripHeight;
+    const int px = x - 1, py = y - nameStripHeight(app.viewport);
     if (in.textureAreaDrag != 0) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
     if (in.rightDrag) {
         scrollTexture(app.shading.textureMap, static_cast<std::int16_t>(in.rightLastX - x),
@@ -206,8 +216,11 @@ void mouseMove(App& app, int x, int y) {
     moveEditDrag(app.editDrag, app.viewport, px, py);
     if (currentSweptObject(app) != SweptObject::none) {
         if (dragSegmentAngle(app.profile, x, y)) rebuildSwept(app);
-        const int left = panelLeft(app.viewport), top = profileTop(app.viewport);
-        if (x >= left && y >= top && dragProfilePoint(app.profile, x - left, y - top)) rebuildSwept(app);
+        const Viewport& v = app.viewport;
+        const int left = panelLeft(v), top = profileTop(v);
+        if (x >= left && y >= top &&
+            dragProfilePoint(app.profile, panelCoordinate(v, x, left), panelCoordinate(v, y, top)))
+            rebuildSwept(app);
     }
 }
 
@@ -216,7 +229,7 @@ void leftButtonUp(App& app, int x, int y) {
     app.input.textureAreaDrag = 0;
     if (editDragActive(app.editDrag)) {
         dropElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), x - 1,
-                    y - kNameStripHeight, app.mesh, app.rotation, app.viewport);
+                    y - nameStripHeight(app.viewport), app.mesh, app.rotation, app.viewport);
         endEditDrag(app.editDrag);
     }
     releaseProfileDrags(app.profile);
@@ -225,8 +238,8 @@ void leftButtonUp(App& app, int x, int y) {
         app.history.pending.reset();
     }
     if (inControlPanel(app.viewport, x, y))
-        releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
-                           static_cast<std::int16_t>(y));
+        releasePanelButton(app.panel, panelCoordinate(app.viewport, x, panelLeft(app.viewport)),
+                           panelCoordinate(app.viewport, y, 0));
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
 }
@@ -265,14 +278,15 @@ void rebuildBumpMap(App& app) {
 }
 
 void paintNameStripBlack(App& app) {
-    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * kNameStripHeight, 0);
-    app.window->copyBitmap(0, 0, app.viewport.VW, kNameStripHeight, black.data());
+    const int height = nameStripHeight(app.viewport);
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * height, 0);
+    app.window->copyBitmap(0, 0, app.viewport.VW, height, black.data());
     app.input.nameStripBlack = true;
 }
 
 void copyControlPanel(App& app) {
-    app.window->copyBitmap(panelLeft(app.viewport), 0, kControlPanelWidth, kControlPanelHeight,
-                           app.panel.bitmap);
+    copyScaledBitmap(*app.window, panelLeft(app.viewport), 0, kControlPanelWidth, kControlPanelHeight,
+                     app.panel.bitmap, app.viewport.scale);
 }
 
 void endPressOnChangedObject(App& app) {

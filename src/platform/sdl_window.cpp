@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -50,8 +52,8 @@ public:
         dirty_ = true;
     }
 
-    void drawTextLine(int x, int y, const char* text, int length) override {
-        composeTextLine(area_, x, y, text, length);
+    void drawTextLine(int x, int y, const char* text, int length, int scale) override {
+        composeTextLine(area_, x, y, text, length, scale);
         dirty_ = true;
     }
 
@@ -99,6 +101,18 @@ public:
     }
 
     bool shown() const override { return window_ != nullptr && !hidden_; }
+
+    int desktopScale() const override {
+        constexpr float kPlainDpi = 96;
+        const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+        if (display < 0) return 1;
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0)
+            return std::clamp(static_cast<int>(std::lround(dpi / kPlainDpi)), 1, kMaxScale);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w >= 2560 && bounds.h >= 1440) return 2;
+        return 1;
+    }
 
     int refreshRate() const override {
         constexpr int kUnknownRefresh = 60;
