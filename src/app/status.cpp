@@ -109,6 +109,8 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
     drop(Rate);
     drop(View);
     drop(Object);
+    // The notice takes whatever room the parts that went have left it.
+    parts[Notice] = status.notice;
     shorten(Notice, 0);
     return joined(parts, PartCount);
 }

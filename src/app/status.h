@@ -54,7 +54,7 @@ std::string shortenedInMiddle(const std::string& text, std::size_t length);
 // The same parts fitted into `cells` characters, never cut inside a part: while too long, the
 // object's name is shortened in its middle (to kShortestName), the counts go, the notice is
 // shortened (to kShortestNotice), then the frame rate, the view and the object's name go, and
-// last the notice is shortened as far as needed (or goes).
+// last the notice takes all the room left (shortened from its whole text, or gone).
 std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
                            int cells);
 
