@@ -148,14 +148,17 @@ TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
     const ProgramRun start = runProgram("--headless lines.obj", "", folder);
     EXPECT_EQ(start.status, 1) << start.output;
     EXPECT_NE(start.output.find("lines.obj: no triangles"), std::string::npos) << start.output;
-    // A scripted save that cannot be written fails the run, and names the reason.
+    // A scripted save that cannot be written fails the run, names the system's reason and says
+    // when an old file stays.
+    std::ofstream(folder / "kept.obj") << "old";
+    fs::permissions(folder / "kept.obj", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const ProgramRun save = runProgram("--headless --script - " + sample("cube.3ds"),
-                                       "frames 1\nsave no/folder.obj\nsave box.nope\n", folder);
+                                       "frames 1\nsave no/folder.obj\nsave box.nope\nsave kept.obj\n", folder);
     EXPECT_EQ(save.status, 1) << save.output;
-    EXPECT_NE(save.output.find("Could not save no/folder.obj: the file could not be written"), std::string::npos)
-        << save.output;
-    EXPECT_NE(save.output.find("Could not save box.nope: no writer for .nope files"), std::string::npos)
-        << save.output;
+    for (const char* told : {"could not save no/folder.obj: No such file or directory\n",
+                             "could not save box.nope: no writer for .nope files\n",
+                             "could not save kept.obj: Permission denied; the old file is kept\n"})
+        EXPECT_NE(save.output.find(told), std::string::npos) << told << save.output;
 }
 
 // The texture mapping model (5) on a stopped cube shows the texture's colour.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "program_run.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 
@@ -41,7 +41,7 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
     const Case cases[] = {
         {"bad option", "--headless --frobnicate", "", 2},
         {"bad script line", "--headless --script - " + sample("cube.3ds"), "frames 1\njump 3\n", 2},
-        {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 1},
+        {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 2},
         {"missing object", "--headless nothing-here.3ds", "", 1},
         {"not an object", "--headless --script - script.txt", "frames 1\n", 1},
         {"cancelled dialog", "--headless --script -", "dialog cancel\n", 0},

@@ -38,6 +38,21 @@ TEST(Script, ParsesEveryCommandWithCommentsAndBlankLines) {
     EXPECT_EQ(lines[12].action, ScriptAction::Quit);
 }
 
+// A '#' begins a comment only at the start of a line or after a blank: inside a word it belongs
+// to the word, so a file name may hold one.
+TEST(Script, AHashInsideAWordIsPartOfIt) {
+    std::vector<ScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(parseScript("shot a#b.png\nsave x#1.obj\t# the first\n#frames 9\nkey F1 #2\nwait\n", lines, error))
+        << error;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "a#b.png");
+    EXPECT_EQ(lines[1].text, "x#1.obj");
+    EXPECT_EQ(lines[2].count, 1);
+    EXPECT_EQ(lines[3].action, ScriptAction::Wait);
+    EXPECT_FALSE(parseScript("key F1#2\n", lines, error));
+}
+
 TEST(Script, KeyNames) {
     EXPECT_EQ(keyCodeForName("F1"), 0x70);
     EXPECT_EQ(keyCodeForName("F12"), 0x7b);
@@ -163,13 +178,17 @@ TEST(CommandLine, OptionsAndErrors) {
     EXPECT_EQ(options.scriptPath, "-");
     EXPECT_EQ(options.objectPath, "a.3ds");
     Options limits;
-    ASSERT_TRUE(parseCommandLine({"--threads", "1", "--threads", "64"}, limits, error));
+    ASSERT_TRUE(parseCommandLine({"--threads", "1", "--threads", "64", "--screen", "409x109", "--screen", "32767x32737"},
+                                 limits, error))
+        << error;
     EXPECT_EQ(*limits.threads, 64);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {"--screen"}, {"--screen", "12x"}, {"--screen", "x12"}, {"--screen", "0x10"},
              {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"},
              {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"},
-             {"--scale", "0"}, {"--scale", "5"}, {"--scale"}, {"-x"}}) {
+             {"--screen", "100x100"}, {"--screen", "407x600"}, {"--screen", "800x107"}, {"--screen", "99999x99999"},
+             {"--screen", "32768x600"}, {"--screen", "800x32738"}, {"--scale", "0"}, {"--scale", "5"}, {"--scale"},
+             {"-x"}}) {
         Options o;
         std::string e;
         EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];

@@ -140,14 +140,14 @@ TEST(WindowProcedure, ClickActivatesOnReleaseOverTheSameButtonOnly) {
     // "rotary" is panel (2, 2)-(85, 20); "mot. blur" (2, 22)-(85, 40).
     click(*app, MessageKind::LeftButtonDown, left + 10, 10);
     click(*app, MessageKind::LeftButtonUp, left + 10, 30);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 0);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::MotionBlur), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateY);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::MotionBlur), kOff);
     click(*app, MessageKind::LeftButtonUp, left + 10, 10);  // "rotary" kept its pressed flag
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateX);
     // A release on a state label, right of every rectangle, does nothing.
     click(*app, MessageKind::LeftButtonDown, left + 100, 10);
     click(*app, MessageKind::LeftButtonUp, left + 100, 10);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateX);
     shutDown(*app);
 }
 
@@ -237,12 +237,12 @@ TEST(WindowProcedure, UndoOfAnObjectChangeRestoresTheButtonThatChoseIt) {
     EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierMain);
     EXPECT_EQ(app->mesh.vertexCount, heartVertices);
     windowProcedure(*app, undo);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 0);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), kObjectFile);
     EXPECT_EQ(app->mesh.vertexCount, 8u);
     EXPECT_EQ(app->status.objectName, "cube.3ds");
     EXPECT_EQ(app->status.notice, "undone: object change");
     windowProcedure(*app, redo);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), kObjectHeart);
     EXPECT_EQ(app->status.objectName, "heart");
     windowProcedure(*app, redo);
     EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierPot);
@@ -341,6 +341,21 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     shutDown(*app);
 }
 
+// "do triang." with no corner inside the texture area leaves the object alone and records no
+// undo step.
+TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
+    auto app = startedApp();
+    app->textureArea = {1, 1, 2, 2};
+    const std::vector<Vec3> before(app->mesh.vertices, app->mesh.vertices + app->mesh.vertexCount);
+    key(*app, 'T');
+    EXPECT_EQ(app->status.notice, "nothing to subdivide in the texture area");
+    EXPECT_TRUE(app->history.undo.empty());
+    ASSERT_EQ(app->mesh.vertexCount, before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), app->mesh.vertices,
+                           [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+    shutDown(*app);
+}
+
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
     for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
@@ -377,8 +392,8 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     click(*app, MessageKind::LeftButtonDown, 610, 10);
     click(*app, MessageKind::LeftButtonUp, 610, 10);
     key(*app, vk::Space);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::DrawModel), 0);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateX);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::DrawModel), kSpotLight);
     for (int y = 0; y < kControlPanelHeight; ++y)
         for (int x = 0; x < kControlPanelWidth; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)

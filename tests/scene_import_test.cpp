@@ -226,8 +226,8 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
         const char* reason;
     } bad[] = {{(folder.path / "box.xyz").string(), "no writer for .xyz files"},
                {(folder.path / "box").string(), "no extension"},
-               {(folder.path / "no folder" / "box.obj").string(), "could not be written"},
-               {(folder.path / "no folder" / "box.3ds").string(), "could not be written"}};
+               {(folder.path / "no folder" / "box.obj").string(), "No such file or directory"},
+               {(folder.path / "no folder" / "box.3ds").string(), "No such file or directory"}};
     for (const auto& c : bad) {
         std::string reason;
         EXPECT_FALSE(saveObjectAs(box.mesh, c.path, reason)) << c.path;

@@ -25,9 +25,6 @@ namespace ostrevan {
 namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
-const std::string kScreenSizeError = "The screen must be at least 408 by 108 pixels (and at most " +
-                                     std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxScreenHeight) +
-                                     "): smaller ones leave no room for the viewport.";
 
 // The client size to open with at a scale: --screen's layout (width by height + 30 x scale,
 // both even), the headless default, or 0 x 0 for a window that fills the desktop's usable area.
@@ -60,7 +57,7 @@ int startUp(App& app) {
     int width = 0, height = 0;
     requestedClientSize(app, scale, width, height);
     if ((width != 0 || height != 0) && !viewportForClient(width, height, false, scale)) {
-        messageBox(app.dialogs, kScreenSizeError, true);
+        messageBox(app.dialogs, screenSizeError(), true);
         return 1;
     }
     if (app.options.headless) {
@@ -90,7 +87,7 @@ int startUp(App& app) {
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height, false, scale);
     if (!viewport) {
-        messageBox(app.dialogs, kScreenSizeError, true);
+        messageBox(app.dialogs, screenSizeError(), true);
         return 1;
     }
     app.viewport = *viewport;
@@ -136,13 +133,13 @@ void shutDown(App& app) {
 namespace {
 
 void advanceRotation(App& app) {
-    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
-    const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == 1 && !editing ? 1 : 0;
+    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != kEditOff;
+    const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == kRunning && !editing ? 1 : 0;
     RotationState& r = app.rotation;
     switch (buttonState(app.panel, ButtonId::Rotary)) {
-        case 0: r.angleY = (r.angleY + step) % 256; break;
-        case 1: r.angleX = (r.angleX + step) % 256; break;
-        case 2: r.angleZ = (r.angleZ + step) % 256; break;
+        case kRotateY: r.angleY = (r.angleY + step) % 256; break;
+        case kRotateX: r.angleX = (r.angleX + step) % 256; break;
+        case kRotateZ: r.angleZ = (r.angleZ + step) % 256; break;
         default:
             r.angleY = app.input.customRotation[1] % 256u;
             r.angleX = app.input.customRotation[0] % 256u;
@@ -188,7 +185,7 @@ int profileTop(const Viewport& viewport) {
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
-    settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == kOn;
     return settings;
 }
 
@@ -250,7 +247,7 @@ void drawFrame(App& app, const FrameSettings& settings) {
                          kProfilePanelSize, app.profilePanel, scale);
     }
     countFrame(app.status, monotonicSeconds());
-    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) paceFrame(app);
+    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == kSpeedIdle) paceFrame(app);
 }
 
 // How long a still window waits for input before it looks at its notice again.

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "app/shown_text.h"
-#include "platform/window.h"
+#include "render/viewport.h"
 #include "scene/object_file.h"
 #include "platform/threads.h"
 
@@ -24,6 +24,12 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
+std::string screenSizeError() {
+    return "The screen must be at least " + std::to_string(kPanelWidth + kMinViewport) + " by " +
+           std::to_string(kBottomStrip + kMinViewport) + " pixels (and at most " + std::to_string(kMaxScreenWidth) +
+           " by " + std::to_string(kMaxScreenHeight) + "): smaller ones leave no room for the viewport.";
+}
+
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -41,6 +47,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             if (!value(size)) return false;
             if (!parseSize(size, w, h)) {
                 error = "bad screen size '" + shownText(size) + "' (expected WxH, e.g. 1280x1024)";
+                return false;
+            }
+            if (!makeViewport(w, h)) {
+                error = "bad screen size '" + shownText(size) + "': " + screenSizeError();
                 return false;
             }
             options.screenWidth = w;
@@ -107,7 +117,8 @@ std::string usageText() {
            "                  opens at that size instead of filling the desktop\n"
            "  --scale N       draw the panels, the name strip and the key overlay N times as large,\n"
            "                  1 to 4 (default: the desktop's scale; headless: 1)\n"
-           "  --threads N     render with N threads (default: the usable processors, at most 32)\n"
+           "  --threads N     render with N threads (default: the usable processors, at most " +
+           std::to_string(kMaxDefaultThreads) + ")\n"
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"

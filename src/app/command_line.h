@@ -21,8 +21,11 @@ struct Options {
 };
 
 // Parses the arguments after the program name. False with a message naming the bad argument
-// as shownText shows it.
+// as shownText shows it; a --screen size outside the layout's limits gets screenSizeError().
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error);
+
+// Why a screen size cannot be laid out: the smallest and the largest screen.
+std::string screenSizeError();
 
 // The usage text printed by --help, the formats included.
 std::string usageText();

@@ -23,7 +23,7 @@ namespace {
 std::string objectNameFor(const App& app, int curObjectState) {
     static const char* const names[] = {"", "heart", "tetrahedron", "revolution solid", "pipe",
                                         "revolution pipe"};
-    if (curObjectState <= 0 || curObjectState > 5) return fileNameOf(app.objectFile);
+    if (curObjectState <= kObjectFile || curObjectState > kObjectRevolutionPipe) return fileNameOf(app.objectFile);
     return names[curObjectState];
 }
 
@@ -89,7 +89,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     if (before) before->image = std::move(app.image);
     app.image = std::move(opened);
     app.objectFile = path;
-    panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
+    panelButton(app.panel, ButtonId::CurrentObject).state = kObjectFile;
     panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
@@ -100,6 +100,11 @@ bool openObjectFrom(App& app, const std::string& path) {
     app.unsavedChanges = false;
     endPressOnChangedObject(app);
     return true;
+}
+
+std::string refusedWriteText(const std::string& path, const std::string& reason) {
+    std::error_code error;
+    return reason + (std::filesystem::exists(path, error) ? "; the old file is kept" : "");
 }
 
 void dropFile(App& app, const std::string& path) {
@@ -119,8 +124,7 @@ bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
     if (!withOrthographicPositions(app, [&] { return saveObjectAs(app.mesh, path, reason); })) {
-        messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
-        postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
+        reportFailure(app, "could not save " + path + ": " + refusedWriteText(path, reason));
         return false;
     }
     postNotice(app, "saved " + path);
@@ -138,9 +142,9 @@ void buildCurrentObject(App& app) {
         // The image was accepted once, so rebuilding it only fails when memory is refused; the
         // previous mesh is then kept, as after every refused allocation.
         switch (state) {
-            case 0: built = buildMeshFromImage(app.image, app.mesh); break;
-            case 1: built = loadHeartSolid(app.mesh); break;
-            case 2: built = loadTetraSolid(app.mesh); break;
+            case kObjectFile: built = buildMeshFromImage(app.image, app.mesh); break;
+            case kObjectHeart: built = loadHeartSolid(app.mesh); break;
+            case kObjectTetrahedron: built = loadTetraSolid(app.mesh); break;
         }
         if (built) refreshCurrentObject(app);
     }
@@ -152,21 +156,21 @@ void buildCurrentObject(App& app) {
 
 void saveObjectFiles(App& app) {
     const SaveResult result = withOrthographicPositions(app, [&] { return saveObjectFiles(app.mesh); });
-    if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
-    if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
-    std::string notice;
     if (result.ascWritten && result.threeDsWritten) {
-        notice = std::string("wrote ") + kAscFileName + " and " + k3dsFileName;
+        postNotice(app, std::string("wrote ") + kAscFileName + " and " + k3dsFileName + " in " + folder);
         app.unsavedChanges = false;
+        return;
     }
-    else if (result.ascWritten || result.threeDsWritten)
-        notice = std::string("wrote ") + (result.ascWritten ? kAscFileName : k3dsFileName) + ", could not write " +
-                 (result.ascWritten ? k3dsFileName : kAscFileName);
+    std::string text = result.ascWritten ? std::string("wrote ") + kAscFileName + "; " : "";
+    if (!result.ascWritten)
+        text += std::string("could not write ") + kAscFileName + ": " + refusedWriteText(kAscFileName, result.ascReason) + "; ";
+    if (result.threeDsWritten) text += std::string("wrote ") + k3dsFileName + "; ";
     else
-        notice = std::string("could not write ") + kAscFileName + " or " + k3dsFileName;
-    postNotice(app, notice + " in " + folder);
+        text += std::string("could not write ") + k3dsFileName + ": " +
+                refusedWriteText(k3dsFileName, result.threeDsReason) + "; ";
+    reportFailure(app, text + "in " + folder);
 }
 
 void loadTexture(App& app) {

@@ -26,6 +26,10 @@ void openObjectCommand(App& app);
 // file is shown (the message of openObjectFile, and a notice) and the current object stays.
 bool openObjectFrom(App& app, const std::string& path);
 
+// The words for a refused write of path: reason, then "; the old file is kept" when a file is
+// there (a refused write never touches it).
+std::string refusedWriteText(const std::string& path, const std::string& reason);
+
 // A file dropped onto the window: an image or a raw texture becomes the texture, anything else
 // opens as the object.
 void dropFile(App& app, const std::string& path);

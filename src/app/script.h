@@ -1,6 +1,7 @@
 #pragma once
-// Scripted input: one command a line, '#' starts a comment. Scripts drive the program headless or
-// in a window, for end-to-end tests and batch pictures.
+// Scripted input: one command a line; a '#' at the start of a line or after a blank starts a
+// comment. Scripts drive the program headless or in a window, for end-to-end tests and batch
+// pictures.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,7 @@ enum class ScriptAction : std::uint8_t {
     Save,      // save PATH: the object saved as PATH, in the format its extension names
     Stats,     // stats: "vertices V triangles T" on standard output
     Status,    // status: the name strip's whole text on standard output
+    Wait,      // wait: until the open or texture load in progress has ended
     Quit,      // quit: close the window as its close button does
 };
 

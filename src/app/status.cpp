@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/shown_text.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -44,6 +45,11 @@ void postNotice(StatusState& status, std::string text, double now) {
 }
 
 void postNotice(App& app, std::string text) { postNotice(app.status, std::move(text), monotonicSeconds()); }
+
+void reportFailure(App& app, const std::string& text) {
+    std::fprintf(stderr, "ostrevan: %s\n", terminalText(text, false).c_str());
+    postNotice(app, text);
+}
 
 void expireNotice(StatusState& status, double now) {
     if (!status.notice.empty() && now >= status.noticeUntil) status.notice.clear();

@@ -33,6 +33,10 @@ void postNotice(StatusState& status, std::string text, double now);
 // postNotice at the present time: what commands call.
 void postNotice(App& app, std::string text);
 
+// A failure the user must hear of: postNotice, and the same text as a line on standard error
+// (control bytes escaped), where a terminal or a log keeps it.
+void reportFailure(App& app, const std::string& text);
+
 // Removes the notice once its time is over.
 void expireNotice(StatusState& status, double now);
 

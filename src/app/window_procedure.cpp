@@ -76,10 +76,11 @@ void takeScreenshot(App& app) {
     const std::string path = std::filesystem::absolute(name, error).string();
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
-    if (writePng(name, width, height, pixels.data()))
+    std::string reason;
+    if (writePng(name, width, height, pixels.data(), &reason))
         postNotice(app, "screenshot " + path);
     else
-        postNotice(app, "could not write the screenshot " + path);
+        reportFailure(app, "could not write the screenshot " + path + ": " + refusedWriteText(name, reason));
 }
 
 // R: the angles, the orbit, the pan and the "cust" rotation back to 0, and the whole object in
@@ -167,12 +168,12 @@ void leftButtonDown(App& app, int x, int y) {
         const int px = x - 1, py = y - nameStripHeight(app.viewport);
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
         // as a corner's.
-        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
+        if (buttonState(app.panel, ButtonId::SetTextureArea) == kOn && editMode == kEditOff)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
         pickElement(app.editDrag, app.pick, editMode, px, py, app.mesh);
     }
     // In "cust" a drag turns the object, unless it took hold of an edit marker.
-    if (buttonState(app.panel, ButtonId::Rotary) == 3 && !editDragActive(app.editDrag)) {
+    if (buttonState(app.panel, ButtonId::Rotary) == kRotateCustom && !editDragActive(app.editDrag)) {
         app.input.rotationAnchorX = static_cast<std::int16_t>(x);
         app.input.rotationAnchorY = static_cast<std::int16_t>(y);
         app.input.customBase[0] = app.input.customRotation[0];
@@ -190,7 +191,7 @@ void leftButtonDown(App& app, int x, int y) {
 void mouseMove(App& app, int x, int y) {
     InputState& in = app.input;
     // A drag goes on from the rotation the last one left: the first drag of a run starts at 0.
-    if (buttonState(app.panel, ButtonId::Rotary) == 3 && in.rotationAnchorX != 0) {
+    if (buttonState(app.panel, ButtonId::Rotary) == kRotateCustom && in.rotationAnchorX != 0) {
         in.customRotation[0] = static_cast<std::uint16_t>(
             in.customBase[0] + (static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2));
         in.customRotation[1] = static_cast<std::uint16_t>(
@@ -206,7 +207,7 @@ void mouseMove(App& app, int x, int y) {
     }
     // The viewport tools take the pointer as a viewport pixel, as the press does.
     const int px = x - 1, py = y - nameStripHeight(app.viewport);
-    if (in.textureAreaDrag != 0) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
+    if (in.textureAreaDrag != kNoCornerDrag) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
     if (in.rightDrag) {
         scrollTexture(app.shading.textureMap, static_cast<std::int16_t>(in.rightLastX - x),
                       static_cast<std::int16_t>(in.rightLastY - y));
@@ -226,7 +227,7 @@ void mouseMove(App& app, int x, int y) {
 
 void leftButtonUp(App& app, int x, int y) {
     app.input.rotationAnchorX = 0;
-    app.input.textureAreaDrag = 0;
+    app.input.textureAreaDrag = kNoCornerDrag;
     if (editDragActive(app.editDrag)) {
         dropElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), x - 1,
                     y - nameStripHeight(app.viewport), app.mesh, app.rotation, app.viewport);
@@ -326,8 +327,8 @@ void runCommand(App& app) {
             break;
         case ButtonId::Texture:
             switch (buttonState(app.panel, ButtonId::Texture)) {
-                case 0: fillStripeTexture(shading.textureMap); break;
-                case 1: fillXorTexture(shading.textureMap); break;
+                case kTextureStripes: fillStripeTexture(shading.textureMap); break;
+                case kTextureXor: fillXorTexture(shading.textureMap); break;
                 default: fillWhiteTexture(shading.textureMap); break;
             }
             rebuildBumpMap(app);
@@ -350,6 +351,7 @@ void runCommand(App& app) {
                                   perspectiveView(app.rotation.perspective, app.viewport))) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
+                case SubdivisionResult::NothingSelected: postNotice(app, "nothing to subdivide in the texture area"); break;
                 case SubdivisionResult::Refused: postNotice(app, kMeshMemoryNotice); break;
             }
             break;

@@ -77,6 +77,12 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     const std::uint32_t oldVertices = mesh.vertexCount, oldTriangles = mesh.triangleCount;
     if (oldVertices > kSubdivisionLimit || oldTriangles > kSubdivisionLimit) return SubdivisionResult::OverLimit;
 
+    const auto selected = [&](std::uint32_t v) {
+        return cornerSelected(mesh.screenVertices[v], mesh.rotatedNormals[v], area, facingOnly);
+    };
+    const auto split = [&](const Triangle& tri) { return selected(tri.v[0]) || selected(tri.v[1]) || selected(tri.v[2]); };
+    if (std::none_of(mesh.triangles, mesh.triangles + oldTriangles, split)) return SubdivisionResult::NothingSelected;
+
     WorkStorage work;
     if (!work.take(oldVertices + 3 * oldTriangles, 4 * oldTriangles, 3 * oldTriangles))
         return SubdivisionResult::Refused;
@@ -84,9 +90,6 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     for (std::uint32_t i = 0; i < oldVertices; ++i) w[i] = orthographicPoint(mesh.screenVertices[i], view);
 
     std::uint32_t n = oldVertices, m = 0;
-    const auto selected = [&](std::uint32_t v) {
-        return cornerSelected(mesh.screenVertices[v], mesh.rotatedNormals[v], area, facingOnly);
-    };
     // The midpoint of the edge (first, second), made from base + (other - base) / 2 when new.
     const auto midpoint = [&](std::uint32_t first, std::uint32_t second, std::uint32_t base,
                               std::uint32_t other) -> std::uint32_t {
@@ -101,7 +104,7 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     for (std::uint32_t t = 0; t < oldTriangles; ++t) {
         const Triangle tri = mesh.triangles[t];
         const std::uint32_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
-        if (!(selected(a) || selected(b) || selected(c))) {
+        if (!split(tri)) {
             work.triangles[m++] = tri;
             continue;
         }

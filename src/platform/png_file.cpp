@@ -8,10 +8,15 @@
 
 namespace ostrevan {
 
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
+bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
+              std::string* reason) {
+    const auto failed = [reason](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
     if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize ||
         height > kMaxClientSize)
-        return false;
+        return failed("no picture to write");
     // At most 32767 x 32767 x 3 bytes: fits in size_t on every 64-bit target.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> rgb(count * 3);
@@ -30,13 +35,14 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
         png_image_free(&image);
-        return false;
+        return failed("the picture could not be encoded");
     }
     std::vector<std::uint8_t> encoded(size);
     const bool ok =
         png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
-    return ok && writeWholeFile(path, encoded.data(), size);
+    if (!ok) return failed("the picture could not be encoded");
+    return writeWholeFile(path, encoded.data(), size, reason);
 }
 
 }  // namespace ostrevan

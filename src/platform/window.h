@@ -102,7 +102,9 @@ std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWi
 std::unique_ptr<Window> createHeadlessWindow(int clientWidth, int clientHeight);
 
 // Writes pixels (0x00RRGGBB, top row first) as an 8-bit RGB PNG, replacing the file only after
-// a complete write; false on failure (the previous file is then untouched).
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels);
+// a complete write; false on failure, with the reason in *reason when given (the previous file
+// is then untouched).
+bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
+              std::string* reason = nullptr);
 
 }  // namespace ostrevan

@@ -71,18 +71,17 @@ bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reaso
     const std::string extension = lowerExtension(path);
     bool written = false;
     if (extension == "3ds") {
-        written = write3dsFile(mesh, path);
+        written = write3dsFile(mesh, path, &reason);
     } else if (extension == "asc") {
-        written = writeAscFile(mesh, path);
+        written = writeAscFile(mesh, path, &reason);
     } else {
         std::vector<std::uint8_t> bytes;
         if (!exportMeshBytes(mesh, extension, bytes, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
-        written = writeWholeFile(path, bytes.data(), bytes.size());
+        written = writeWholeFile(path, bytes.data(), bytes.size(), &reason);
     }
-    if (!written) reason = "the file could not be written";
     return written;
 }
 
@@ -207,8 +206,13 @@ std::string objectErrorMessage(const std::string& path, const std::string& reaso
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     SaveResult result;
-    result.ascWritten = writtenUnlessMemoryRefused([&] { return writeAscFile(mesh, prefix + kAscFileName); });
-    result.threeDsWritten = writtenUnlessMemoryRefused([&] { return write3dsFile(mesh, prefix + k3dsFileName); });
+    bool ascMemory = false, threeDsMemory = false;
+    result.ascWritten = writtenUnlessMemoryRefused(
+        [&] { return writeAscFile(mesh, prefix + kAscFileName, &result.ascReason); }, &ascMemory);
+    result.threeDsWritten = writtenUnlessMemoryRefused(
+        [&] { return write3dsFile(mesh, prefix + k3dsFileName, &result.threeDsReason); }, &threeDsMemory);
+    if (ascMemory) result.ascReason = kSaveMemoryReason;
+    if (threeDsMemory) result.threeDsReason = kSaveMemoryReason;
     return result;
 }
 

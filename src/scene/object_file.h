@@ -20,8 +20,6 @@ inline constexpr char kMeshMemoryReason[] = "not enough memory for the mesh";
 inline constexpr char kSaveMemoryReason[] = "not enough memory to write the file";
 inline constexpr char kAscFileName[] = "object.asc";
 inline constexpr char k3dsFileName[] = "object.3ds";
-inline constexpr char kAscWriteError[] = "Could not write object.asc.";
-inline constexpr char k3dsWriteError[] = "Could not write object.3ds.";
 
 // The open dialog's filters, in order, the first one selected: "All 3D objects" (every format
 // the program reads), "3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)".
@@ -69,6 +67,7 @@ std::string objectErrorMessage(const std::string& path, const std::string& reaso
 struct SaveResult {
     bool ascWritten = false;
     bool threeDsWritten = false;
+    std::string ascReason, threeDsReason;  // why a file was not written, in the system's words
 };
 
 // Writes kAscFileName and then k3dsFileName into folder from the last frame's screenVertices and
@@ -80,8 +79,8 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
 // Writes the mesh to path in the format its extension names (any letter case): .3ds and .asc
 // through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae through the exporter;
 // the positions are the last frame's screenVertices, as "save obj." writes them. The file is
-// replaced only by a complete write. False with a reason otherwise (kSaveMemoryReason when the
-// memory for the file's bytes is refused).
+// replaced only by a complete write. False with a reason otherwise: the system's words for a
+// refused write, kSaveMemoryReason when the memory for the file's bytes is refused.
 bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason);
 
 }  // namespace ostrevan
