@@ -33,6 +33,10 @@ TEST(Status, PartsGiveWayWholeInTheirOrder) {
         {0, ""},
     };
     for (const auto& c : withoutNotice) EXPECT_EQ(fitStatusParts(status, 8, 12, c.cells), c.shown) << c.cells;
+    status.upAxis = "up +Y";  // kept whole after the shortened name
+    EXPECT_EQ(fitStatusParts(status, 8, 12, 80),
+              "a-rather-...-name.3ds, up +Y | 8 vertices, 12 triangles | perspective | 60.0 fps");
+    status.upAxis.clear();
 
     status.objectName = "cube.3ds";
     status.view.clear();

@@ -111,6 +111,7 @@ int startUp(App& app) {
         case ObjectOpenResult::Failed: return 1;
     }
     refreshCurrentObject(app);
+    startView(app.rotation, app.mesh, app.viewport);
 
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
@@ -157,7 +158,8 @@ FrameContext frameContext(App& app) {
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
         controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
-                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands,
+                        &app.shadowWork};
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {
@@ -175,6 +177,11 @@ void renderFrame(App& app, const FrameSettings& settings) {
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
 
 void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
+
+void clearCustomRotation(App& app) {
+    app.input.customRotation[0] = app.input.customRotation[1] = 0;
+    app.input.customBase[0] = app.input.customBase[1] = 0;
+}
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth * viewport.scale; }
 

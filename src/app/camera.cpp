@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/object_file.h"
+
 namespace ostrevan {
 
 namespace {
@@ -78,6 +80,21 @@ void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     std::copy(&identity[0][0], &identity[0][0] + 9, &rotation.orbit[0][0]);
     rotation.zoom = fittingZoom(mesh, viewport);
+}
+
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    fitView(rotation, mesh, viewport);
+    if (mesh.placement.source != kObjectKindImported) {
+        rotation.zoom = static_cast<float>(viewport.VH / 2);
+        return;
+    }
+    // A turn about the screen's horizontal axis as orbitView makes it for a downward motion:
+    // the top (negative y) comes nearer (negative depth).
+    const double b = kStartElevationDegrees * std::numbers::pi / 180;
+    const double cb = std::cos(b), sb = std::sin(b);
+    const double pitch[3][3] = {{1, 0, 0}, {0, cb, sb}, {0, -sb, cb}};
+    std::copy(&pitch[0][0], &pitch[0][0] + 9, &rotation.orbit[0][0]);
+    rotation.orbited = true;
 }
 
 }  // namespace ostrevan

@@ -37,4 +37,16 @@ void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, 
 // Angles to 0, the orbit and the pan undone, and the fitting zoom.
 void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
 
+// How far above the object the start view of an imported object looks from, in degrees: a model
+// lying in its ground plane shows rather than standing edge-on.
+inline constexpr double kStartElevationDegrees = 20;
+
+// The view a fresh start with this object gets, for every view that starts from it (start-up,
+// O, a drop, a rendered picture). The up axis is already in the mesh (it turned the vertices),
+// so that the rotary's y turn spins the object about its up axis. An object that came through
+// the importer is fitted as fitView fits it and seen from kStartElevationDegrees above: the
+// orbit tilts the view so that the object's top leans towards the viewer. A .3ds or .asc file
+// and a built-in object get the start-up view: angles 0, no orbit, zoom VH / 2.
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
+
 }  // namespace ostrevan

@@ -5,6 +5,7 @@
 #include "app/shown_text.h"
 #include "render/viewport.h"
 #include "scene/object_file.h"
+#include "scene/up_axis.h"
 #include "platform/threads.h"
 
 namespace ostrevan {
@@ -74,6 +75,14 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             if (!value(options.scriptPath)) return false;
         } else if (argument == "--texture") {
             if (!value(options.texturePath)) return false;
+        } else if (argument == "--up") {
+            std::string axis;
+            if (!value(axis)) return false;
+            options.up = parseUpAxis(axis);
+            if (!options.up) {
+                error = "bad up axis '" + shownText(axis) + "' (expected +X, -X, +Y, -Y, +Z or -Z)";
+                return false;
+            }
         } else if (argument == "--formats") {
             options.formats = true;
         } else if (argument == "--help" || argument == "-h") {
@@ -112,7 +121,7 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--formats] [-h|--help] [--version] [OBJECT-FILE]\n"
+           "[--texture FILE] [--up AXIS] [--formats] [-h|--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
            "  --scale N       draw the panels, the name strip and the key overlay N times as large,\n"
@@ -122,6 +131,8 @@ std::string usageText() {
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
+           "  --up AXIS       the object's up axis (+X, -X, +Y, -Y, +Z or -Z) for every file opened;\n"
+           "                  default: +Y, or the file's own (FBX); .3ds and .asc: -Y\n"
            "  --formats       list the file formats and stop\n"
            "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n" +
            formatsText();

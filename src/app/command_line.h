@@ -1,6 +1,6 @@
 #pragma once
 // The command line: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless]
-// [--script FILE] [--texture FILE] [--formats] [-h|--help] [--version] [OBJECT-FILE]
+// [--script FILE] [--texture FILE] [--up AXIS] [--formats] [-h|--help] [--version] [OBJECT-FILE]
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@ struct Options {
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none
     std::string texturePath;  // loaded as the texture at start-up; empty for none
+    std::optional<int> up;    // the up axis of every object file opened; default: the file's
     bool formats = false;
     bool help = false;
     bool version = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/history.h"
 #include "app/window_procedure.h"
 #include "app/status.h"
@@ -60,12 +61,13 @@ ObjectOpenResult openObjectFile(App& app) {
     if (!path) return ObjectOpenResult::Cancelled;
     app.lastFolder = folderOf(*path);
     std::string reason;
-    if (!openObject(*path, app.image, app.mesh, reason)) {
+    if (!openObject(*path, app.image, app.mesh, reason, app.options.up)) {
         messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
     app.objectFile = *path;
     app.status.objectName = fileNameOf(*path);
+    if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
     return ObjectOpenResult::Loaded;
 }
 
@@ -80,7 +82,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     std::optional<MeshSnapshot> before = takeSnapshot(app, "opening " + fileNameOf(path));
     std::string reason;
     ObjectImage opened;
-    if (!openObject(path, opened, app.mesh, reason)) {
+    if (!openObject(path, opened, app.mesh, reason, app.options.up)) {
         messageBox(app.dialogs, objectErrorMessage(path, reason), true);
         postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
         return false;
@@ -94,8 +96,11 @@ bool openObjectFrom(App& app, const std::string& path) {
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
     refreshCurrentObject(app);
+    startView(app.rotation, app.mesh, app.viewport);
+    clearCustomRotation(app);
     app.status.objectName = fileNameOf(path);
-    postNotice(app, "opened " + path);
+    const std::string& skipped = app.image.imported.notice;
+    postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
     app.unsavedChanges = false;
     endPressOnChangedObject(app);
@@ -148,10 +153,22 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
+    if (built && state != 0) app.mesh.placement = MeshPlacement{};
     if (built)
         app.status.objectName = objectNameFor(app, state);
     else
         postNotice(app, kMeshMemoryNotice);
+}
+
+void stepUpAxis(App& app) {
+    std::optional<MeshSnapshot> before = takeSnapshot(app, "up axis");
+    const int up = nextUpAxis(app.mesh.placement.up);
+    turnMesh(app.mesh, up);
+    if (app.mesh.placement.source != kBuiltInObject) app.image.up = up;
+    refreshCurrentObject(app);
+    postNotice(app, std::string("up axis ") + upAxisName(up));
+    if (before) commitIfChanged(app, std::move(*before));
+    endPressOnChangedObject(app);
 }
 
 void saveObjectFiles(App& app) {

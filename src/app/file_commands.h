@@ -22,7 +22,8 @@ ObjectOpenResult openObjectFile(App& app);
 void openObjectCommand(App& app);
 
 // Opens the file at path as the "file" object: "cur object" shows "file" and "bezier sr." shows
-// "main", the object is prepared and a notice names the path; the change can be undone. A bad
+// "main", the object is prepared, the view starts anew (startView, the "cust" rotation at 0) and
+// a notice names the path; the change can be undone. A bad
 // file is shown (the message of openObjectFile, and a notice) and the current object stays.
 bool openObjectFrom(App& app, const std::string& path);
 
@@ -45,6 +46,10 @@ bool saveObjectTo(App& app, const std::string& path);
 // "cur object": builds the object of the button's current state and prepares it. When memory is
 // refused the current object stays and kMeshMemoryNotice is shown.
 void buildCurrentObject(App& app);
+
+// Y: turns the object to the next up axis (its drags and edits kept), as an undoable change; the
+// "file" object is rebuilt with it from then on. A notice names the axis.
+void stepUpAxis(App& app);
 
 // "save obj.": writes "object.asc" then "object.3ds" atomically; each failure is shown.
 void saveObjectFiles(App& app);

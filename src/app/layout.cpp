@@ -81,8 +81,11 @@ void resizeClientArea(App& app, int width, int height) {
             app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
             app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
                                            kMinZoom, kMaxZoom);
-            app.rotation.panX = static_cast<std::int32_t>(std::lround(static_cast<double>(app.rotation.panX) * viewport.VH / old.VH));
-            app.rotation.panY = static_cast<std::int32_t>(std::lround(static_cast<double>(app.rotation.panY) * viewport.VH / old.VH));
+            const auto scaledPan = [&](std::int32_t pan) {
+                return static_cast<std::int32_t>(std::lround(static_cast<double>(pan) * viewport.VH / old.VH));
+            };
+            app.rotation.panX = scaledPan(app.rotation.panX);
+            app.rotation.panY = scaledPan(app.rotation.panY);
             app.textureArea = refitTextureArea(app.textureArea, old, viewport);
             endEditDrag(app.editDrag);
         }

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "render/setup.h"
+#include "scene/object_file.h"
 
 namespace ostrevan {
 
@@ -37,7 +38,18 @@ std::string joined(const std::string* parts, int count) {
     return text;
 }
 
+// The object's part of the strip: its name, and its up axis after it when there is one.
+std::string objectPart(const std::string& name, const std::string& upAxis) {
+    if (upAxis.empty()) return name;
+    return name.empty() ? upAxis : name + ", " + upAxis;
+}
+
 }  // namespace
+
+std::string upAxisPart(const MeshPlacement& placement) {
+    if (placement.source != kObjectKindImported && placement.up == k3dsUp) return {};
+    return std::string("up ") + upAxisName(placement.up);
+}
 
 void postNotice(StatusState& status, std::string text, double now) {
     status.notice = std::move(text);
@@ -79,8 +91,8 @@ void markIdle(StatusState& status, double now) {
 }
 
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount) {
-    const std::string parts[] = {status.objectName, counts(vertexCount, triangleCount), status.view,
-                                 status.frameRate, status.notice};
+    const std::string parts[] = {objectPart(status.objectName, status.upAxis), counts(vertexCount, triangleCount),
+                                 status.view, status.frameRate, status.notice};
     return joined(parts, 5);
 }
 
@@ -94,39 +106,44 @@ std::string shortenedInMiddle(const std::string& text, std::size_t length) {
 std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
                            int cells) {
     enum Part { Object, Counts, View, Rate, Notice, PartCount };
-    std::string parts[PartCount] = {status.objectName, counts(vertexCount, triangleCount), status.view,
-                                    status.frameRate, status.notice};
+    std::string parts[PartCount] = {objectPart(status.objectName, status.upAxis), counts(vertexCount, triangleCount),
+                                    status.view, status.frameRate, status.notice};
     const auto over = [&] {
         return static_cast<int>(joined(parts, PartCount).size()) - std::max(cells, 0);
     };
-    // Shortens a part by what the line is too long, but not below `least` characters.
-    const auto shorten = [&](Part part, std::size_t least) {
+    // `text` shortened by what the line is too long, but not below `least` characters.
+    const auto shortened = [&](const std::string& text, std::size_t least) {
         const int excess = over();
-        if (excess <= 0 || parts[part].size() <= least) return;
-        const int size = static_cast<int>(parts[part].size());
-        parts[part] = shortenedInMiddle(parts[part], std::max<std::size_t>(least, std::max(size - excess, 0)));
+        if (excess <= 0 || text.size() <= least) return text;
+        const int size = static_cast<int>(text.size());
+        return shortenedInMiddle(text, std::max<std::size_t>(least, std::max(size - excess, 0)));
     };
     const auto drop = [&](Part part) {
         if (over() > 0) parts[part].clear();
     };
-    shorten(Object, kShortestName);
+    // The name shortens, not the up axis after it.
+    parts[Object] = objectPart(shortened(status.objectName, kShortestName), status.upAxis);
     drop(Counts);
-    shorten(Notice, kShortestNotice);
+    parts[Notice] = shortened(parts[Notice], kShortestNotice);
     drop(Rate);
     drop(View);
     drop(Object);
     // The notice takes whatever room the parts that went have left it.
     parts[Notice] = status.notice;
-    shorten(Notice, 0);
+    parts[Notice] = shortened(parts[Notice], 0);
     return joined(parts, PartCount);
 }
 
 std::string statusLine(const App& app) {
-    return modelName(buttonState(app.panel, ButtonId::DrawModel)) + kSeparator + statusParts(app.status, app.mesh.vertexCount, app.mesh.triangleCount);
+    StatusState shown = app.status;
+    shown.upAxis = upAxisPart(app.mesh.placement);
+    return modelName(buttonState(app.panel, ButtonId::DrawModel)) + kSeparator +
+           statusParts(shown, app.mesh.vertexCount, app.mesh.triangleCount);
 }
 
 void drawNameStrip(App& app, int shadingModel) {
     Window& window = *app.window;
+    app.status.upAxis = upAxisPart(app.mesh.placement);
     // The line ends at the strip's right edge, the viewport's: on a narrow viewport the model
     // name is cut there rather than drawn over the control panel beside it.
     const int scale = app.viewport.scale;

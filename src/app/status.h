@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "scene/mesh.h"
+
 namespace ostrevan {
 
 struct App;
@@ -18,6 +20,7 @@ inline constexpr double kFrameRatePeriod = 0.5;
 
 struct StatusState {
     std::string objectName;  // the object file's name, or the built-in object's name
+    std::string upAxis;      // "up +Y" beside the name, or empty (see upAxisPart)
     std::string notice;      // empty: none
     double noticeUntil = 0;  // monotonic seconds
     std::string view;        // "perspective" while the perspective view shows, else empty
@@ -47,8 +50,13 @@ void countFrame(StatusState& status, double now);
 // The frame rate reads "idle" (the window waits for input) until frames are drawn again.
 void markIdle(StatusState& status, double now);
 
-// The parts of the strip after the model name, " | " between them: object, counts, view (while
-// it is the perspective one), frame rate (when measured) and notice (when one is showing).
+// What the strip says of the object's up axis: "up +Y" and the like for an imported object and
+// for any object turned from the projection .3ds and .asc files open with; else empty.
+std::string upAxisPart(const MeshPlacement& placement);
+
+// The parts of the strip after the model name, " | " between them: object (its name, and its up
+// axis when upAxis is set), counts, view (while it is the perspective one), frame rate (when
+// measured) and notice (when one is showing).
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount);
 
 // `text` of at most `length` characters: as it is when short enough, else its start and end

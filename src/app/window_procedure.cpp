@@ -87,8 +87,7 @@ void takeScreenshot(App& app) {
 // view.
 void resetView(App& app) {
     fitView(app.rotation, app.mesh, app.viewport);
-    app.input.customRotation[0] = app.input.customRotation[1] = 0;
-    app.input.customBase[0] = app.input.customBase[1] = 0;
+    clearCustomRotation(app);
 }
 
 // F10: hides or shows the control panel and the profile panel; the viewport is laid out anew
@@ -128,6 +127,7 @@ void keyDown(App& app, const Message& message) {
     if (key == 'X') loadTexture(app);
     if (key == 'O') openObjectCommand(app);
     if (key == 'S') saveObjectAsCommand(app);
+    if (key == 'Y') stepUpAxis(app);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
@@ -251,7 +251,10 @@ void runBezier(App& app) {
     switch (runBezierCommand(state, buttonState(app.panel, ButtonId::ApproximationTolerance),
                              textureMapping(app), app.mesh, app.patches)) {
         case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
-        case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
+        case BezierOutcome::PatchModelBuilt:
+            app.status.objectName = names[state - kBezierPot];
+            app.mesh.placement = MeshPlacement{};
+            break;
         case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
 }
