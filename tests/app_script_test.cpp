@@ -188,7 +188,7 @@ TEST(CommandLine, OptionsAndErrors) {
              {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"},
              {"--screen", "100x100"}, {"--screen", "407x600"}, {"--screen", "800x107"}, {"--screen", "99999x99999"},
              {"--screen", "32768x600"}, {"--screen", "800x32738"}, {"--scale", "0"}, {"--scale", "5"}, {"--scale"},
-             {"-x"}}) {
+             {"-x"}, {"--background", "none", "a.3ds"}}) {
         Options o;
         std::string e;
         EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];

@@ -186,6 +186,24 @@ TEST(View, QuittingAsksOnlyWhileChangesAreUnsaved) {
     }
 }
 
+// --background shows its colour where no object is drawn, in the window only: the frame buffer
+// (which the motion-blur fade goes on from) keeps its black.
+TEST(View, BackgroundColourFillsWhereNoObjectIsDrawn) {
+    for (const std::uint32_t colour : {0x00000000u, 0x00283c5au}) {
+        auto app = startedApp(colour ? std::vector<std::string>{"--background", "40,60,90"} : std::vector<std::string>{});
+        mainLoopIteration(*app);
+        int width = 0, height = 0;
+        const std::vector<std::uint32_t> client = app->window->clientPixels(width, height);
+        const std::size_t corner = static_cast<std::size_t>(kNameStripHeight + 2) * width + 2;
+        const std::size_t middle = static_cast<std::size_t>(kNameStripHeight + 300) * width + 300;
+        EXPECT_EQ(client[corner], colour);
+        EXPECT_EQ(app->buffers.frame[2 * app->viewport.VW + 2] & 0x00ffffffu, 0u);
+        EXPECT_EQ(client[middle], app->buffers.frame[300 * app->viewport.VW + 300] & 0x00ffffffu);  // the teapot
+        EXPECT_NE(client[middle], colour);
+        shutDown(*app);
+    }
+}
+
 // The title names the object that shows: the built-in one while it is current.
 TEST(View, TitleNamesTheObjectThatShows) {
     auto app = startedApp();

@@ -111,6 +111,7 @@ struct App {
     bool panelsHidden = false;  // F10: the viewport takes the panels' room
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
+    std::vector<std::uint32_t> shownFrame;  // the frame as shown over a --background colour
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1
 };

@@ -212,6 +212,21 @@ void paceFrame(App& app) {
     sleepUntil(app.nextFrameAt);
 }
 
+// The frame as the window shows it: the frame buffer itself, or, with a --background colour
+// other than black, a copy with that colour wherever no object was drawn. The frame buffer
+// stays as drawn, since the motion-blur fade goes on from it.
+const std::uint32_t* shownFrame(App& app, int shadingModel) {
+    const std::uint32_t colour = app.options.picture.background.colour;
+    const std::uint32_t* frame = app.buffers.frame;
+    if (colour == 0) return frame;
+    const auto* depth = reinterpret_cast<const std::uint32_t*>(app.buffers.depth);
+    const std::uint32_t depthClear = depthClearValue(shadingModel);
+    app.shownFrame.resize(app.buffers.pixelCount);
+    for (std::size_t i = 0; i < app.buffers.pixelCount; ++i)
+        app.shownFrame[i] = backgroundPixel(frame[i], depth[i], depthClear) ? colour : frame[i];
+    return app.shownFrame.data();
+}
+
 // Renders and presents one frame. Afterwards pictureChanging says whether the next frame could
 // differ without any input: the angles moved, or a motion-blur trail is still fading.
 void drawFrame(App& app, const FrameSettings& settings) {
@@ -233,7 +248,7 @@ void drawFrame(App& app, const FrameSettings& settings) {
 
     Window& window = *app.window;
     const int top = nameStripHeight(app.viewport), scale = app.viewport.scale;
-    window.copyBitmap(0, top, app.viewport.VW, app.viewport.VH, app.buffers.frame);
+    window.copyBitmap(0, top, app.viewport.VW, app.viewport.VH, shownFrame(app, settings.shadingModel));
     if (app.help.shown)
         copyScaledBitmap(window, (app.viewport.VW - app.help.width * scale) / 2,
                          top + (app.viewport.VH - app.help.height * scale) / 2, app.help.width, app.help.height,

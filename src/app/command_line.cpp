@@ -42,6 +42,11 @@ bool parseNumber(const std::string& text, double& value) {
 // The options that only pictures take, and those that pictures cannot take.
 bool checkPictureOptions(const Options& options, const std::vector<std::string>& pictureOnly, std::string& error) {
     if (options.picture.output.empty()) {
+        // The window takes a background colour too, but it has nothing to show through.
+        if (options.picture.background.transparent) {
+            error = "--background none needs --output: a window shows a colour";
+            return false;
+        }
         if (pictureOnly.empty()) return true;
         error = "option " + pictureOnly.front() + " needs --output";
         return false;
@@ -194,7 +199,6 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
         } else if (argument == "--background") {
             std::string background;
             if (!value(background)) return false;
-            pictureOnly.push_back(argument);
             if (!parseBackground(background, picture.background, error)) return false;
         } else if (argument == "--turntable") {
             std::string frames;
