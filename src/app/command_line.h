@@ -1,8 +1,8 @@
 #pragma once
-// The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
-// [--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE], or, for pictures
-// without a window, ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS]
-// [--view AZ,EL] [--aa N] [--background R,G,B | none] [--turntable N] [--threads N]
+// The command line: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless]
+// [--script FILE] [--texture FILE] [--up AXIS] [--formats] [-h|--help] [--version] [OBJECT-FILE],
+// or, for pictures without a window, ostrevan --output FILE [--size WxH | --size N] [--model N]
+// [--up AXIS] [--view AZ,EL] [--aa N] [--background R,G,B | none] [--turntable N] [--threads N]
 // [--texture FILE] OBJECT...
 #include <cstdint>
 #include <optional>
@@ -35,6 +35,7 @@ struct PictureOptions {
 
 struct Options {
     std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    std::optional<int> scale;    // 1..kMaxScale: the panels' and the strip's scale; default: the desktop's
     std::optional<int> threads;  // 1..kMaxThreads frame workers; default: the usable processors
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none
