@@ -43,9 +43,9 @@ void saveMillionTriangles(benchmark::State& state, bool asc) {
     std::copy(mesh.vertices, mesh.vertices + mesh.vertexCount, mesh.screenVertices);
     for (auto _ : state) {
         if (asc)
-            benchmark::DoNotOptimize(buildAscText(mesh).size());
+            benchmark::DoNotOptimize(buildAscText(mesh, mesh.screenVertices).size());
         else
-            benchmark::DoNotOptimize(build3dsFile(mesh).size());
+            benchmark::DoNotOptimize(build3dsFile(mesh, mesh.screenVertices).size());
     }
     releaseMeshArrays(mesh, false);
 }

@@ -11,6 +11,7 @@
 #include "modelling/patch_model.h"
 #include "modelling/sweep_commands.h"
 #include "scene/object_file.h"
+#include "scene/placement.h"
 #include "shading/textures.h"
 
 namespace ostrevan {

@@ -5,6 +5,7 @@
 
 #include "modelling/matrix_inverse.h"
 #include "platform/pages.h"
+#include "scene/placement.h"
 
 namespace ostrevan {
 
@@ -139,6 +140,9 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     for (std::uint32_t i = 0; i < n; ++i) vertices[i] = transformPoint(w[i], inverse);
     std::copy(work.triangles, work.triangles + m, triangles);
 
+    // The same object: its placement follows the turn back from the screen's scale and offset.
+    fresh.placement = mesh.placement;
+    followSimilarity(fresh.placement, mesh.vertices, vertices, oldVertices);
     releaseMeshArrays(mesh, false);
     mesh = fresh;
     return SubdivisionResult::Subdivided;
