@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image_files.h"
+#include "platform/isolated.h"
 #include "mesh_files.h"
 #include "program_run.h"
 #include "scene/object_file.h"
@@ -89,6 +90,18 @@ TEST_F(EndToEnd, SavedFilesHoldTheObjectInItsOwnCoordinates) {
     const auto [low, high] = std::ranges::minmax(subdivided, {}, [](const Vec3& p) { return p.x + 10 * p.y + 100 * p.z; });
     EXPECT_NEAR(low.x + 10 * low.y + 100 * low.z, 0.0f, 1e-4f);
     EXPECT_NEAR(high.x + 10 * high.y + 100 * high.z, 2 + 40 + 600, 1e-3f);
+}
+
+// A file whose import would take more memory than --import-memory allows (an OFF header that
+// promises 200 million vertices) is refused by that limit, named as such, and the object stays.
+TEST_F(EndToEnd, AnImportNeedingMoreThanItsMemoryIsRefusedAndTheObjectStays) {
+    if (!isolatedMemoryLimitWorks()) GTEST_SKIP() << "sanitizer build: no address-space limit";
+    writeFile(folder / "hungry.off", "OFF\n200000000 200000000 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    const ProgramRun run = runProgram("--headless --import-memory 64 --script - " + sample("cube.3ds"),
+                                      "drop hungry.off\nframes 1\nstats\n", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("hungry.off: the importer needed more than 64 MiB"), std::string::npos) << run.output;
+    EXPECT_EQ(statsLines(run.output), std::vector<std::string>{"vertices 8 triangles 12"}) << run.output;
 }
 
 TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {

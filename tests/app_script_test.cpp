@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "scene/up_axis.h"
 #include "app/script.h"
 #include "platform/messages.h"
 
@@ -166,9 +167,12 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
 TEST(CommandLine, OptionsAndErrors) {
     Options options;
     std::string error;
-    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--threads", "7", "--headless", "--script", "-", "a.3ds"},
+    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--threads", "7", "--headless", "--script", "-", "--up", "+z",
+                                  "--import-memory", "512", "a.3ds"},
                                  options, error));
     EXPECT_EQ(*options.threads, 7);
+    EXPECT_EQ(*options.up, kUpPlusZ);
+    EXPECT_EQ(*options.importMemory, 512);
     EXPECT_EQ(*options.screenWidth, 1365);
     EXPECT_EQ(*options.screenHeight, 768);
     EXPECT_TRUE(options.headless);
@@ -184,7 +188,8 @@ TEST(CommandLine, OptionsAndErrors) {
              {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"},
              {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"},
              {"--screen", "100x100"}, {"--screen", "407x600"}, {"--screen", "800x107"}, {"--screen", "99999x99999"},
-             {"--screen", "32768x600"}, {"--screen", "800x32738"}}) {
+             {"--screen", "32768x600"}, {"--screen", "800x32738"}, {"--up"}, {"--up", "Z"}, {"--up", "+W"},
+             {"--import-memory", "0"}, {"--import-memory", "1048577"}, {"--import-memory", "64M"}}) {
         Options o;
         std::string e;
         EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];

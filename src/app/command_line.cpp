@@ -23,6 +23,14 @@ bool parseSize(const std::string& text, int& width, int& height) {
            second.ptr == end && cross > 0 && width > 0 && height > 0;
 }
 
+// A whole decimal number from 1 to most, nothing else in the text.
+std::optional<int> parseCount(const std::string& text, int most) {
+    int n = 0;
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || n < 1 || n > most) return std::nullopt;
+    return n;
+}
+
 }  // namespace
 
 std::string screenSizeError() {
@@ -59,14 +67,21 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
         } else if (argument == "--threads") {
             std::string count;
             if (!value(count)) return false;
-            int n = 0;
-            const auto parsed = std::from_chars(count.data(), count.data() + count.size(), n);
-            if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 ||
-                n > kMaxThreads) {
+            const std::optional<int> n = parseCount(count, kMaxThreads);
+            if (!n) {
                 error = "bad thread count '" + shownText(count) + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
                 return false;
             }
             options.threads = n;
+        } else if (argument == "--import-memory") {
+            std::string mib;
+            if (!value(mib)) return false;
+            options.importMemory = parseCount(mib, kMaxImportMemory);
+            if (!options.importMemory) {
+                error = "bad import memory '" + shownText(mib) + "' (expected 1 to " + std::to_string(kMaxImportMemory) +
+                        " MiB)";
+                return false;
+            }
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--script") {
@@ -119,7 +134,8 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE]\n"
+           "[--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [--help] [--version]\n"
+           "       [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
            "  --threads N     render with N threads (default: the usable processors, at most " +
@@ -129,6 +145,9 @@ std::string usageText() {
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
            "  --up AXIS       the object's up axis (+X, -X, +Y, -Y, +Z or -Z) for every file opened;\n"
            "                  default: +Y, or the file's own (FBX); .3ds and .asc: -Y\n"
+           "  --import-memory MIB  the memory the importer and the image decoder may take (default:\n"
+           "                  4096 or half the physical memory, the smaller); a file that needs more\n"
+           "                  is refused\n"
            "  --formats       list the file formats and stop\n"
            "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n" +
            formatsText();

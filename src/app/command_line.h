@@ -1,7 +1,10 @@
 #pragma once
 // The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
-// [--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE]
+// [--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [--help] [--version]
+// [OBJECT-FILE]
 #include <optional>
+
+inline constexpr int kMaxImportMemory = 1 << 20;  // MiB: 1 TiB
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@ struct Options {
     std::string scriptPath;   // "-" for standard input; empty for none
     std::string texturePath;  // loaded as the texture at start-up; empty for none
     std::optional<int> up;    // the up axis of every object file opened; default: the file's
+    std::optional<int> importMemory;  // MiB the importer and decoder children may take
     bool formats = false;
     bool help = false;
     bool version = false;
