@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "scene/up_axis.h"
 #include "app/script.h"
 #include "platform/messages.h"
+#include "scene/up_axis.h"
 
 namespace ostrevan {
 namespace {
