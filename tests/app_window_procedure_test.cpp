@@ -359,6 +359,86 @@ TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
     shutDown(*app);
 }
 
+// The object's positions and triangle corners, what an undo step must bring back.
+std::vector<float> objectOf(const App& app) {
+    std::vector<float> object;
+    for (std::uint32_t i = 0; i < app.mesh.vertexCount; ++i)
+        object.insert(object.end(), {app.mesh.vertices[i].x, app.mesh.vertices[i].y, app.mesh.vertices[i].z});
+    for (std::uint32_t t = 0; t < app.mesh.triangleCount; ++t)
+        for (std::uint32_t v : app.mesh.triangles[t].v) object.push_back(static_cast<float>(v));
+    return object;
+}
+
+// Zoomed out so that the cube's corners leave the viewport's edges, "edit mesh." on "vert",
+// then a drag of the first vertex whose marker takes the press, 15 pixels right and 10 down,
+// released on its marker where the next frame draws it.
+void dragAVertex(App& app) {
+    key(app, vk::F1 + 3, 2);  // F4
+    key(app, 'V');
+    ASSERT_TRUE(mainLoopIteration(app));
+    for (std::uint32_t i = 0; i < app.mesh.vertexCount && !editDragActive(app.editDrag); ++i) {
+        const Vec3 s = app.mesh.screenVertices[i];
+        const int x = static_cast<int>(std::lrint(s.x)) + 1, y = static_cast<int>(std::lrint(s.y)) + kNameStripHeight;
+        click(app, MessageKind::LeftButtonDown, x, y);
+        if (editDragActive(app.editDrag)) {
+            click(app, MessageKind::MouseMove, x + 15, y + 10);
+            ASSERT_TRUE(mainLoopIteration(app));
+            click(app, MessageKind::LeftButtonUp, x + 15, y + 10);
+            return;
+        }
+        click(app, MessageKind::LeftButtonUp, x, y);
+    }
+    FAIL() << "no vertex marker took a press";
+}
+
+// Each change, made `changes` times under an undo budget of `budgetSteps` of its own undo steps
+// (0: the standing budget), can be undone step by step back to where the oldest kept step
+// begins, one more undo finding nothing, and redone to the end. With a budget of two steps the
+// third change drops the oldest.
+TEST(WindowProcedure, UndoAndRedoTakeEachChangeBackAndForth) {
+    struct Case {
+        const char* name;
+        void (*change)(App&);
+        const char* what;
+        int changes, budgetSteps, undoable;
+    };
+    const Case cases[] = {
+        {"mesh drag", dragAVertex, "mesh edit", 1, 0, 1},
+        {"displacement", [](App& app) { key(app, 'D'); }, "displacement", 1, 0, 1},
+        {"Bezier build", [](App& app) { key(app, 'B'); }, "Bezier model", 1, 0, 1},
+        {"byte budget", [](App& app) { key(app, 'D'); }, "displacement", 3, 2, 2},
+    };
+    Message undo{MessageKind::KeyDown, 'Z'}, redo{MessageKind::KeyDown, 'Y'};
+    undo.ctrl = redo.ctrl = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startedApp();
+        if (c.budgetSteps > 0) {
+            const std::optional<MeshSnapshot> step = takeSnapshot(*app, c.what);
+            ASSERT_TRUE(step);
+            app->history.byteBudget = step->bytes() * c.budgetSteps + step->bytes() / 2;
+        }
+        std::vector<std::vector<float>> objects = {objectOf(*app)};
+        for (int i = 0; i < c.changes; ++i) {
+            c.change(*app);
+            objects.push_back(objectOf(*app));
+            ASSERT_NE(objects.back(), objects[objects.size() - 2]) << "change " << i << " changed nothing";
+        }
+        for (int i = 1; i <= c.undoable; ++i) {
+            windowProcedure(*app, undo);
+            EXPECT_EQ(app->status.notice, std::string("undone: ") + c.what);
+            EXPECT_EQ(objectOf(*app), objects[c.changes - i]) << "undo " << i;
+        }
+        windowProcedure(*app, undo);
+        EXPECT_EQ(app->status.notice, "nothing to undo");
+        EXPECT_EQ(objectOf(*app), objects[c.changes - c.undoable]);
+        for (int i = 0; i < c.undoable; ++i) windowProcedure(*app, redo);
+        EXPECT_EQ(app->status.notice, std::string("redone: ") + c.what);
+        EXPECT_EQ(objectOf(*app), objects.back());
+        shutDown(*app);
+    }
+}
+
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
     for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();

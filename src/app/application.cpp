@@ -146,7 +146,8 @@ FrameContext frameContext(App& app) {
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
         controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
-                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands,
+                        &app.shadowWork};
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {

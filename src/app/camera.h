@@ -14,6 +14,11 @@ inline constexpr double kFitShare = 0.9;
 // angle step (1/512 of a turn) per pixel, the side facing the viewer following the mouse.
 void orbitView(RotationState& rotation, int dx, int dy);
 
+// view = view, then a turn by `yaw` radians about the screen's vertical axis, then by `pitch`
+// about its horizontal axis (row vectors; positive yaw moves the front right, positive pitch
+// moves it down, the top towards the viewer).
+void turnAboutScreenAxes(double view[3][3], double yaw, double pitch);
+
 // The zoom at which a sphere about the origin through the vertex farthest from it spans
 // kFitShare of the viewport's smaller side, so the object stays inside at every angle. An
 // object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.
@@ -33,5 +38,9 @@ inline constexpr double kStartElevationDegrees = 20;
 // orbit tilts the view so that the object's top leans towards the viewer. A .3ds or .asc file
 // and a built-in object get the start-up view: angles 0, no orbit, zoom VH / 2.
 void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
+
+// The elevation of the start view, in degrees: kStartElevationDegrees for an object that came
+// through the importer, 0 for the rest.
+double startElevation(const Mesh& mesh);
 
 }  // namespace ostrevan

@@ -152,7 +152,7 @@ void commitIfChanged(App& app, MeshSnapshot&& before) {
     h.redo.clear();
     h.bytes += before.bytes();
     h.undo.push_back(std::move(before));
-    while (h.undo.size() > kHistorySteps || (h.bytes > kHistoryBytes && h.undo.size() > 1)) dropOldest(h);
+    while (h.undo.size() > kHistorySteps || (h.bytes > h.byteBudget && h.undo.size() > 1)) dropOldest(h);
 }
 
 void undoMeshChange(App& app) { step(app, app.history.undo, app.history.redo, "undone", "nothing to undo"); }

@@ -84,7 +84,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
 
     if (model == kSpotLight)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
-                       context.shadowMask);
+                       context.shadowMask, pool, *context.shadowWork);
 }
 
 void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
@@ -95,7 +95,7 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
-    if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+    if (drawBanded(source, mesh.screenVertices, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
                    clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands))
         return;
     std::atomic<std::uint32_t> next{0};
