@@ -13,7 +13,6 @@
 #include "modelling/sweeps.h"
 #include "platform/client_area.h"
 #include "platform/clock.h"
-#include "platform/isolated.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
 #include "shading/light_maps.h"
@@ -42,7 +41,6 @@ void requestedClientSize(const App& app, int& width, int& height) {
 }  // namespace
 
 int startUp(App& app) {
-    if (app.options.importMemory) setIsolatedMemory(std::uint64_t(*app.options.importMemory) << 20);
     initControlPanel(app.panel);
     std::ranges::copy(defaultLights(), app.shading.lights);
     app.dialogs.headless = app.options.headless;
