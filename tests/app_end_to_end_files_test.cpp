@@ -32,7 +32,6 @@ void expectOpensAsTheBox(const fs::path& path) {
     ASSERT_TRUE(openObject(path.string(), image, mesh, reason)) << path << ": " << reason;
     EXPECT_EQ(mesh.vertexCount, 8u) << path;
     EXPECT_EQ(mesh.triangleCount, 12u) << path;
-    releaseMeshArrays(mesh, false);
 }
 
 bool beforeInXyz(const Vec3& a, const Vec3& b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }

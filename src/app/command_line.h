@@ -1,9 +1,9 @@
 #pragma once
-// The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
-// [--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [--help] [--version]
-// [OBJECT-FILE], or, for pictures
-// without a window, ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS]
-// [--view AZ,EL] [--aa N] [--background R,G,B | none] [--turntable N] [--threads N]
+// The command line: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless]
+// [--script FILE] [--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [-h|--help]
+// [--version] [OBJECT-FILE], or, for pictures without a window, ostrevan --output FILE
+// [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL] [--aa N]
+// [--background R,G,B | none] [--turntable N] [--threads N]
 // [--texture FILE] OBJECT...
 #include <cstdint>
 #include <optional>
@@ -37,6 +37,7 @@ struct PictureOptions {
 
 struct Options {
     std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    std::optional<int> scale;    // 1..kMaxScale: the panels' and the strip's scale; default: the desktop's
     std::optional<int> threads;  // 1..kMaxThreads frame workers; default: the usable processors
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<App>();
     std::string error;
     if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), app->options, error)) {
-        std::fprintf(stderr, "ostrevan: %s\n%s", error.c_str(), usageText().c_str());
+        std::fprintf(stderr, "ostrevan: %s; see --help\n", error.c_str());
         return kUsageError;
     }
     if (app->options.formats) {
