@@ -69,12 +69,9 @@ WorkerPool::WorkerPool(int participants) {
         threads_.push_back(thread);
     }
     count_ = static_cast<int>(threads_.size()) + 1;
-    // Returns only once every thread runs: a thread still starting may hold a lock of the memory
-    // allocator, and a process forked from this one then (the importer's worker process) would
-    // wait for that lock for ever.
-    for (int seen = running_.load(std::memory_order_acquire); seen < count_ - 1;
-         seen = running_.load(std::memory_order_acquire))
-        running_.wait(seen, std::memory_order_acquire);
+    for (std::uint32_t seen = waiting_.load(std::memory_order_acquire); seen < threads_.size();
+         seen = waiting_.load(std::memory_order_acquire))
+        waiting_.wait(seen, std::memory_order_acquire);
 }
 
 WorkerPool::~WorkerPool() {
@@ -87,14 +84,14 @@ WorkerPool::~WorkerPool() {
 
 void* WorkerPool::threadMain(void* raw) {
     const Start start = *static_cast<Start*>(raw);
-    start.pool->running_.fetch_add(1, std::memory_order_release);
-    start.pool->running_.notify_all();
     start.pool->workerLoop(start.index);
     return nullptr;
 }
 
 void WorkerPool::workerLoop(int index) {
     std::uint32_t seen = 0;
+    waiting_.fetch_add(1, std::memory_order_release);
+    waiting_.notify_all();
     for (;;) {
         // A frame releases the pool a few times in quick succession: look for the next job a
         // little while (some tens of microseconds) before sleeping on the futex.

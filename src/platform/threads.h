@@ -22,9 +22,10 @@ int defaultThreadCount();
 
 class WorkerPool {
 public:
-    // Starts participants - 1 threads (participants 1..kMaxThreads) and returns once all of them
-    // run. A thread the system refuses to start leaves the pool smaller; participants() tells how
-    // many can take part.
+    // Starts participants - 1 threads (participants 1..kMaxThreads) and returns once each of them
+    // waits for work, so that the process may fork right after (a thread still starting can hold
+    // a lock of the allocator that the child would then wait for). A thread the system refuses
+    // to start leaves the pool smaller; participants() tells how many can take part.
     explicit WorkerPool(int participants);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -63,7 +64,7 @@ private:
     void (*body_)(void*, int) = nullptr;  // written only while no job is open
     void* argument_ = nullptr;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> running_{0};  // the threads that have started: the constructor waits for all
+    std::atomic<std::uint32_t> waiting_{0};     // workers that have reached their loop
     std::atomic<std::uint32_t> generation_{0};  // one step per job released
     std::atomic<std::uint64_t> state_{kClosed};
 };
