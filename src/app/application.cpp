@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "app/file_commands.h"
@@ -145,12 +146,13 @@ FrameContext frameContext(App& app) {
                         controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
 }
 
-void renderFrame(App& app, const FrameSettings& settings) {
+bool renderFrame(App& app, const FrameSettings& settings) {
     FrameContext context = frameContext(app);
     transformFrame(settings, context);
     applyDragOffsets(app.editDrag, app.mesh);
-    rasterizeFrame(settings, context);
+    if (!rasterizeFrame(settings, context)) return false;
     drawOverlays(app);
+    return true;
 }
 
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
@@ -173,9 +175,15 @@ FrameSettings frameSettings(const App& app) {
 namespace {
 
 // Renders and presents one frame. Afterwards pictureChanging says whether the next frame could
-// differ without any input: the angles moved, or a motion-blur trail is still fading.
+// differ without any input: the angles moved, or a motion-blur trail is still fading. A frame
+// whose memory is refused is not shown: the window keeps the last one, a notice says why, and
+// the next iteration tries again.
 void drawFrame(App& app, const FrameSettings& settings) {
-    renderFrame(app, settings);
+    if (!renderFrame(app, settings)) {
+        postNotice(app, kFrameMemoryNotice);
+        app.pictureChanging = true;
+        return;
+    }
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (editMode != kEditOff) drawEditMarkers(app.mesh, editMode, app.buffers.frame, app.pick);
     const RotationState before = app.rotation;
@@ -188,7 +196,13 @@ void drawFrame(App& app, const FrameSettings& settings) {
         const std::uint32_t* frame = app.buffers.frame;
         if (!std::equal(frame, frame + app.buffers.pixelCount, app.lastFrame.begin(), app.lastFrame.end()))
             app.pictureChanging = true;
-        app.lastFrame.assign(frame, frame + app.buffers.pixelCount);
+        try {
+            app.lastFrame.assign(frame, frame + app.buffers.pixelCount);
+        } catch (const std::bad_alloc&) {
+            // Without the copy the trail cannot be seen to end: keep drawing.
+            std::vector<std::uint32_t>().swap(app.lastFrame);
+            app.pictureChanging = true;
+        }
     }
 
     Window& window = *app.window;
@@ -201,9 +215,10 @@ void drawFrame(App& app, const FrameSettings& settings) {
     // Once no swept object is current nothing draws the panel's place: it gets the background
     // again (before the control panel, which a small screen lets it overlap).
     if (app.profilePanelShown && !profileShown) {
-        const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
-        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
-                          kProfilePanelSize, background.data());
+        std::uint32_t background[kProfilePanelSize];
+        std::fill_n(background, kProfilePanelSize, kClientBackground);
+        for (int row = 0; row < kProfilePanelSize; ++row)
+            window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport) + row, kProfilePanelSize, 1, background);
     }
     app.profilePanelShown = profileShown;
     copyControlPanel(app);
@@ -248,7 +263,13 @@ bool mainLoopIteration(App& app) {
         app.exitCode = message.exitCode;
         return false;
     }
-    windowProcedure(app, message);
+    try {
+        windowProcedure(app, message);
+    } catch (const std::bad_alloc&) {
+        // The commands keep their records whole when memory is refused; this is the last
+        // guard, so that no refusal the commands do not foresee ends the program.
+        postNotice(app, "not enough memory to finish handling the last input");
+    }
     return true;
 }
 

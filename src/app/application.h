@@ -23,8 +23,12 @@ void shutDown(App& app);
 // The records one frame works on, taken from the App.
 FrameContext frameContext(App& app);
 
+// The notice when the memory a frame needs is refused.
+inline constexpr char kFrameMemoryNotice[] = "not enough memory to draw the frame";
+
 // One frame: transformFrame, the dragged vertices moved, rasterizeFrame, then the overlays.
-void renderFrame(App& app, const FrameSettings& settings);
+// False, with no overlays drawn, when rasterizeFrame was refused memory.
+bool renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.
 bool mainLoopIteration(App& app);

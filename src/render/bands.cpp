@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <type_traits>
 
 #include "render/model_setup.h"
@@ -147,7 +148,7 @@ void waitForPieces(std::atomic<std::uint32_t>& done, std::uint32_t total) {
 }
 
 template <class Model>
-void drawBandedModel(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
+bool drawBandedModel(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
                      FrameTarget& target, WorkerPool& pool, BandWork& work) {
     using Vertex = typename Model::Vertex;
     using Extra = typename Model::Extra;
@@ -187,6 +188,8 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
     std::atomic<std::uint32_t> nextVertexChunk{0}, verticesDone{0}, nextTriangleChunk{0}, trianglesDone{0},
         nextBand{0};
     PieceRange bandRanges[kMaxThreads];
+    // A bin that could not grow, on whichever participant: no band is drawn.
+    std::atomic<bool> refused{false};
     const auto started = std::chrono::steady_clock::now();
 
     auto job = [&](int self) {
@@ -206,52 +209,57 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
         // put into the bin of every band it meets.
         BandWork::RowWork& mine = work.rowWork[self];
         takePieces(nextTriangleChunk, triangleChunks, [&](std::uint32_t chunk) {
-            std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
-            for (int band = 0; band < layout.count; ++band) bins[band].clear();
-            const std::uint32_t first = chunk * perChunk, last = std::min(first + perChunk, triangleCount);
-            for (std::uint32_t t = first; t < last; ++t) {
-                const Triangle& tri = mesh.triangles[t];
-                const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
-                // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
-                // rows min y .. max y; rows outside the viewport are in no band.
-                int top, bottom, left, right;
-                if constexpr (Model::kCorners == 3) {
-                    const ScreenPoint c = vertices[tri.v[2]].point;
-                    top = std::min({a.y, b.y, c.y});
-                    bottom = std::max({a.y, b.y, c.y});
-                    left = std::min({a.x, b.x, c.x});
-                    right = std::max({a.x, b.x, c.x});
-                } else {
-                    top = std::min(a.y, b.y);
-                    bottom = std::max(a.y, b.y) + 1;
-                    left = std::min(a.x, b.x);
-                    right = std::max(a.x, b.x) + 1;
+            try {
+                std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
+                for (int band = 0; band < layout.count; ++band) bins[band].clear();
+                const std::uint32_t first = chunk * perChunk, last = std::min(first + perChunk, triangleCount);
+                for (std::uint32_t t = first; t < last; ++t) {
+                    const Triangle& tri = mesh.triangles[t];
+                    const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
+                    // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
+                    // rows min y .. max y; rows outside the viewport are in no band.
+                    int top, bottom, left, right;
+                    if constexpr (Model::kCorners == 3) {
+                        const ScreenPoint c = vertices[tri.v[2]].point;
+                        top = std::min({a.y, b.y, c.y});
+                        bottom = std::max({a.y, b.y, c.y});
+                        left = std::min({a.x, b.x, c.x});
+                        right = std::max({a.x, b.x, c.x});
+                    } else {
+                        top = std::min(a.y, b.y);
+                        bottom = std::max(a.y, b.y) + 1;
+                        left = std::min(a.x, b.x);
+                        right = std::max(a.x, b.x) + 1;
+                    }
+                    top = std::max(top, 0);
+                    bottom = std::min(bottom, height);
+                    if (top >= bottom) continue;
+                    if constexpr (kHasExtra) work.flatColours[t] = Model::extra(source, tri).colour;
+                    for (int section = 0; section < sections; ++section) {
+                        const Columns columns = sectionColumns(sections, section, width);
+                        // The 22.10 walk of model 15 stays within its corners' columns; the others
+                        // may draw a little beyond them (model 8), so only model 15 bins by columns.
+                        if (phong && (left >= columns.right || right <= columns.left)) continue;
+                        const std::int64_t cost =
+                            rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
+                        mine.section[section][top] += cost;
+                        mine.section[section][bottom] -= cost;
+                        // The section's bands follow one another down the rows: the one that holds
+                        // the triangle's top row, then on while they start above its bottom.
+                        const Band* end = layout.bands + layout.sectionFirst[section + 1];
+                        const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
+                        for (; rect != end && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
+                    }
                 }
-                top = std::max(top, 0);
-                bottom = std::min(bottom, height);
-                if (top >= bottom) continue;
-                if constexpr (kHasExtra) work.flatColours[t] = Model::extra(source, tri).colour;
-                for (int section = 0; section < sections; ++section) {
-                    const Columns columns = sectionColumns(sections, section, width);
-                    // The 22.10 walk of model 15 stays within its corners' columns; the others
-                    // may draw a little beyond them (model 8), so only model 15 bins by columns.
-                    if (phong && (left >= columns.right || right <= columns.left)) continue;
-                    const std::int64_t cost =
-                        rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
-                    mine.section[section][top] += cost;
-                    mine.section[section][bottom] -= cost;
-                    // The section's bands follow one another down the rows: the one that holds
-                    // the triangle's top row, then on while they start above its bottom.
-                    const Band* end = layout.bands + layout.sectionFirst[section + 1];
-                    const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
-                    for (; rect != end && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
-                }
+            } catch (const std::bad_alloc&) {
+                refused.store(true, std::memory_order_relaxed);
             }
             if (finishPiece(trianglesDone, triangleChunks))
                 work.setupMilliseconds =
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         });
         waitForPieces(trianglesDone, triangleChunks);
+        if (refused.load(std::memory_order_relaxed)) return;
 
         // 3. Bands taken one at a time, each cleared and then drawn from the bins of all chunks
         // in chunk order, which is triangle order.
@@ -281,8 +289,10 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
             takeOwnPiecesFirst(bandRanges, self, participants, bandCount, drawBand);
     };
     pool.run(job);
+    if (refused.load(std::memory_order_relaxed)) return false;
     // The next frame's bands, cut by this frame's work.
     work.layout = layoutBands(work, &work.rowWork, sections, width, height, participants);
+    return true;
 }
 
 }  // namespace
@@ -291,11 +301,22 @@ bool shadingModelBanded(int model) {
     return withBandedModel(model, [](auto) {});
 }
 
-bool drawBanded(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
-                FrameTarget& target, WorkerPool& pool, BandWork& work) {
-    return withBandedModel(source.shadingModel, [&](auto description) {
-        drawBandedModel<decltype(description)>(source, centreX, centreY, clear, target, pool, work);
+BandedFrame drawBanded(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
+                       FrameTarget& target, WorkerPool& pool, BandWork& work) {
+    // The records grow on the calling thread before the job and in the job's binning, which
+    // catches its own refusals so that every participant still finishes its pieces.
+    bool drawn = false;
+    const bool banded = withBandedModel(source.shadingModel, [&](auto description) {
+        try {
+            drawn = drawBandedModel<decltype(description)>(source, centreX, centreY, clear, target, pool, work);
+        } catch (const std::bad_alloc&) {
+            drawn = false;
+        }
     });
+    if (!banded) return BandedFrame::NotBanded;
+    if (drawn) return BandedFrame::Drawn;
+    work = BandWork{};
+    return BandedFrame::MemoryRefused;
 }
 
 }  // namespace ostrevan

@@ -87,7 +87,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
                        context.shadowMask);
 }
 
-void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
+bool rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const int model = settings.shadingModel;
     Mesh& mesh = *context.mesh;
@@ -95,9 +95,12 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
-    if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
-                   clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands))
-        return;
+    switch (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+                       clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands)) {
+        case BandedFrame::Drawn: return true;
+        case BandedFrame::MemoryRefused: return false;
+        case BandedFrame::NotBanded: break;
+    }
     std::atomic<std::uint32_t> next{0};
     auto centre = [&](int) {
         takePieces(next, pieceCount(mesh.vertexCount, kVertexPiece), [&](std::uint32_t piece) {
@@ -107,6 +110,7 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     };
     pool.run(centre);
     drawTriangles(source, 0, context.target, *context.drawTarget);
+    return true;
 }
 
 }  // namespace ostrevan

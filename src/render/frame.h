@@ -65,7 +65,9 @@ std::uint32_t depthClearValue(int shadingModel);
 void transformFrame(const FrameSettings& settings, FrameContext& context);
 
 // Adds the viewport centre to every screen vertex, clears what transformFrame left to clear and
-// draws the mesh in the current model. Returns when every participant of the pool has finished.
-void rasterizeFrame(const FrameSettings& settings, FrameContext& context);
+// draws the mesh in the current model. Returns when every participant of the pool has finished:
+// true, or false when the memory the bands needed was refused (the picture is then unfinished
+// and the bands' records are freed).
+bool rasterizeFrame(const FrameSettings& settings, FrameContext& context);
 
 }  // namespace ostrevan
