@@ -26,7 +26,7 @@ inline constexpr std::uint32_t kFloatDepthClear = 0x45bb80cdu;    // 6000.100097
 
 // The panel states one frame reads, taken once per frame by the application.
 struct FrameSettings {
-    int shadingModel = 15;
+    int shadingModel = kPhong;
     bool motionBlur = false;
 };
 
