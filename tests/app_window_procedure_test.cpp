@@ -255,6 +255,7 @@ TEST(WindowProcedure, UndoOfAnOpenedFileNamesTheEarlierFileAgain) {
     auto app = startedApp();
     const std::string cube = app->objectFile;
     ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/icosahedron.3ds"));
+    finishBackgroundWork(*app);
     EXPECT_EQ(app->mesh.vertexCount, 12u);
     Message undo{MessageKind::KeyDown, 'Z'};
     undo.ctrl = true;
@@ -272,11 +273,13 @@ TEST(WindowProcedure, ChoosersStartInTheFolderOfABareFileName) {
     const fs::path before = fs::current_path();
     fs::current_path(std::string(OSTREVAN_SOURCE_DIR) + "/samples");
     const bool opened = openObjectFrom(*app, "icosahedron.3ds");
+    finishBackgroundWork(*app);
     const std::string folder = app->lastFolder;
     fs::current_path(before);
     ASSERT_TRUE(opened);
     EXPECT_EQ(fs::path(folder), fs::canonical(std::string(OSTREVAN_SOURCE_DIR) + "/samples"));
     ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    finishBackgroundWork(*app);
     EXPECT_EQ(fs::path(app->lastFolder), fs::path(std::string(OSTREVAN_SOURCE_DIR) + "/samples"));
     shutDown(*app);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -38,6 +39,22 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
         1, result, reason));
     EXPECT_EQ(reason, "gave no answer within 1 s");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Work given up on the way (Esc on an open, the program ending) ends its child at once: the
+// child here would run for ever and answers nothing.
+TEST(PlatformIsolated, ACancelEndsTheChild) {
+    std::atomic<bool> cancel{false};
+    std::vector<std::uint8_t> result;
+    std::string reason;
+    std::thread stopper([&] { cancel = true; });
+    EXPECT_FALSE(runIsolated(
+        []() -> std::vector<std::uint8_t> {
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        },
+        3600, result, reason, &cancel));
+    stopper.join();
+    EXPECT_EQ(reason, kCancelledReason);
 }
 
 }  // namespace

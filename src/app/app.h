@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/background.h"
 #include "app/command_line.h"
 #include "app/history.h"
 #include "app/panel.h"
@@ -101,6 +102,7 @@ struct App {
     StatusState status;
     HelpOverlay help;
     History history;
+    std::unique_ptr<BackgroundTask> task;  // the work beside the loop; null: none
     std::string objectFile;  // the path of the file held in the ObjectImage
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool pictureChanging = true;         // the next frame may differ from the last one drawn

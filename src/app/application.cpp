@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/background.h"
 #include "app/file_commands.h"
 #include "app/layout.h"
 #include "app/overlays.h"
@@ -23,6 +24,7 @@ namespace ostrevan {
 
 namespace {
 
+constexpr char kStartupFailed[] = "ostrevan: Startup failed.\n";
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
 
 // The client size to open with: --screen's layout (width by height + 30, both even), the
@@ -43,7 +45,6 @@ void requestedClientSize(const App& app, int& width, int& height) {
 int startUp(App& app) {
     initControlPanel(app.panel);
     std::ranges::copy(defaultLights(), app.shading.lights);
-    app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
     if (!app.options.objectPath.empty())
         app.dialogs.queued.push_back(app.options.objectPath);
@@ -55,15 +56,13 @@ int startUp(App& app) {
     if (app.options.headless) {
         app.window = createHeadlessWindow(width, height);
         if (!app.window) {
-            messageBox(app.dialogs, "Startup failed.", true);
+            std::fputs(kStartupFailed, stderr);
             return 1;
         }
     } else {
         std::string error;
         app.window = createSdlWindow(kCaption, width, height, error);
         if (!app.window) {
-            // Where no window opens no message box shows either, and SDL may hand the box to
-            // a helper (zenity) that fails without a word: the message goes to the terminal.
             std::fprintf(stderr, "Could not open a window (%s). Run with --headless to render without a display.\n",
                          error.c_str());
             return 1;
@@ -73,13 +72,13 @@ int startUp(App& app) {
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height);
     if (!viewport) {
-        messageBox(app.dialogs, screenSizeError(), true);
+        std::fprintf(stderr, "ostrevan: %s\n", screenSizeError().c_str());
         return 1;
     }
     app.viewport = *viewport;
     app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
     if (!allocateBuffers(app.buffers, app.viewport)) {
-        messageBox(app.dialogs, "Startup failed.", true);
+        std::fputs(kStartupFailed, stderr);
         return 1;
     }
     app.pick = PickBuffer{app.buffers.pick, app.viewport.VW, app.viewport.VH};
@@ -91,26 +90,26 @@ int startUp(App& app) {
     normalizeShadowPlane(app.shadow.shadowPlane);
     initProfile(app.profile.curve, app.random, timeStampLow16());
 
-    switch (openObjectFile(app)) {
-        case ObjectOpenResult::Loaded: break;
-        case ObjectOpenResult::Cancelled: return 0;
-        case ObjectOpenResult::Failed: return 1;
-    }
-    refreshCurrentObject(app);
-
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
-    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
-
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
-    return -1;
+
+    // The object, and then the --texture file, are opened beside the loop: a window answers
+    // (and draws its panel) while they load. Headless they are in place before the first script
+    // line, as the script expects.
+    askForFile(app, ChooserPurpose::StartupObject);
+    if (!app.options.headless) return -1;
+    finishBackgroundWork(app);
+    if (app.failed) return 1;
+    return app.mesh.triangleCount == 0 ? 0 : -1;  // none: the start-up dialog was cancelled
 }
 
 void shutDown(App& app) {
+    app.task.reset();  // work still in progress is given up, its child process ended
     releaseBuffers(app.buffers);
     releaseMeshArrays(app.mesh, false);
     app.window.reset();
@@ -231,9 +230,12 @@ void drawFrame(App& app, const FrameSettings& settings) {
     if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == kSpeedIdle) sleepMilliseconds(3);
 }
 
-// How long a still window waits for input before it looks at its notice again.
-int idleWaitMilliseconds(const StatusState& status, double now) {
-    constexpr int kLongest = 500;
+// How long a still window waits for input before it looks at its notice, or at the work beside
+// the loop, again.
+int idleWaitMilliseconds(const App& app, double now) {
+    constexpr int kLongest = 500, kWhileWorking = 50;
+    const StatusState& status = app.status;
+    if (app.task) return kWhileWorking;
     if (status.notice.empty()) return kLongest;
     return std::clamp(static_cast<int>((status.noticeUntil - now) * 1000) + 1, 1, kLongest);
 }
@@ -241,22 +243,25 @@ int idleWaitMilliseconds(const StatusState& status, double now) {
 }  // namespace
 
 bool mainLoopIteration(App& app) {
+    collectBackgroundWork(app);
     const FrameSettings settings = frameSettings(app);
     // A still picture is not drawn again: it would come out the same. Neither is one that
-    // nobody could see; it is drawn once the window shows again.
+    // nobody could see; it is drawn once the window shows again, nor one before the start-up
+    // object has been opened.
     Window& window = *app.window;
-    const bool drawing = app.pictureChanging && window.shown();
+    const bool drawing = app.pictureChanging && window.shown() && app.mesh.triangleCount > 0;
     if (drawing)
         drawFrame(app, settings);
     else
         markIdle(app.status, monotonicSeconds());
     expireNotice(app.status, monotonicSeconds());
+    app.status.activity = backgroundActivity(app, monotonicSeconds());
     drawNameStrip(app, settings.shadingModel);
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();
     if (app.script.lastPeekEmpty && !drawing && !app.script.active)
-        app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app.status, monotonicSeconds()));
+        app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app, monotonicSeconds()));
     if (app.script.lastPeekEmpty) return true;
     const Message message = window.getMessage();
     if (message.kind == MessageKind::Quit) {

@@ -30,6 +30,12 @@ std::string joined(const std::string* parts, int count) {
     return text;
 }
 
+// The part that the others give way to: the work in progress, then the notice.
+std::string shownNotice(const StatusState& status) {
+    const std::string parts[] = {status.activity, status.notice};
+    return joined(parts, 2);
+}
+
 }  // namespace
 
 void postNotice(StatusState& status, std::string text, double now) {
@@ -39,9 +45,12 @@ void postNotice(StatusState& status, std::string text, double now) {
 
 void postNotice(App& app, std::string text) { postNotice(app.status, std::move(text), monotonicSeconds()); }
 
-void reportFailure(App& app, const std::string& text) {
-    std::fprintf(stderr, "ostrevan: %s\n", terminalText(text, false).c_str());
-    postNotice(app, text);
+void reportFailure(App& app, const std::string& text) { reportFailure(app, text, "ostrevan: " + text); }
+
+void reportFailure(App& app, const std::string& notice, const std::string& message) {
+    std::fprintf(stderr, "%s\n", terminalText(message, true).c_str());
+    std::fflush(stderr);
+    postNotice(app, notice);
 }
 
 void expireNotice(StatusState& status, double now) {
@@ -73,17 +82,17 @@ void markIdle(StatusState& status, double now) {
 
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount) {
     const std::string parts[] = {status.objectName, counts(vertexCount, triangleCount), status.frameRate,
-                                 status.notice};
+                                 shownNotice(status)};
     return joined(parts, 4);
 }
 
 std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
                            int cells) {
     std::string parts[] = {status.objectName, counts(vertexCount, triangleCount), status.frameRate,
-                           status.notice};
+                           shownNotice(status)};
     std::string text = joined(parts, 4);
     // Give way to the notice: first the frame rate, then the counts, then the object's name.
-    for (int drop = 2; drop >= 0 && !status.notice.empty() && static_cast<int>(text.size()) > cells; --drop) {
+    for (int drop = 2; drop >= 0 && !parts[3].empty() && static_cast<int>(text.size()) > cells; --drop) {
         parts[drop].clear();
         text = joined(parts, 4);
     }

@@ -15,6 +15,7 @@ inline constexpr double kFrameRatePeriod = 0.5;
 struct StatusState {
     std::string objectName;  // the object file's name, or the built-in object's name
     std::string notice;      // empty: none
+    std::string activity;    // the work in progress beside the loop; empty: none
     double noticeUntil = 0;  // monotonic seconds
     std::string frameRate;   // "59.8 fps", "idle", or empty before the first measurement
     double rateStart = 0;    // start of the current measurement
@@ -32,6 +33,9 @@ void postNotice(App& app, std::string text);
 // (control bytes escaped), where a terminal or a log keeps it.
 void reportFailure(App& app, const std::string& text);
 
+// The same with words of its own for standard error (line breaks kept, control bytes escaped).
+void reportFailure(App& app, const std::string& notice, const std::string& message);
+
 // Removes the notice once its time is over.
 void expireNotice(StatusState& status, double now);
 
@@ -43,7 +47,7 @@ void countFrame(StatusState& status, double now);
 void markIdle(StatusState& status, double now);
 
 // The parts of the strip after the model name, " | " between them: object, counts, frame rate
-// (when measured) and notice (when one is showing).
+// (when measured), the work in progress and notice (when one is showing).
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount);
 
 // The same parts fitted into `cells` characters: while a notice shows and the whole does not

@@ -91,16 +91,16 @@ void keyDown(App& app, const Message& message) {
         return;
     }
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
-    if (key == 'X') loadTexture(app);
-    if (key == 'O') openObjectCommand(app);
-    if (key == 'S') saveObjectAsCommand(app);
+    if (key == 'X') askForFile(app, ChooserPurpose::Texture);
+    if (key == 'O') askForFile(app, ChooserPurpose::OpenObject);
+    if (key == 'S') askForFile(app, ChooserPurpose::SaveObject);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
     if (key == vk::Escape) {
         if (app.help.shown)
             showHelp(app, false);
-        else
+        else if (!cancelBackgroundWork(app))
             app.window->postMessage({MessageKind::Quit});
     }
 }

@@ -2,6 +2,7 @@
 // The object file as a whole: reading it into the ObjectImage, telling the two formats apart,
 // building the Mesh from the image, and saving the current object in both formats. The dialog
 // and the message boxes stay with the caller; the texts and filters they show are here.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 // taken from the first word; the others are imported (kObjectKindImported). False with a reason
 // when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
 // refused by the importer; image is then unchanged.
-bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason);
+// `cancel`, when given, stops the importer's worker process once it becomes true.
+bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
 // into mesh. False when the image is rejected or memory is refused (then, for the program's own
@@ -58,7 +61,8 @@ std::string imageRejectionReason(const ObjectImage& image);
 
 // loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed. Memory
 // refused for the file's bytes or the importer's answer gives kMeshMemoryReason.
-bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason);
+bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
+                const std::atomic<bool>* cancel = nullptr);
 
 // The message for a file that could not be opened: kObjectReadError, then a line naming the
 // file and the reason.
