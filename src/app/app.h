@@ -27,6 +27,7 @@
 #include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
+#include "scene/object_file.h"
 #include "shading/random.h"
 #include "shading/resources.h"
 
@@ -103,6 +104,7 @@ struct App {
     HelpOverlay help;
     History history;
     std::unique_ptr<BackgroundTask> task;  // the work beside the loop; null: none
+    ObjectOpener objectOpener = openObject;  // what an open calls beside the loop
     std::string objectFile;  // the path of the file held in the ObjectImage
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool pictureChanging = true;         // the next frame may differ from the last one drawn

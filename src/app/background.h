@@ -4,6 +4,7 @@
 // texture. One piece of work at a time; its result is taken over on the main thread between two
 // frames, and Esc (or the end of the program) gives it up.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ namespace ostrevan {
 
 struct App;
 
+// What the open of an object file calls on its thread: openObject, unless a test puts a reader
+// in front of it that holds the work back.
+using ObjectOpener = std::function<bool(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
+                                        const std::atomic<bool>* cancel)>;
+
 enum class TaskKind { Chooser, OpenObject, LoadTexture };
 
 // What a chooser's answer is for.
@@ -29,6 +35,7 @@ struct BackgroundTask {
     ChooserPurpose purpose = ChooserPurpose::OpenObject;  // Chooser
     ChooserRequest request;                               // Chooser
     std::string path;     // OpenObject, LoadTexture: the file
+    ObjectOpener opener;  // OpenObject
     bool startup = false;  // OpenObject, LoadTexture: a step of start-up
     double started = 0;    // monotonic seconds
     std::atomic<bool> cancel{false};

@@ -185,6 +185,10 @@ bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::st
         reason = kMeshMemoryReason;
         return false;
     }
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        reason = "cancelled";
+        return false;
+    }
     bool memoryRefused = false;
     if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);

@@ -60,7 +60,8 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
 std::string imageRejectionReason(const ObjectImage& image);
 
 // loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed. Memory
-// refused for the file's bytes or the importer's answer gives kMeshMemoryReason.
+// refused for the file's bytes or the importer's answer gives kMeshMemoryReason. A `cancel` that
+// has become true stops it before the mesh is built.
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
                 const std::atomic<bool>* cancel = nullptr);
 
