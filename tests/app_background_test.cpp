@@ -30,9 +30,10 @@ struct HeldOpens {
     explicit HeldOpens(App& app) {
         app.objectOpener = [held = release.get_future().share()](const std::string& path, ObjectImage& image,
                                                                  Mesh& mesh, std::string& reason,
+                                                                 std::optional<int> up,
                                                                  const std::atomic<bool>* cancel) {
             held.wait();
-            return openObject(path, image, mesh, reason, cancel);
+            return openObject(path, image, mesh, reason, up, cancel);
         };
     }
 };

@@ -51,8 +51,8 @@ TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {
                                             "vertices 76 triangles 108", "vertices 8 triangles 12",
                                             "vertices 76 triangles 108", "vertices 8 triangles 12"};
     EXPECT_EQ(statsLines(run.output), expected) << run.output;
-    EXPECT_NE(run.output.find("box.obj | 8 vertices"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("box.stl | 8 vertices"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("box.obj, up +Y | 8 vertices"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("box.stl, up +Y | 8 vertices"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("saved saved.PLY"), std::string::npos) << run.output;
     expectOpensAsTheBox(folder / "out.glb");
     expectOpensAsTheBox(folder / "saved.PLY");
@@ -73,7 +73,7 @@ TEST_F(EndToEnd, UndoAndRedoOfAnOpenKeepTheFileObject) {
     EXPECT_EQ(lines[0], "vertices 12 triangles 20");
     EXPECT_NE(lines[1].find("| icosahedron.3ds | 12 vertices, 20 triangles"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], "vertices 8 triangles 12");
-    EXPECT_NE(lines[3].find("| box.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("| box.obj, up +Y | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
 }
 
 // A file name is outside text: its control bytes reach the terminal escaped, in a message (an
@@ -89,7 +89,7 @@ TEST_F(EndToEnd, FileNamesWithControlBytesReachTheTerminalEscaped) {
     EXPECT_NE(run.output.find("gone\\x1b]0;owned\\x07.obj: not found"), std::string::npos) << run.output;
     const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find("| two\\x0alines.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("| two\\x0alines.obj, up +Y | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
 }
 
 // A vertex grabbed on one object belongs to it: when a key changes the object while the button

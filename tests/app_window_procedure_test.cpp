@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/window_procedure.h"
+#include "mesh_files.h"
 #include "program_run.h"
 #include "render/setup.h"
 #include "scene/object_file.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -359,6 +362,86 @@ TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
     shutDown(*app);
 }
 
+// The object's positions and triangle corners, what an undo step must bring back.
+std::vector<float> objectOf(const App& app) {
+    std::vector<float> object;
+    for (std::uint32_t i = 0; i < app.mesh.vertexCount; ++i)
+        object.insert(object.end(), {app.mesh.vertices[i].x, app.mesh.vertices[i].y, app.mesh.vertices[i].z});
+    for (std::uint32_t t = 0; t < app.mesh.triangleCount; ++t)
+        for (std::uint32_t v : app.mesh.triangles[t].v) object.push_back(static_cast<float>(v));
+    return object;
+}
+
+// Zoomed out so that the cube's corners leave the viewport's edges, "edit mesh." on "vert",
+// then a drag of the first vertex whose marker takes the press, 15 pixels right and 10 down,
+// released on its marker where the next frame draws it.
+void dragAVertex(App& app) {
+    key(app, vk::F1 + 3, 2);  // F4
+    key(app, 'V');
+    ASSERT_TRUE(mainLoopIteration(app));
+    for (std::uint32_t i = 0; i < app.mesh.vertexCount && !editDragActive(app.editDrag); ++i) {
+        const Vec3 s = app.mesh.screenVertices[i];
+        const int x = static_cast<int>(std::lrint(s.x)) + 1, y = static_cast<int>(std::lrint(s.y)) + kNameStripHeight;
+        click(app, MessageKind::LeftButtonDown, x, y);
+        if (editDragActive(app.editDrag)) {
+            click(app, MessageKind::MouseMove, x + 15, y + 10);
+            ASSERT_TRUE(mainLoopIteration(app));
+            click(app, MessageKind::LeftButtonUp, x + 15, y + 10);
+            return;
+        }
+        click(app, MessageKind::LeftButtonUp, x, y);
+    }
+    FAIL() << "no vertex marker took a press";
+}
+
+// Each change, made `changes` times under an undo budget of `budgetSteps` of its own undo steps
+// (0: the standing budget), can be undone step by step back to where the oldest kept step
+// begins, one more undo finding nothing, and redone to the end. With a budget of two steps the
+// third change drops the oldest.
+TEST(WindowProcedure, UndoAndRedoTakeEachChangeBackAndForth) {
+    struct Case {
+        const char* name;
+        void (*change)(App&);
+        const char* what;
+        int changes, budgetSteps, undoable;
+    };
+    const Case cases[] = {
+        {"mesh drag", dragAVertex, "mesh edit", 1, 0, 1},
+        {"displacement", [](App& app) { key(app, 'D'); }, "displacement", 1, 0, 1},
+        {"Bezier build", [](App& app) { key(app, 'B'); }, "Bezier model", 1, 0, 1},
+        {"byte budget", [](App& app) { key(app, 'D'); }, "displacement", 3, 2, 2},
+    };
+    Message undo{MessageKind::KeyDown, 'Z'}, redo{MessageKind::KeyDown, 'Y'};
+    undo.ctrl = redo.ctrl = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startedApp();
+        if (c.budgetSteps > 0) {
+            const std::optional<MeshSnapshot> step = takeSnapshot(*app, c.what);
+            ASSERT_TRUE(step);
+            app->history.byteBudget = step->bytes() * c.budgetSteps + step->bytes() / 2;
+        }
+        std::vector<std::vector<float>> objects = {objectOf(*app)};
+        for (int i = 0; i < c.changes; ++i) {
+            c.change(*app);
+            objects.push_back(objectOf(*app));
+            ASSERT_NE(objects.back(), objects[objects.size() - 2]) << "change " << i << " changed nothing";
+        }
+        for (int i = 1; i <= c.undoable; ++i) {
+            windowProcedure(*app, undo);
+            EXPECT_EQ(app->status.notice, std::string("undone: ") + c.what);
+            EXPECT_EQ(objectOf(*app), objects[c.changes - i]) << "undo " << i;
+        }
+        windowProcedure(*app, undo);
+        EXPECT_EQ(app->status.notice, "nothing to undo");
+        EXPECT_EQ(objectOf(*app), objects[c.changes - c.undoable]);
+        for (int i = 0; i < c.undoable; ++i) windowProcedure(*app, redo);
+        EXPECT_EQ(app->status.notice, std::string("redone: ") + c.what);
+        EXPECT_EQ(objectOf(*app), objects.back());
+        shutDown(*app);
+    }
+}
+
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
     for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
@@ -410,6 +493,65 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
     shutDown(*app);
     fs::remove_all(folder);
+}
+
+// Opening a file starts its view afresh, whatever the view was: an imported one fitted and seen
+// from above (a square lying in its ground plane shows), a .3ds one as at start-up. Y turns the
+// object to the next up axis, named in the strip, and Ctrl+Z turns it back.
+TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
+    auto app = startedApp();
+    TempFolder folder;
+    const std::string flat =
+        folder.write("flat.obj", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nf 1 4 3 2\n");
+    key(*app, vk::F1 + 2, 3);  // zoom in
+    app->rotation.angleY = 40;
+    app->input.customRotation[0] = 7;
+    ASSERT_TRUE(openObjectFrom(*app, flat));
+    finishBackgroundWork(*app);
+    EXPECT_EQ(app->rotation.angleY, 0u);
+    EXPECT_EQ(app->input.customRotation[0], 0);
+    EXPECT_TRUE(app->rotation.orbited);
+    EXPECT_EQ(app->rotation.zoom, fittingZoom(app->mesh, app->viewport));
+    renderFrame(*app, frameSettings(*app));
+    const std::uint32_t* frame = app->buffers.frame;
+    const auto lit = std::count_if(frame, frame + app->buffers.pixelCount, [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+    EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 20));  // edge-on it would be a line
+
+    key(*app, vk::F1 + 2);
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    finishBackgroundWork(*app);
+    EXPECT_FALSE(app->rotation.orbited);
+    EXPECT_EQ(app->rotation.zoom, 300.0f);
+    EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
+
+    key(*app, 'Y');
+    EXPECT_EQ(app->mesh.placement.up, kUpPlusZ);
+    EXPECT_NE(statusLine(*app).find("cube.3ds, up +Z |"), std::string::npos) << statusLine(*app);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.placement.up, kUpMinusY);
+    EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
+    shutDown(*app);
+}
+
+// A sheet of two faces on the same corners, wound opposite ways, has no vertex normal of its own:
+// each corner takes its first face's, so the start-up Phong model lights it as Gouraud does.
+TEST(WindowProcedure, ADoubleSidedSheetIsLitUnderPhongAndGouraud) {
+    auto app = startedApp();
+    TempFolder folder;
+    ASSERT_TRUE(openObjectFrom(*app, folder.write("sheet.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                                               "f 1 2 3\nf 1 3 4\nf 1 3 2\nf 1 4 3\n")));
+    finishBackgroundWork(*app);
+    for (const int model : {15, 2}) {
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        renderFrame(*app, frameSettings(*app));
+        const std::uint32_t* frame = app->buffers.frame;
+        const auto lit = std::count_if(frame, frame + app->buffers.pixelCount,
+                                       [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+        EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 10)) << "model " << model;
+    }
+    shutDown(*app);
 }
 
 }  // namespace

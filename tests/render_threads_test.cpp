@@ -72,6 +72,7 @@ struct Scene {
     ShadowState shadow;
     std::unique_ptr<WorkerPool> pool;
     std::unique_ptr<BandWork> bands = std::make_unique<BandWork>();
+    ShadowWork shadowWork;
 
     // A viewport of width x height pixels.
     explicit Scene(int threads = 4, int width = 96, int height = 64)
@@ -96,7 +97,7 @@ struct Scene {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
                            viewport.VW, viewport.VH};
         return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, ExtraPoints{}, &shadow,
-                shadowMask.data(), pool.get(), bands.get()};
+                shadowMask.data(), pool.get(), bands.get(), &shadowWork};
     }
 
     // One whole frame, nothing dragged.
@@ -119,9 +120,12 @@ std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model) {
     transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
     transformPoints(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount, scene.rotation.rotationMatrix);
     FrameContext context = scene.context();
-    if (model == 0)
+    if (model == 0) {
+        WorkerPool alone(1);
+        ShadowWork work;
         drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
-                       scene.shadowMask.data());
+                       scene.shadowMask.data(), alone, work);
+    }
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
         mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);

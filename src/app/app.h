@@ -81,6 +81,7 @@ struct App {
     std::unique_ptr<Window> window;
     std::unique_ptr<WorkerPool> pool;  // started once; every frame's workers
     BandWork bands;                    // the banded raster path's records, kept between frames
+    ShadowWork shadowWork;             // model 0's shadow points and rows, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
     ObjectImage image;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/background.h"
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/layout.h"
 #include "app/overlays.h"
@@ -142,7 +143,8 @@ FrameContext frameContext(App& app) {
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)
         controlPoints = {model->points, app.patches.projectedControlPoints, model->pointCount};
     return FrameContext{&app.viewport, target, &app.mesh, &app.rotation, &app.shading, &app.drawTarget,
-                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands};
+                        controlPoints, &app.shadow, app.buffers.shadowMask, app.pool.get(), &app.bands,
+                        &app.shadowWork};
 }
 
 bool renderFrame(App& app, const FrameSettings& settings) {
@@ -157,6 +159,11 @@ bool renderFrame(App& app, const FrameSettings& settings) {
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
 
 void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
+
+void clearCustomRotation(App& app) {
+    app.input.customRotation[0] = app.input.customRotation[1] = 0;
+    app.input.customBase[0] = app.input.customBase[1] = 0;
+}
 
 int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
 

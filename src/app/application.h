@@ -42,6 +42,9 @@ int textureMapping(const App& app);
 // The after-change refresh of the current object for the current mapping.
 void refreshCurrentObject(App& app);
 
+// The "cust" rotation and its drag base back to 0.
+void clearCustomRotation(App& app);
+
 // The client x of the control panel and the profile panel: SW - 400.
 int panelLeft(const Viewport& viewport);
 

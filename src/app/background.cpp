@@ -22,7 +22,7 @@ void doWork(BackgroundTask& task) {
         switch (task.kind) {
             case TaskKind::Chooser: task.answer = runChooser(task.request, &task.cancel); break;
             case TaskKind::OpenObject:
-                task.ok = task.opener(task.path, task.image, task.mesh, task.reason, &task.cancel);
+                task.ok = task.opener(task.path, task.image, task.mesh, task.reason, task.up, &task.cancel);
                 break;
             case TaskKind::LoadTexture:
                 task.ok = loadTextureFile(task.path, *task.texture, task.reason, &task.cancel);
@@ -153,6 +153,7 @@ bool startObjectOpen(App& app, const std::string& path, bool startup) {
     auto task = std::make_unique<BackgroundTask>();
     task->kind = TaskKind::OpenObject;
     task->opener = app.objectOpener;
+    task->up = app.options.up;
     task->path = path;
     task->startup = startup;
     startTask(app, std::move(task));

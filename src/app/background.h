@@ -21,7 +21,7 @@ struct App;
 // What the open of an object file calls on its thread: openObject, unless a test puts a reader
 // in front of it that holds the work back.
 using ObjectOpener = std::function<bool(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
-                                        const std::atomic<bool>* cancel)>;
+                                        std::optional<int> up, const std::atomic<bool>* cancel)>;
 
 enum class TaskKind { Chooser, OpenObject, LoadTexture };
 
@@ -36,6 +36,7 @@ struct BackgroundTask {
     ChooserRequest request;                               // Chooser
     std::string path;     // OpenObject, LoadTexture: the file
     ObjectOpener opener;  // OpenObject
+    std::optional<int> up;  // OpenObject: the up axis that --up asks for
     bool startup = false;  // OpenObject, LoadTexture: a step of start-up
     double started = 0;    // monotonic seconds
     std::atomic<bool> cancel{false};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/object_file.h"
+
 namespace ostrevan {
 
 namespace {
@@ -23,16 +25,20 @@ void multiply(const double a[3][3], const double b[3][3], double product[3][3]) 
 
 void orbitView(RotationState& rotation, int dx, int dy) {
     if (dx == 0 && dy == 0) return;
+    // The side facing the viewer follows the mouse (y grows downwards).
+    turnAboutScreenAxes(rotation.orbit, dx * kOrbitRadiansPerPixel, dy * kOrbitRadiansPerPixel);
+    rotation.orbited = true;
+}
+
+void turnAboutScreenAxes(double view[3][3], double a, double b) {
     // Row-vector turns. About the screen's vertical axis: x' = x cos a - z sin a, z' = x sin a +
     // z cos a, so a point in front (negative depth) moves right for a > 0. About the horizontal
-    // axis likewise with y: it moves down for b > 0, as the mouse does (y grows downwards).
-    const double a = dx * kOrbitRadiansPerPixel, b = dy * kOrbitRadiansPerPixel;
+    // axis likewise with y: it moves down for b > 0.
     const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
     const double yaw[3][3] = {{ca, 0, sa}, {0, 1, 0}, {-sa, 0, ca}};
     const double pitch[3][3] = {{1, 0, 0}, {0, cb, sb}, {0, -sb, cb}};
-    multiply(rotation.orbit, yaw, rotation.orbit);
-    multiply(rotation.orbit, pitch, rotation.orbit);
-    rotation.orbited = true;
+    multiply(view, yaw, view);
+    multiply(view, pitch, view);
 }
 
 float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
@@ -52,6 +58,22 @@ void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     std::copy(&identity[0][0], &identity[0][0] + 9, &rotation.orbit[0][0]);
     rotation.zoom = fittingZoom(mesh, viewport);
+}
+
+double startElevation(const Mesh& mesh) {
+    return mesh.placement.source == kObjectKindImported ? kStartElevationDegrees : 0;
+}
+
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    fitView(rotation, mesh, viewport);
+    if (mesh.placement.source != kObjectKindImported) {
+        rotation.zoom = static_cast<float>(viewport.VH / 2);
+        return;
+    }
+    // The turn orbitView makes for a downward motion: the top (negative y) comes nearer
+    // (negative depth). The turn about the vertical axis by 0 multiplies by exact 1s and 0s.
+    turnAboutScreenAxes(rotation.orbit, 0, startElevation(mesh) * std::numbers::pi / 180);
+    rotation.orbited = true;
 }
 
 }  // namespace ostrevan

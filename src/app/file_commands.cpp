@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/background.h"
+#include "app/camera.h"
 #include "app/history.h"
 #include "app/window_procedure.h"
 #include "app/status.h"
@@ -52,12 +53,18 @@ void installOpenedObject(App& app, const std::string& path, ObjectImage&& image,
     app.objectFile = path;
     app.status.objectName = fileNameOf(path);
     refreshCurrentObject(app);
-    if (startup) return;
+    startView(app.rotation, app.mesh, app.viewport);
+    if (startup) {
+        if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
+        return;
+    }
+    clearCustomRotation(app);
     panelButton(app.panel, ButtonId::CurrentObject).state = kObjectFile;
     panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
-    postNotice(app, "opened " + path);
+    const std::string& skipped = app.image.imported.notice;
+    postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
     endPressOnChangedObject(app);
 }
@@ -105,10 +112,22 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
+    if (built && state != 0) app.mesh.placement = MeshPlacement{};
     if (built)
         app.status.objectName = objectNameFor(app, state);
     else
         postNotice(app, kMeshMemoryNotice);
+}
+
+void stepUpAxis(App& app) {
+    std::optional<MeshSnapshot> before = takeSnapshot(app, "up axis");
+    const int up = nextUpAxis(app.mesh.placement.up);
+    turnMesh(app.mesh, up);
+    if (app.mesh.placement.source != kBuiltInObject) app.image.up = up;
+    refreshCurrentObject(app);
+    postNotice(app, std::string("up axis ") + upAxisName(up));
+    if (before) commitIfChanged(app, std::move(*before));
+    endPressOnChangedObject(app);
 }
 
 void saveObjectFiles(App& app) {

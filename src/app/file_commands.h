@@ -20,8 +20,9 @@ bool openObjectFrom(App& app, const std::string& path, bool startup = false);
 
 // Takes over a freshly opened object (its image and the mesh built from it, which is moved out):
 // it becomes the "file" object, "cur object" shows "file" and "bezier sr." shows "main", the
-// object is prepared and a notice names the path; the change can be undone. A start-up open
-// only takes the object over and prepares it.
+// object is prepared, the view starts anew (startView, the "cust" rotation at 0) and a notice
+// names the path; the change can be undone. A start-up open only takes the object over,
+// prepares it and starts the view (a notice names what the importer skipped, if anything).
 void installOpenedObject(App& app, const std::string& path, ObjectImage&& image, Mesh& mesh, bool startup);
 
 // A file that could not be opened: the notice "could not open NAME: REASON" and, on standard
@@ -43,6 +44,10 @@ bool saveObjectTo(App& app, const std::string& path);
 // "cur object": builds the object of the button's current state and prepares it. When memory is
 // refused the current object stays and kMeshMemoryNotice is shown.
 void buildCurrentObject(App& app);
+
+// Y: turns the object to the next up axis (its drags and edits kept), as an undoable change; the
+// "file" object is rebuilt with it from then on. A notice names the axis.
+void stepUpAxis(App& app);
 
 // "save obj.": writes "object.asc" then "object.3ds" atomically; each failure is shown.
 void saveObjectFiles(App& app);

@@ -41,6 +41,7 @@ const std::vector<const char*>& helpLines() {
         "  P      screenshot into the current folder",
         "  O      open an object file",
         "  S      save the object as (.obj, .stl ...)",
+        "  Y      up axis: +X -X +Y -Y +Z -Z (in the strip)",
         "  Ctrl+Z undo a mesh change",
         "  Ctrl+Y or Ctrl+Shift+Z  redo",
         "",

@@ -38,6 +38,7 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
     s.textureCoords = copyOf(mesh.textureCoords, mesh.vertexCount);
     s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
     s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
+    s.placement = mesh.placement;
     s.objectName = app.status.objectName;
     s.objectFile = app.objectFile;
     s.textureMapping = textureMapping(app);
@@ -66,6 +67,9 @@ bool restore(App& app, const MeshSnapshot& snapshot) {
     std::ranges::copy(snapshot.vertexNormals, mesh.vertexNormals);
     std::ranges::copy(snapshot.triangles, mesh.triangles);
     std::ranges::copy(snapshot.textureCoords, mesh.textureCoords);
+    mesh.placement = snapshot.placement;
+    // An open's step brings its own image back; otherwise the kept image follows the up axis.
+    if (!snapshot.image && snapshot.placement.source != kBuiltInObject) app.image.up = snapshot.placement.up;
     // The mapping may have changed since: the coordinates then follow the present one.
     if (snapshot.textureMapping != textureMapping(app)) computeTextureCoords(mesh, textureMapping(app));
     app.status.objectName = snapshot.objectName;
@@ -148,7 +152,7 @@ void commitIfChanged(App& app, MeshSnapshot&& before) {
     h.redo.clear();
     h.bytes += before.bytes();
     h.undo.push_back(std::move(before));
-    while (h.undo.size() > kHistorySteps || (h.bytes > kHistoryBytes && h.undo.size() > 1)) dropOldest(h);
+    while (h.undo.size() > kHistorySteps || (h.bytes > h.byteBudget && h.undo.size() > 1)) dropOldest(h);
 }
 
 void undoMeshChange(App& app) { step(app, app.history.undo, app.history.redo, "undone", "nothing to undo"); }

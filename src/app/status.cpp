@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "render/setup.h"
+#include "scene/object_file.h"
 
 namespace ostrevan {
 
@@ -36,7 +37,17 @@ std::string shownNotice(const StatusState& status) {
     return joined(parts, 2);
 }
 
+std::string objectPart(const StatusState& status) {
+    if (status.upAxis.empty()) return status.objectName;
+    return status.objectName.empty() ? status.upAxis : status.objectName + ", " + status.upAxis;
+}
+
 }  // namespace
+
+std::string upAxisPart(const MeshPlacement& placement) {
+    if (placement.source != kObjectKindImported && placement.up == k3dsUp) return {};
+    return std::string("up ") + upAxisName(placement.up);
+}
 
 void postNotice(StatusState& status, std::string text, double now) {
     status.notice = std::move(text);
@@ -81,14 +92,14 @@ void markIdle(StatusState& status, double now) {
 }
 
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount) {
-    const std::string parts[] = {status.objectName, counts(vertexCount, triangleCount), status.frameRate,
+    const std::string parts[] = {objectPart(status), counts(vertexCount, triangleCount), status.frameRate,
                                  shownNotice(status)};
     return joined(parts, 4);
 }
 
 std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
                            int cells) {
-    std::string parts[] = {status.objectName, counts(vertexCount, triangleCount), status.frameRate,
+    std::string parts[] = {objectPart(status), counts(vertexCount, triangleCount), status.frameRate,
                            shownNotice(status)};
     std::string text = joined(parts, 4);
     // Give way to the notice: first the frame rate, then the counts, then the object's name.
@@ -104,11 +115,14 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
 std::string statusLine(const App& app) {
     std::string model = shadingModelName(buttonState(app.panel, ButtonId::DrawModel));
     model.erase(model.find_last_not_of(' ') + 1);
-    return model + kSeparator + statusParts(app.status, app.mesh.vertexCount, app.mesh.triangleCount);
+    StatusState shown = app.status;
+    shown.upAxis = upAxisPart(app.mesh.placement);
+    return model + kSeparator + statusParts(shown, app.mesh.vertexCount, app.mesh.triangleCount);
 }
 
 void drawNameStrip(App& app, int shadingModel) {
     Window& window = *app.window;
+    app.status.upAxis = upAxisPart(app.mesh.placement);
     // The name stays within the strip, which ends at the viewport's right edge: on a narrow
     // viewport it is cut there rather than drawn over the control panel beside it.
     const int nameCells = std::min(kShadingModelNameLength, (app.viewport.VW - kTextX) / 8);

@@ -3,6 +3,8 @@
 // short notice; and the window title. Other code posts notices through postNotice.
 #include <string>
 
+#include "scene/mesh.h"
+
 namespace ostrevan {
 
 struct App;
@@ -14,6 +16,7 @@ inline constexpr double kFrameRatePeriod = 0.5;
 
 struct StatusState {
     std::string objectName;  // the object file's name, or the built-in object's name
+    std::string upAxis;      // "up +Y" beside the name, or empty (see upAxisPart)
     std::string notice;      // empty: none
     std::string activity;    // the work in progress beside the loop; empty: none
     double noticeUntil = 0;  // monotonic seconds
@@ -46,8 +49,13 @@ void countFrame(StatusState& status, double now);
 // The frame rate reads "idle" (the window waits for input) until frames are drawn again.
 void markIdle(StatusState& status, double now);
 
-// The parts of the strip after the model name, " | " between them: object, counts, frame rate
-// (when measured), the work in progress and notice (when one is showing).
+// What the strip says of the object's up axis: "up +Y" and the like for an imported object and
+// for any object turned from the projection .3ds and .asc files open with; else empty.
+std::string upAxisPart(const MeshPlacement& placement);
+
+// The parts of the strip after the model name, " | " between them: object (its name, and its up
+// axis when upAxis is set), counts, frame rate (when measured), the work in progress and notice
+// (when one is showing).
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount);
 
 // The same parts fitted into `cells` characters: while a notice shows and the whole does not

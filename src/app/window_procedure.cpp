@@ -77,8 +77,7 @@ void takeScreenshot(App& app) {
 // R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
 void resetView(App& app) {
     fitView(app.rotation, app.mesh, app.viewport);
-    app.input.customRotation[0] = app.input.customRotation[1] = 0;
-    app.input.customBase[0] = app.input.customBase[1] = 0;
+    clearCustomRotation(app);
 }
 
 void keyDown(App& app, const Message& message) {
@@ -94,6 +93,7 @@ void keyDown(App& app, const Message& message) {
     if (key == 'X') askForFile(app, ChooserPurpose::Texture);
     if (key == 'O') askForFile(app, ChooserPurpose::OpenObject);
     if (key == 'S') askForFile(app, ChooserPurpose::SaveObject);
+    if (key == 'Y') stepUpAxis(app);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
@@ -197,7 +197,10 @@ void runBezier(App& app) {
     switch (runBezierCommand(state, buttonState(app.panel, ButtonId::ApproximationTolerance),
                              textureMapping(app), app.mesh, app.patches)) {
         case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
-        case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
+        case BezierOutcome::PatchModelBuilt:
+            app.status.objectName = names[state - kBezierPot];
+            app.mesh.placement = MeshPlacement{};
+            break;
         case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
 }

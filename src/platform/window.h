@@ -93,4 +93,10 @@ std::unique_ptr<Window> createHeadlessWindow(int clientWidth, int clientHeight);
 bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
               std::string* reason = nullptr);
 
+// Encodes 8-bit red, green, blue, alpha pixels (top row first) as a PNG: with its alpha channel
+// when `alpha`, else as RGB, with libpng's fast compression (at thumbnail sizes the default level
+// costs as much as the rest of the picture). False when a size is outside 1..kMaxClientSize or
+// encoding fails.
+bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>& encoded);
+
 }  // namespace ostrevan

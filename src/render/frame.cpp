@@ -84,7 +84,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
 
     if (model == kSpotLight)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
-                       context.shadowMask);
+                       context.shadowMask, pool, *context.shadowWork);
 }
 
 bool rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
@@ -95,11 +95,12 @@ bool rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
-    switch (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
-                       clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands)) {
-        case BandedFrame::Drawn: return true;
-        case BandedFrame::MemoryRefused: return false;
-        case BandedFrame::NotBanded: break;
+    switch (drawBanded(source, mesh.screenVertices, static_cast<float>(viewport.centre[0]),
+                       static_cast<float>(viewport.centre[1]), clearedInBands(model) ? &clear : nullptr, context.target,
+                       pool, *context.bands)) {
+        case BandedResult::Drawn: return true;
+        case BandedResult::MemoryRefused: return false;
+        case BandedResult::NotBanded: break;
     }
     std::atomic<std::uint32_t> next{0};
     auto centre = [&](int) {

@@ -52,6 +52,7 @@ struct FrameContext {
     std::uint8_t* shadowMask;   // VW x VH bytes
     WorkerPool* pool;
     BandWork* bands;            // kept from frame to frame by the caller
+    ShadowWork* shadowWork;     // model 0's, kept from frame to frame by the caller
 };
 
 // The depth clear word for a shading model.

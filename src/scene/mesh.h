@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "scene/up_axis.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {
@@ -13,6 +15,20 @@ namespace ostrevan {
 // Spare bytes after every array that is read with 16-byte vector loads (each array of Vec3 and
 // textureCoords): the load of the last element stays inside the allocation.
 inline constexpr std::uint32_t kVectorSpare = 20;
+
+// The placement's source for an object the program built (a solid, a swept object, a Bezier
+// model): its model coordinates are its own.
+inline constexpr int kBuiltInObject = -1;
+
+// How the model coordinates came from the coordinates of the file the object was read from:
+// model = turnUp((file - centre) * scale, up), every later centring and scaling folded in, so
+// that the object can be written back in the file's own coordinates and units.
+struct MeshPlacement {
+    int source = kBuiltInObject;  // the ObjectImage kind of the file, or kBuiltInObject
+    int up = kUpMinusY;
+    double centre[3] = {0, 0, 0};  // in the file's axes
+    double scale = 1;
+};
 
 struct Mesh {
     std::uint32_t vertexCount = 0;
@@ -24,6 +40,7 @@ struct Mesh {
     Vec3* rotatedNormals = nullptr;  // rewritten every frame
     Vec3* screenVertices = nullptr;  // rewritten every frame: viewport x, y and depth
     TexCoord* textureCoords = nullptr;
+    MeshPlacement placement;
     // The byte sizes each array was allocated with, for release and capacity checks.
     std::size_t verticesBytes = 0, trianglesBytes = 0, faceNormalsBytes = 0, vertexNormalsBytes = 0,
                 rotatedNormalsBytes = 0, screenVerticesBytes = 0, textureCoordsBytes = 0;
@@ -58,6 +75,8 @@ void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, 
 struct MeshGeometry {
     std::vector<Vec3> vertices;
     std::vector<Triangle> triangles;
+    int up = kImportedUp;  // the up axis the file names, else the library's
+    std::string notice;    // what the import skipped ("1 empty mesh skipped"), or empty
 };
 
 // The object file kept in memory so that the object can be built again from it.
@@ -65,6 +84,7 @@ struct ObjectImage {
     std::vector<std::uint8_t> bytes;  // 3DS and ASC: the whole file
     std::uint32_t size = 0;
     int kind = 0;            // 0: 3DS (first word 0x4d4d), 1: ASC, 2: imported
+    int up = kUpMinusY;      // the up axis the object is turned by when it is built
     MeshGeometry imported;   // kind 2: the joined mesh as the importer gave it
 };
 

@@ -24,8 +24,7 @@ constexpr ExportFormat kExportFormats[] = {
 constexpr char kBlobBufferUri[] = "\"$blobfile.bin\"";
 
 // A scene of one mesh with one plain material (every exporter wants a material) under the root.
-std::unique_ptr<aiScene> sceneOf(const Mesh& mesh) {
-    const Vec3* positions = mesh.screenVertices;
+std::unique_ptr<aiScene> sceneOf(const Mesh& mesh, const Vec3* positions, const Vec3* normals) {
     auto scene = std::make_unique<aiScene>();
     scene->mRootNode = new aiNode("object");
     scene->mRootNode->mNumMeshes = 1;
@@ -39,8 +38,11 @@ std::unique_ptr<aiScene> sceneOf(const Mesh& mesh) {
     out.mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     out.mNumVertices = mesh.vertexCount;
     out.mVertices = new aiVector3D[mesh.vertexCount];
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+    out.mNormals = new aiVector3D[mesh.vertexCount];
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         out.mVertices[i] = aiVector3D(positions[i].x, positions[i].y, positions[i].z);
+        out.mNormals[i] = aiVector3D(normals[i].x, normals[i].y, normals[i].z);
+    }
     out.mNumFaces = mesh.triangleCount;
     out.mFaces = new aiFace[mesh.triangleCount];
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
@@ -96,15 +98,15 @@ std::vector<std::string> exportExtensions() {
     return extensions;
 }
 
-bool exportMeshBytes(const Mesh& mesh, const std::string& extension,
-                     std::vector<std::uint8_t>& bytes, std::string& reason) {
+bool exportMeshBytes(const Mesh& mesh, const Vec3* positions, const Vec3* normals,
+                     const std::string& extension, std::vector<std::uint8_t>& bytes, std::string& reason) {
     const auto format = std::ranges::find_if(
         kExportFormats, [&](const ExportFormat& f) { return extension == f.extension; });
     if (format == std::end(kExportFormats)) {
         reason = "no writer for ." + extension + " files";
         return false;
     }
-    const std::unique_ptr<aiScene> scene = sceneOf(mesh);
+    const std::unique_ptr<aiScene> scene = sceneOf(mesh, positions, normals);
     Assimp::Exporter exporter;
     const aiExportDataBlob* blob = exporter.ExportToBlob(scene.get(), format->assimpId);
     if (blob == nullptr) {

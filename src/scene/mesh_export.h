@@ -12,11 +12,12 @@ namespace ostrevan {
 // dae.
 std::vector<std::string> exportExtensions();
 
-// The whole file for extension (one of exportExtensions) holding, like the 3DS and ASC writers,
-// the last frame's screenVertices and the triangles as they stand, as one mesh: OBJ without a
-// material library, binary STL and PLY, glTF with its buffer embedded in the file, binary glTF,
-// COLLADA. False with a reason when the extension is not one of them or the library fails.
-bool exportMeshBytes(const Mesh& mesh, const std::string& extension,
-                     std::vector<std::uint8_t>& bytes, std::string& reason);
+// The whole file for extension (one of exportExtensions) holding positions and normals (one of
+// each per vertex of the mesh) and the mesh's triangles as they stand, as one mesh: OBJ without a
+// material library, binary STL (each facet's normal the mean of its corners'), binary PLY, glTF
+// with its buffer embedded in the file, binary glTF, COLLADA. False with a reason when the
+// extension is not one of them or the library fails.
+bool exportMeshBytes(const Mesh& mesh, const Vec3* positions, const Vec3* normals,
+                     const std::string& extension, std::vector<std::uint8_t>& bytes, std::string& reason);
 
 }  // namespace ostrevan

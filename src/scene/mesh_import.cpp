@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/files.h"
@@ -23,6 +24,7 @@ namespace ostrevan {
 namespace {
 
 constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+constexpr char kValidationFailed[] = "Validation failed";
 
 // The library's own error text, kept to one line of reasonable length.
 constexpr std::size_t kMaxReasonLength = 200;
@@ -60,23 +62,27 @@ std::string libraryReason(const char* text) {
     return oneLine(text);
 }
 
-// A position as a hashable key; -0 and +0 are the same corner.
-struct PositionKey {
-    std::uint32_t bits[3];
-    bool operator==(const PositionKey&) const = default;
+// What makes two corners one vertex of the joined mesh: the same position and the same normal
+// (a file's hard edge keeps its corners apart). -0 and +0 are the same; a corner without a normal
+// has the zero normal. The normal is the mesh's own, before its node's transform: telling corners
+// apart needs no more.
+struct VertexKey {
+    std::uint32_t bits[6];
+    bool operator==(const VertexKey&) const = default;
 };
 
-struct PositionHash {
-    std::size_t operator()(const PositionKey& key) const {
+struct VertexKeyHash {
+    std::size_t operator()(const VertexKey& key) const {
         std::uint64_t h = 1469598103934665603ull;
         for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
         return static_cast<std::size_t>(h);
     }
 };
 
-PositionKey keyOf(const Vec3& p) {
-    PositionKey key;
-    const float parts[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+VertexKey keyOf(const Vec3& position, const aiVector3D& normal) {
+    VertexKey key;
+    const float parts[6] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f,
+                            normal.x + 0.0f,   normal.y + 0.0f,   normal.z + 0.0f};
     std::memcpy(key.bits, parts, sizeof key.bits);
     return key;
 }
@@ -87,18 +93,21 @@ struct Instance {
 };
 
 // Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
-// that a deep hierarchy cannot exhaust the stack.
+// that a deep hierarchy cannot exhaust the stack. A node met again (a scene the library's check
+// did not pass may link one twice) is walked once; missing meshes are passed over.
 std::vector<Instance> meshInstances(const aiScene& scene) {
     std::vector<Instance> instances;
+    std::unordered_set<const aiNode*> walked;
     std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
     while (!pending.empty()) {
         const auto [node, parent] = pending.back();
         pending.pop_back();
+        if (!walked.insert(node).second) continue;
         const aiMatrix4x4 transform = parent * node->mTransformation;
-        for (unsigned i = 0; i < node->mNumMeshes; ++i)
-            if (node->mMeshes[i] < scene.mNumMeshes)
+        for (unsigned i = 0; node->mMeshes != nullptr && i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene.mNumMeshes && scene.mMeshes[node->mMeshes[i]] != nullptr)
                 instances.push_back({scene.mMeshes[node->mMeshes[i]], transform});
-        for (unsigned i = 0; i < node->mNumChildren; ++i)
+        for (unsigned i = 0; node->mChildren != nullptr && i < node->mNumChildren; ++i)
             if (node->mChildren[i] != nullptr) pending.emplace_back(node->mChildren[i], transform);
     }
     return instances;
@@ -114,8 +123,8 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
            " of each)";
 }
 
-// The import's answer as the worker process sends it: a 1 and the counts and arrays, or a 0
-// and the reason.
+// The import's answer as the worker process sends it: a 1, the counts, the arrays and the
+// notice, or a 0 and the reason.
 std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
     const auto append = [&](const void* data, std::size_t size) {
@@ -126,10 +135,12 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
         append(reason.data(), reason.size());
         return bytes;
     }
-    const std::uint64_t counts[2] = {geometry.vertices.size(), geometry.triangles.size()};
+    const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
+                                     static_cast<std::uint64_t>(geometry.up)};
     append(counts, sizeof counts);
     append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    append(geometry.notice.data(), geometry.notice.size());
     return bytes;
 }
 
@@ -142,24 +153,125 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
         reason.assign(bytes.begin() + 1, bytes.end());
         return false;
     }
-    std::uint64_t counts[2];
+    std::uint64_t counts[3];  // vertices, triangles, up axis
     if (bytes.size() < 1 + sizeof counts) {
         reason = "the importer's answer was cut short";
         return false;
     }
     std::memcpy(counts, bytes.data() + 1, sizeof counts);
-    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements ||
-        bytes.size() != 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle)) {
+    const std::uint64_t arraysEnd = 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
+    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || counts[2] >= kUpAxisCount ||
+        bytes.size() < arraysEnd) {
         reason = "the importer's answer was cut short";
         return false;
     }
     MeshGeometry decoded;
+    decoded.up = static_cast<int>(counts[2]);
     decoded.vertices.resize(counts[0]);
     decoded.triangles.resize(counts[1]);
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
     std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
     std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
+    decoded.notice.assign(bytes.begin() + static_cast<std::ptrdiff_t>(arraysEnd), bytes.end());
     geometry = std::move(decoded);
+    return true;
+}
+
+// The up axis the scene's metadata names (FBX files carry it), else kImportedUp.
+int sceneUpAxis(const aiScene& scene) {
+    std::int32_t axis = 0, sign = 0;
+    if (scene.mMetaData == nullptr || !scene.mMetaData->Get("UpAxis", axis) ||
+        !scene.mMetaData->Get("UpAxisSign", sign))
+        return kImportedUp;
+    return upAxisOf(axis, sign).value_or(kImportedUp);
+}
+
+// What the lenient read took out of a scene.
+struct Skipped {
+    unsigned emptyMeshes = 0, brokenFaces = 0;
+};
+
+// "1 empty mesh skipped, 2 faces naming missing vertices skipped", or, when nothing of the
+// triangles was taken out, what the library's check said.
+std::string skippedNotice(const Skipped& skipped, const char* check) {
+    const auto counted = [](unsigned n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many) + " skipped";
+    };
+    std::string notice;
+    if (skipped.emptyMeshes > 0) notice = counted(skipped.emptyMeshes, "empty mesh", "empty meshes");
+    if (skipped.brokenFaces > 0)
+        notice += (notice.empty() ? "" : ", ") +
+                  counted(skipped.brokenFaces, "face naming missing vertices", "faces naming missing vertices");
+    return notice.empty() ? "opened past the importer's check: " + oneLine(check) : notice;
+}
+
+// Makes a scene the library's check refused fit for triangulating and joining: faces that name
+// missing vertices (or have none) are taken out, each mesh's primitive types are counted from its
+// faces again, and meshes without vertices or faces are counted (the join passes over them).
+Skipped dropBrokenParts(aiScene& scene) {
+    Skipped skipped;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        aiMesh* mesh = scene.mMeshes != nullptr ? scene.mMeshes[m] : nullptr;
+        if (mesh == nullptr || mesh->mVertices == nullptr || mesh->mFaces == nullptr || mesh->mNumVertices == 0 ||
+            mesh->mNumFaces == 0) {
+            if (mesh != nullptr) mesh->mNumFaces = 0;
+            ++skipped.emptyMeshes;
+            continue;
+        }
+        unsigned kept = 0, types = 0;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            aiFace& face = mesh->mFaces[f];
+            bool whole = face.mNumIndices > 0 && face.mIndices != nullptr;
+            for (unsigned c = 0; whole && c < face.mNumIndices; ++c) whole = face.mIndices[c] < mesh->mNumVertices;
+            if (!whole) {
+                ++skipped.brokenFaces;
+                continue;
+            }
+            types |= face.mNumIndices == 1   ? aiPrimitiveType_POINT
+                     : face.mNumIndices == 2 ? aiPrimitiveType_LINE
+                     : face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE
+                                             : aiPrimitiveType_POLYGON;
+            // Swapping keeps every face's index array owned by exactly one face of the array.
+            if (kept != f) std::swap(mesh->mFaces[kept], face);
+            ++kept;
+        }
+        mesh->mNumFaces = kept;
+        mesh->mPrimitiveTypes = types;
+        if (kept == 0) ++skipped.emptyMeshes;
+    }
+    return skipped;
+}
+
+// The scene read(steps) gives, the library's check included. When only that check refuses it,
+// the file is read again without it, its broken parts dropped (a notice for geometry names them)
+// and then triangulated; null with the library's reason when neither read gives a scene.
+template <typename Read>
+const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::string& notice,
+                             std::string& reason) {
+    if (const aiScene* scene = read(kImportSteps)) return scene;
+    const std::string check = importer.GetErrorString();
+    if (check.find(kValidationFailed) == std::string::npos) {
+        reason = libraryReason(check.c_str());
+        return nullptr;
+    }
+    auto* scene = const_cast<aiScene*>(read(0u));  // the importer's own, ours to mend
+    if (scene == nullptr) {
+        reason = libraryReason(check.c_str());
+        return nullptr;
+    }
+    notice = skippedNotice(dropBrokenParts(*scene), check.c_str());
+    const aiScene* triangulated = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    if (triangulated == nullptr) reason = libraryReason(importer.GetErrorString());
+    return triangulated;
+}
+
+// The geometry of the scene read gives, leniently, with its notice; false with a reason.
+template <typename Read>
+bool importWith(Assimp::Importer& importer, const Read& read, MeshGeometry& geometry, std::string& reason) {
+    std::string notice;
+    const aiScene* scene = readLeniently(importer, read, notice, reason);
+    if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
+    geometry.notice = std::move(notice);
     return true;
 }
 
@@ -197,7 +309,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
 
     MeshGeometry joined;
     joined.triangles.reserve(triangleTotal);
-    std::unordered_map<PositionKey, std::uint32_t, PositionHash> indexOf;
+    std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> indexOf;
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
@@ -223,8 +335,9 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                         reason = "a coordinate is not a finite number";
                         return false;
                     }
+                    const aiVector3D normal = mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D();
                     const auto [entry, added] = indexOf.try_emplace(
-                        keyOf(position), static_cast<std::uint32_t>(joined.vertices.size()));
+                        keyOf(position, normal), static_cast<std::uint32_t>(joined.vertices.size()));
                     if (added) joined.vertices.push_back(position);
                     slot[v] = entry->second;
                 }
@@ -240,6 +353,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             }
         }
     }
+    joined.up = sceneUpAxis(scene);
     geometry = std::move(joined);
     return true;
 }
@@ -277,9 +391,8 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
         MeshGeometry imported;
         std::string why;
-        const aiScene* scene = importer.ReadFile(path, kImportSteps);
-        if (scene == nullptr) return encodeImport(false, imported, libraryReason(importer.GetErrorString()));
-        const bool ok = joinScene(*scene, imported, why);
+        const bool ok = importWith(
+            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, imported, why);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -294,12 +407,9 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
                       MeshGeometry& geometry, std::string& reason) {
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFileSystem);
-    const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportSteps, extension.c_str());
-    if (scene == nullptr) {
-        reason = libraryReason(importer.GetErrorString());
-        return false;
-    }
-    return joinScene(*scene, geometry, reason);
+    return importWith(
+        importer, [&](unsigned steps) { return importer.ReadFileFromMemory(data, size, steps, extension.c_str()); },
+        geometry, reason);
 }
 
 }  // namespace ostrevan

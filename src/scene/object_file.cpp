@@ -76,7 +76,7 @@ bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reaso
         written = writeAscFile(mesh, path, &reason);
     } else {
         std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
+        if (!exportMeshBytes(mesh, mesh.screenVertices, mesh.rotatedNormals, extension, bytes, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
@@ -132,6 +132,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
         if (!importMeshFile(path, geometry, reason, cancel)) return false;
         image = ObjectImage{};
         image.kind = kObjectKindImported;
+        image.up = geometry.up;
         image.imported = std::move(geometry);
         return true;
     }
@@ -142,6 +143,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     }
     image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxWholeFileBytes
     image.kind = objectKindOf(bytes);
+    image.up = k3dsUp;
     image.bytes = std::move(bytes);
     image.imported = MeshGeometry{};
     return true;
@@ -167,15 +169,25 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
         releaseMeshArrays(fresh, false);
         return false;
     }
+    fresh.placement.source = image.kind;
+    turnMesh(fresh, image.up);
     releaseMeshArrays(mesh, false);
     mesh = fresh;
     return true;
 }
 
+void turnMesh(Mesh& mesh, int up) {
+    const int from = mesh.placement.up;
+    if (up == from) return;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
+    mesh.placement.up = up;
+}
+
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
-                const std::atomic<bool>* cancel) {
+                std::optional<int> up, const std::atomic<bool>* cancel) {
     ObjectImage fresh;
     // The file's bytes, or the importer's answer, may need more memory than is left: refused,
     // that is a file that cannot be opened, with image and mesh untouched.
@@ -189,6 +201,7 @@ bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::st
         reason = "cancelled";
         return false;
     }
+    if (up) fresh.up = *up;
     bool memoryRefused = false;
     if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);

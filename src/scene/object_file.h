@@ -4,6 +4,7 @@
 // and the message boxes stay with the caller; the texts and filters they show are here.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 
 // Reads the file at path into image. Files named .3ds or .asc (any letter case), and files whose
 // extension the importer does not know, are kept whole for the program's own readers, their kind
-// taken from the first word; the others are imported (kObjectKindImported). False with a reason
+// taken from the first word, their up axis k3dsUp; the others are imported (kObjectKindImported)
+// with the up axis the importer found. False with a reason
 // when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
 // refused by the importer; image is then unchanged.
 // `cancel`, when given, stops the importer's worker process once it becomes true.
@@ -51,19 +53,25 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
                      const std::atomic<bool>* cancel = nullptr);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
-// into mesh. False when the image is rejected or memory is refused (then, for the program's own
+// into mesh, turned by the image's up axis (turnUp) and placed accordingly. False when the image is rejected or memory is refused (then, for the program's own
 // readers, *memoryRefused is set true when given); mesh (arrays and counts) is then exactly as
 // before. The caller prepares the mesh with refreshObject after a success.
 bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
 
+// Turns the mesh's vertices from its placement's up axis to `up` (both turns undone and made
+// exactly: they only swap and negate coordinates) and records the new axis. The caller refreshes
+// the normals.
+void turnMesh(Mesh& mesh, int up);
+
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
 
-// loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed. Memory
-// refused for the file's bytes or the importer's answer gives kMeshMemoryReason. A `cancel` that
-// has become true stops it before the mesh is built.
+// loadObjectImage then buildMeshFromImage, with `up` (when given) in place of the file's own up
+// axis; image and mesh change only when both succeed. Memory refused for the file's bytes or the
+// importer's answer gives kMeshMemoryReason. A `cancel` that has become true stops it before the
+// mesh is built.
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
-                const std::atomic<bool>* cancel = nullptr);
+                std::optional<int> up = std::nullopt, const std::atomic<bool>* cancel = nullptr);
 
 // The message for a file that could not be opened: kObjectReadError, then a line naming the
 // file and the reason.
