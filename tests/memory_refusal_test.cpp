@@ -20,6 +20,7 @@
 #include "app/window_procedure.h"
 #include "mesh_fixture.h"
 #include "platform/pages.h"
+#include "render/setup.h"
 #include "scene/object_file.h"
 #include "temp_folder.h"
 
@@ -207,30 +208,36 @@ std::vector<std::uint32_t> framePixels(const App& app) {
     return {app.buffers.frame, app.buffers.frame + app.buffers.pixelCount};
 }
 
-// A frame whose bins cannot grow (in the job, on whichever participant bins) and one whose
-// vertex records cannot (before the job) both end without drawing and free the bands' records;
-// with the memory back the same frame comes out as it would have.
+// A frame whose bins cannot grow (in the job, on whichever participant bins: the banded raster's
+// under model 15, the shadow pass's under model 0) and one whose records cannot grow before the
+// job both end without drawing and free the records; with the memory back the same frame comes
+// out as it would have.
 TEST(MemoryRefusal, ARefusedFrameFreesItsRecordsAndTheNextOneDraws) {
     auto app = startedApp(std::string(OSTREVAN_SOURCE_DIR) + "/samples/teapot.3ds");
-    const FrameSettings settings = frameSettings(*app);
-    ASSERT_TRUE(renderFrame(*app, settings));
-    const std::vector<std::uint32_t> drawn = framePixels(*app);
     ASSERT_GT(app->mesh.triangleCount, 4000u);
-    for (const bool binsOnly : {true, false}) {
-        if (binsOnly) {
-            for (std::vector<std::uint32_t>& bin : app->bands.bins) std::vector<std::uint32_t>().swap(bin);
-        } else {
-            app->bands = BandWork{};
+    for (const int model : {kPhong, kSpotLight}) {
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        const FrameSettings settings = frameSettings(*app);
+        ASSERT_TRUE(renderFrame(*app, settings)) << model;
+        const std::vector<std::uint32_t> drawn = framePixels(*app);
+        for (const bool binsOnly : {true, false}) {
+            if (binsOnly) {
+                for (std::vector<std::uint32_t>& bin : app->bands.bins) std::vector<std::uint32_t>().swap(bin);
+                for (std::vector<std::uint32_t>& bin : app->shadowWork.bins) std::vector<std::uint32_t>().swap(bin);
+            } else {
+                app->bands = BandWork{};
+                app->shadowWork = ShadowWork{};
+            }
+            bool refusedFrameDrawn = true;
+            {
+                const RefusedAllocations refused(64);
+                refusedFrameDrawn = renderFrame(*app, settings);
+            }
+            EXPECT_FALSE(refusedFrameDrawn) << model << " " << binsOnly;
+            EXPECT_TRUE((model == kSpotLight ? app->shadowWork.bins : app->bands.bins).empty()) << model;
+            ASSERT_TRUE(renderFrame(*app, settings)) << model << " " << binsOnly;
+            EXPECT_EQ(framePixels(*app), drawn) << model << " " << binsOnly;
         }
-        bool refusedFrameDrawn = true;
-        {
-            const RefusedAllocations refused(64);
-            refusedFrameDrawn = renderFrame(*app, settings);
-        }
-        EXPECT_FALSE(refusedFrameDrawn) << binsOnly;
-        EXPECT_TRUE(app->bands.bins.empty()) << binsOnly;
-        ASSERT_TRUE(renderFrame(*app, settings)) << binsOnly;
-        EXPECT_EQ(framePixels(*app), drawn) << binsOnly;
     }
     shutDown(*app);
 }

@@ -149,7 +149,7 @@ FrameContext frameContext(App& app) {
 
 bool renderFrame(App& app, const FrameSettings& settings) {
     FrameContext context = frameContext(app);
-    transformFrame(settings, context);
+    if (!transformFrame(settings, context)) return false;
     applyDragOffsets(app.editDrag, app.mesh);
     if (!rasterizeFrame(settings, context)) return false;
     drawOverlays(app);

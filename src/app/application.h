@@ -27,7 +27,7 @@ FrameContext frameContext(App& app);
 inline constexpr char kFrameMemoryNotice[] = "not enough memory to draw the frame";
 
 // One frame: transformFrame, the dragged vertices moved, rasterizeFrame, then the overlays.
-// False, with no overlays drawn, when rasterizeFrame was refused memory.
+// False, with no overlays drawn, when transformFrame or rasterizeFrame was refused memory.
 bool renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.

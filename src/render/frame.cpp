@@ -35,7 +35,7 @@ std::uint32_t depthClearValue(int shadingModel) {
     return shadingModel == kFlatFloatDepth || shadingModel == kPhong ? kFloatDepthClear : kIntegerDepthClear;
 }
 
-void transformFrame(const FrameSettings& settings, FrameContext& context) {
+bool transformFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const std::uint32_t pixels = static_cast<std::uint32_t>(viewport.VW) * viewport.VH;
     const int model = settings.shadingModel;
@@ -82,9 +82,8 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
     };
     pool.run(transform);
 
-    if (model == kSpotLight)
-        drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
-                       context.shadowMask, pool, *context.shadowWork);
+    return model != kSpotLight || drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport,
+                                                 context.target, context.shadowMask, pool, *context.shadowWork);
 }
 
 bool rasterizeFrame(const FrameSettings& settings, FrameContext& context) {

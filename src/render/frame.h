@@ -62,8 +62,8 @@ std::uint32_t depthClearValue(int shadingModel);
 // banded models other than 0 rasterizeFrame clears instead, band by band; the fade is always
 // done here), builds the rotation and zoomed matrices, projects the vertices and the control
 // points into screenVertices (not yet centred) and rotates the normals; for model 0 then draws
-// the floor and the shadows.
-void transformFrame(const FrameSettings& settings, FrameContext& context);
+// the floor and the shadows. False when the shadow pass was refused memory (see drawShadowPass).
+bool transformFrame(const FrameSettings& settings, FrameContext& context);
 
 // Adds the viewport centre to every screen vertex, clears what transformFrame left to clear and
 // draws the mesh in the current model. Returns when every participant of the pool has finished:
