@@ -36,7 +36,7 @@ const std::vector<const char*>& helpLines() {
         "",
         "More keys",
         "  H      this help on / off",
-        "  Esc    close the help; without it, quit",
+        "  Esc    close the help, else stop an open, else quit",
         "  R      reset the view, fit the whole object",
         "  P      screenshot into the current folder",
         "  O      open an object file",
