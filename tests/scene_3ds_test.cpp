@@ -46,7 +46,6 @@ TEST(Scene3ds, ObjectsJoinWithShiftedIndicesPastEveryOtherChunk) {
     EXPECT_EQ(mesh.vertices[3].y, 1e-30f);
     EXPECT_EQ(mesh.vertices[3].z, -3.5f);
     EXPECT_EQ(mesh.vertices[8].x, 7.0f);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, WrittenFileHasTheLayoutAndReadsBackBitForBit) {
@@ -59,7 +58,7 @@ TEST(Scene3ds, WrittenFileHasTheLayoutAndReadsBackBitForBit) {
     mesh.screenVertices[2] = {0.1f, 0.2f, -0.3f};
     mesh.triangles[0] = {{0, 1, 2}};
     mesh.triangles[1] = {{2, 1, 0}};
-    const Bytes file = build3dsFile(mesh);
+    const Bytes file = build3dsFile(mesh, mesh.screenVertices);
     ASSERT_EQ(file.size(), 41u + 12 * 3 + 8 * 2);
     const auto u16At = [&](std::size_t at) { return file[at] | file[at + 1] << 8; };
     const auto u32At = [&](std::size_t at) { return u16At(at) | u16At(at + 2) << 16; };
@@ -86,8 +85,6 @@ TEST(Scene3ds, WrittenFileHasTheLayoutAndReadsBackBitForBit) {
         EXPECT_EQ(bitsOf(back.vertices[i].z), bitsOf(mesh.screenVertices[i].z));
         EXPECT_EQ(back.triangles[1].v[i], 2 - i);
     }
-    releaseMeshArrays(back, false);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, ReaderNeverWritesPastTheCountsItWasGiven) {
@@ -97,7 +94,6 @@ TEST(Scene3ds, ReaderNeverWritesPastTheCountsItWasGiven) {
     mesh.vertexCount = 8;  // one vertex too few
     ASSERT_TRUE(allocateMeshArrays(mesh, false));
     EXPECT_FALSE(read3dsImage(image, mesh));
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, ObjectsWhoseTotalsPassSixteenBitsJoin) {
@@ -114,7 +110,6 @@ TEST(Scene3ds, ObjectsWhoseTotalsPassSixteenBitsJoin) {
     EXPECT_EQ(last.v[1], 33024u + 128 * 256 + 254);
     EXPECT_EQ(last.v[2], 66047u);
     EXPECT_EQ(mesh.vertices[66047].z, -1.0f);  // the south pole
-    releaseMeshArrays(mesh, false);
 }
 
 // Every triangle of `back` has the corners of the same triangle of `written`, bit for bit.
@@ -141,7 +136,7 @@ TEST(Scene3ds, LargeMeshIsWrittenAsSeveralObjectsThatReadBackToTheSameTriangles)
     // A sphere of 130560 triangles over 66048 vertices: its objects are full at 65535 faces.
     Mesh sphere;
     ASSERT_TRUE(parse(sphereFile(256, 255, 2), sphere));
-    std::copy(sphere.vertices, sphere.vertices + sphere.vertexCount, sphere.screenVertices);
+    std::copy(sphere.vertices.data(), sphere.vertices + sphere.vertexCount, sphere.screenVertices.data());
     // A soup of 70000 triangles with three vertices of their own: its objects are full at 65535
     // vertices, 21845 triangles.
     Mesh soup;
@@ -163,17 +158,14 @@ TEST(Scene3ds, LargeMeshIsWrittenAsSeveralObjectsThatReadBackToTheSameTriangles)
     // row: both objects then hold that row's vertex 128 and the next row's vertices 0 .. 127.
     const Case cases[] = {{"sphere", sphere, 2, 66048 + 129}, {"soup", soup, 4, 210000}};
     for (const Case& c : cases) {
-        const Bytes file = build3dsFile(c.mesh);
+        const Bytes file = build3dsFile(c.mesh, c.mesh.screenVertices);
         for (int k = 1; k <= c.objects + 1; ++k)
             EXPECT_EQ(objectsNamed(file, "Object0" + std::to_string(k)), k <= c.objects ? 1 : 0) << c.name << k;
         Mesh back;
         ASSERT_TRUE(parse(file, back)) << c.name;
         EXPECT_EQ(back.vertexCount, c.vertices) << c.name;
         EXPECT_TRUE(sameTriangles(c.mesh, back)) << c.name;
-        releaseMeshArrays(back, false);
     }
-    releaseMeshArrays(soup, false);
-    releaseMeshArrays(sphere, false);
 }
 
 TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
@@ -185,7 +177,7 @@ TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
         mesh.screenVertices[i] = {static_cast<float>(i), -1.0f, 2.0f};
         mesh.triangles[i] = {{i, (i + 1) % 65535, (i + 7) % 65535}};
     }
-    const Bytes file = build3dsFile(mesh);
+    const Bytes file = build3dsFile(mesh, mesh.screenVertices);
     EXPECT_EQ(file.size(), 41u + 20 * 65535);
     EXPECT_EQ(file[18], 0);  // the one object's empty name
     Mesh back;
@@ -193,8 +185,6 @@ TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
     EXPECT_EQ(back.vertexCount, 65535u);
     EXPECT_EQ(back.triangles[65534].v[2], 6u);
     EXPECT_TRUE(sameTriangles(mesh, back));
-    releaseMeshArrays(back, false);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, MalformedImagesAreRejectedWithZeroCounts) {

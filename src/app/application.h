@@ -26,8 +26,10 @@ FrameContext frameContext(App& app);
 // The notice when the memory a frame needs is refused.
 inline constexpr char kFrameMemoryNotice[] = "not enough memory to draw the frame";
 
-// One frame: transformFrame, the dragged vertices moved, rasterizeFrame, then the overlays.
-// False, with no overlays drawn, when transformFrame or rasterizeFrame was refused memory.
+// One frame: the projection centre (the viewport's middle plus the pan) and the perspective
+// camera distance (while key 5's view shows) set, transformFrame, the dragged vertices moved,
+// rasterizeFrame, then the overlays. False, with no overlays drawn, when transformFrame or
+// rasterizeFrame was refused memory.
 bool renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.
@@ -45,12 +47,12 @@ void refreshCurrentObject(App& app);
 // The "cust" rotation and its drag base back to 0.
 void clearCustomRotation(App& app);
 
-// The client x of the control panel and the profile panel: SW - 400.
+// The client x of the control panel and the profile panel: SW - 400 x scale.
 int panelLeft(const Viewport& viewport);
 
-// The client y of the profile panel: SH - 500, but never above the bottom of the control panel
-// (row 250), so that on screens under 750 rows the two stay apart (the profile panel's lowest
-// rows may then lie below the client area).
+// The client y of the profile panel: SH - 500 x scale, but never above the bottom of the control
+// panel (row 250 x scale), so that on screens under 750 x scale rows the two stay apart (the
+// profile panel's lowest rows may then lie below the client area).
 int profileTop(const Viewport& viewport);
 
 }  // namespace ostrevan

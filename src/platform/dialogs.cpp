@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -190,6 +191,18 @@ ChooserAnswer runChooser(const ChooserRequest& request, const std::atomic<bool>*
                 ""};
     return {std::nullopt,
             "No file chooser was found (install zenity or kdialog). Pass the file on the command line instead."};
+}
+
+bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes) {
+    if (std::optional<std::optional<std::string>> queued = takeQueuedAnswer(answers)) return queued->has_value();
+    if (!answers.interactive) return false;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yes.c_str()},
+    };
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, nullptr, "Ostrevan SSE3", text.c_str(), 2, buttons, nullptr};
+    int chosen = 0;
+    return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
 }
 
 std::string terminalText(const std::string& text, bool keepLineBreaks) {

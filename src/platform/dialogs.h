@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's file choosers, and the answers prepared for them.
+// The desktop's file choosers and the quit question, and the answers prepared for them.
 #include <atomic>
 #include <optional>
 #include <string>
@@ -47,6 +47,12 @@ struct ChooserAnswer {
 // killed when `cancel` (when given; looked at every 50 ms) becomes true, and when the thread
 // that started it ends.
 ChooserAnswer runChooser(const ChooserRequest& request, const std::atomic<bool>* cancel = nullptr);
+
+// Asks `text` with the buttons `yes` and "Cancel"; true for `yes`. The front of
+// `answers.queued` is taken first: a cancel is Cancel, any other answer `yes`. Otherwise, when
+// interactive, a message box asks; without an answer (headless, or no box could be shown) the
+// answer is Cancel.
+bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes);
 
 // `text` fit for a terminal: every control byte and DEL written as \xHH (line breaks kept when
 // `keepLineBreaks`), so that a file name in a message can neither steer the terminal nor break
