@@ -1,7 +1,11 @@
-// Work beside the loop, on a headless App: frames go on while an open is in progress, its
-// result is taken over between two frames, and Esc gives it up.
+// Work beside the loop, on a headless App: frames go on while an open or the quit question is in
+// progress, the result is taken over between two frames, and Esc gives an open up.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -13,6 +17,8 @@
 
 namespace ostrevan {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string kSamples = std::string(OSTREVAN_SOURCE_DIR) + "/samples/";
 
@@ -79,6 +85,42 @@ TEST(Background, EscapeCancelsAnOpenInProgress) {
     windowProcedure(*app, Message{MessageKind::KeyDown, vk::Escape});
     EXPECT_EQ(app->window->getMessage().kind, MessageKind::Quit);
     shutDown(*app);
+}
+
+// The question before quitting with unsaved changes is asked beside the loop too (here by a
+// stand-in for zenity that answers once the test writes its exit status): the picture turns
+// while it waits, Cancel keeps running and Quit quits.
+TEST(Background, TheQuitQuestionLetsThePictureTurn) {
+    const fs::path folder = fs::temp_directory_path() / ("ostrevan-question-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        std::ofstream zenity(folder / "zenity");
+        zenity << "#!/bin/sh\nwhile [ ! -e '" << folder.string() << "/answer' ]; do /bin/sleep 0.01; done\n"
+               << "read status < '" << folder.string() << "/answer'\n/bin/rm '" << folder.string()
+               << "/answer'\nexit $status\n";
+    }
+    fs::permissions(folder / "zenity", fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string keptPath = oldPath ? oldPath : "";
+    setenv("PATH", folder.c_str(), 1);
+    auto app = startedApp();
+    app->dialogs.interactive = true;
+    app->unsavedChanges = true;
+    for (const char* answer : {"1", "0"}) {
+        windowProcedure(*app, Message{MessageKind::KeyDown, vk::Escape});
+        const std::uint32_t angle = app->rotation.angleY;
+        for (int i = 0; i < 3; ++i) mainLoopIteration(*app);
+        EXPECT_EQ(app->rotation.angleY, angle + 3) << answer;
+        EXPECT_EQ(app->status.activity, "asking whether to quit");
+        std::ofstream(folder / "answer") << answer << "\n";
+        finishBackgroundWork(*app);
+        EXPECT_EQ(app->window->peekMessage(), answer[0] == '0') << answer;
+    }
+    EXPECT_EQ(app->window->getMessage().kind, MessageKind::Quit);
+    shutDown(*app);
+    setenv("PATH", keptPath.c_str(), 1);
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -15,12 +15,15 @@ namespace ostrevan {
 
 namespace {
 
+constexpr char kQuitQuestion[] = "The object has changed since it was opened or saved. Quit without saving?";
+
 // What each kind of work does on its own thread. A refused allocation is a failure like any
 // other: nothing may escape the thread.
 void doWork(BackgroundTask& task) {
     try {
         switch (task.kind) {
             case TaskKind::Chooser: task.answer = runChooser(task.request, &task.cancel); break;
+            case TaskKind::Question: task.quit = runQuestion(kQuitQuestion, "Quit", &task.cancel); break;
             case TaskKind::OpenObject:
                 task.ok = task.opener(task.path, task.image, task.mesh, task.reason, task.up, &task.cancel);
                 break;
@@ -33,6 +36,14 @@ void doWork(BackgroundTask& task) {
         task.reason = "not enough memory";
     }
     task.done.store(true, std::memory_order_release);
+}
+
+// Ends the run as the key or the close button does.
+void quitNow(App& app, ChooserPurpose how) {
+    if (how == ChooserPurpose::QuitByCloseButton)
+        app.window->destroy();
+    else
+        app.window->postMessage({MessageKind::Quit});
 }
 
 // The chooser each purpose shows.
@@ -59,6 +70,8 @@ void answerChosen(App& app, ChooserPurpose purpose, const std::optional<std::str
         case ChooserPurpose::OpenObject: openObjectFrom(app, *path); break;
         case ChooserPurpose::Texture: loadTextureFrom(app, *path); break;
         case ChooserPurpose::SaveObject: saveObjectTo(app, *path); break;
+        case ChooserPurpose::QuitByKey:
+        case ChooserPurpose::QuitByCloseButton: quitNow(app, purpose); break;
     }
 }
 
@@ -95,6 +108,10 @@ void takeOver(App& app, BackgroundTask& task) {
         case TaskKind::Chooser:
             if (!task.answer.problem.empty()) reportFailure(app, task.answer.problem);
             answerChosen(app, task.purpose, task.answer.path);
+            break;
+        case TaskKind::Question:
+            // Without a dialog program the window system's own box asks, holding the loop.
+            if (task.quit ? *task.quit : askInABox(kQuitQuestion, "Quit")) quitNow(app, task.purpose);
             break;
         case TaskKind::OpenObject:
             if (task.ok) {
@@ -145,6 +162,25 @@ void askForFile(App& app, ChooserPurpose purpose) {
     task->kind = TaskKind::Chooser;
     task->purpose = purpose;
     task->request = chooserFor(app, purpose);
+    startTask(app, std::move(task));
+}
+
+void askToQuit(App& app, ChooserPurpose how) {
+    if (!app.unsavedChanges) {
+        quitNow(app, how);
+        return;
+    }
+    if (std::optional<std::optional<std::string>> queued = takeQueuedAnswer(app.dialogs)) {
+        if (queued->has_value()) quitNow(app, how);
+        return;
+    }
+    if (!app.dialogs.interactive) return;
+    // The question takes the place of any work in progress, which the user is leaving.
+    cancelBackgroundWork(app);
+    finishBackgroundWork(app);
+    auto task = std::make_unique<BackgroundTask>();
+    task->kind = TaskKind::Question;
+    task->purpose = how;
     startTask(app, std::move(task));
 }
 
@@ -202,6 +238,7 @@ std::string backgroundActivity(const App& app, double now) {
     if (!app.task) return {};
     const BackgroundTask& task = *app.task;
     if (task.kind == TaskKind::Chooser) return "waiting for the file chooser";
+    if (task.kind == TaskKind::Question) return "asking whether to quit";
     const std::string seconds = std::to_string(static_cast<long long>(now - task.started));
     const std::string what = task.kind == TaskKind::OpenObject ? "opening " : "loading texture ";
     return what + fileNameOf(task.path) + " ... " + seconds + " s";

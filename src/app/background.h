@@ -23,10 +23,10 @@ struct App;
 using ObjectOpener = std::function<bool(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
                                         std::optional<int> up, const std::atomic<bool>* cancel)>;
 
-enum class TaskKind { Chooser, OpenObject, LoadTexture };
+enum class TaskKind { Chooser, Question, OpenObject, LoadTexture };
 
-// What a chooser's answer is for.
-enum class ChooserPurpose { StartupObject, OpenObject, Texture, SaveObject };
+// What a chooser's or a question's answer is for.
+enum class ChooserPurpose { StartupObject, OpenObject, Texture, SaveObject, QuitByKey, QuitByCloseButton };
 
 // One piece of work and, once `done`, its result. The main thread reads the result only after
 // it has seen `done`; the work reads `cancel` and nothing else of the program.
@@ -47,6 +47,7 @@ struct BackgroundTask {
     Mesh mesh;                            // OpenObject: released unless taken over
     std::unique_ptr<TextureMap> texture;  // LoadTexture
     ChooserAnswer answer;                 // Chooser
+    std::optional<bool> quit;             // Question: the answer; none when no dialog program asked
     std::thread thread;
 
     BackgroundTask() = default;
@@ -60,6 +61,13 @@ struct BackgroundTask {
 // the desktop chooser beside the loop, else a cancel. The answer opens the object, loads the
 // texture or saves, as the purpose says; a cancelled start-up chooser ends the run (status 0).
 void askForFile(App& app, ChooserPurpose purpose);
+
+// Esc (QuitByKey) and the close button (QuitByCloseButton): with nothing unsaved the run ends at
+// once, as the key or the button ends it. Otherwise the question "Quit without saving?" is
+// answered by the next queued dialog answer (a cancel keeps running, any other answer quits), or,
+// when interactive, asked beside the loop after any work in progress is given up; without an
+// answer the run goes on.
+void askToQuit(App& app, ChooserPurpose how);
 
 // Starts opening the object file at path beside the loop (a start-up open, that records no undo
 // step and posts no notice, when `startup`). False, starting nothing, while other work is in
@@ -82,7 +90,8 @@ void finishBackgroundWork(App& app);
 bool cancelBackgroundWork(App& app);
 
 // The name strip's words for the work in progress at `now`: "opening NAME ... N s", "loading
-// texture NAME ... N s", "waiting for the file chooser", or "" when there is none.
+// texture NAME ... N s", "waiting for the file chooser", "asking whether to quit", or "" when
+// there is none.
 std::string backgroundActivity(const App& app, double now);
 
 }  // namespace ostrevan

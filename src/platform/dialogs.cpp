@@ -45,9 +45,9 @@ std::string findOnPath(const char* name) {
     return {};
 }
 
-// Runs `program` with `arguments` (argument 0 included) and returns what it printed, or nullopt
-// when it could not be started, failed, printed nothing, printed too much or was cancelled (it
-// is then killed). The last newline is dropped.
+// Runs `program` with `arguments` (argument 0 included) and returns what it printed (perhaps
+// nothing) once it ended with status 0, or nullopt when it could not be started, failed, printed
+// too much or was cancelled (it is then killed). The last newline is dropped.
 std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments,
                                       const std::atomic<bool>* cancel) {
     // Everything the child needs is built before fork: between fork and exec only
@@ -102,8 +102,13 @@ std::optional<std::string> runProgram(const std::string& program, const std::vec
     }
     if (cancelled || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || tooLong) return std::nullopt;
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    if (answer.empty()) return std::nullopt;
     return answer;
+}
+
+// A chooser's answer: a path it printed, else nullopt.
+std::optional<std::string> chosenPath(std::optional<std::string> printed) {
+    if (printed && printed->empty()) return std::nullopt;
+    return printed;
 }
 
 // A glob pattern that matches its letters in either case: "*.3ds" becomes "*.3[dD][sS]".
@@ -183,19 +188,33 @@ std::optional<std::optional<std::string>> takeQueuedAnswer(DialogAnswers& answer
 
 ChooserAnswer runChooser(const ChooserRequest& request, const std::atomic<bool>* cancel) {
     if (const std::string zenity = findOnPath("zenity"); !zenity.empty())
-        return {runProgram(zenity, zenityArguments(request.title, request.filters, request.folder, request.save), cancel),
+        return {chosenPath(runProgram(
+                    zenity, zenityArguments(request.title, request.filters, request.folder, request.save), cancel)),
                 ""};
     if (const std::string kdialog = findOnPath("kdialog"); !kdialog.empty())
-        return {runProgram(kdialog, kdialogArguments(request.title, request.filters, request.folder, request.save),
-                           cancel),
+        return {chosenPath(runProgram(
+                    kdialog, kdialogArguments(request.title, request.filters, request.folder, request.save), cancel)),
                 ""};
     return {std::nullopt,
             "No file chooser was found (install zenity or kdialog). Pass the file on the command line instead."};
 }
 
-bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes) {
-    if (std::optional<std::optional<std::string>> queued = takeQueuedAnswer(answers)) return queued->has_value();
-    if (!answers.interactive) return false;
+std::optional<bool> runQuestion(const std::string& text, const std::string& yes, const std::atomic<bool>* cancel) {
+    if (const std::string zenity = findOnPath("zenity"); !zenity.empty())
+        return runProgram(zenity,
+                          {"zenity", "--question", "--title", "Ostrevan SSE3", "--text", text, "--ok-label", yes,
+                           "--cancel-label", "Cancel"},
+                          cancel)
+            .has_value();
+    if (const std::string kdialog = findOnPath("kdialog"); !kdialog.empty())
+        return runProgram(kdialog, {"kdialog", "--title", "Ostrevan SSE3", "--warningcontinuecancel", text,
+                                    "--continue-label", yes},
+                          cancel)
+            .has_value();
+    return std::nullopt;
+}
+
+bool askInABox(const std::string& text, const std::string& yes) {
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yes.c_str()},

@@ -48,11 +48,17 @@ struct ChooserAnswer {
 // that started it ends.
 ChooserAnswer runChooser(const ChooserRequest& request, const std::atomic<bool>* cancel = nullptr);
 
-// Asks `text` with the buttons `yes` and "Cancel"; true for `yes`. The front of
-// `answers.queued` is taken first: a cancel is Cancel, any other answer `yes`. Otherwise, when
-// interactive, a message box asks; without an answer (headless, or no box could be shown) the
-// answer is Cancel.
-bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes);
+// Asks `text` with the buttons `yes` and "Cancel" through the desktop's dialog program (zenity
+// --question, else kdialog --warningcontinuecancel), as runChooser runs a chooser (blocking,
+// killed on `cancel`): true for `yes`, false for Cancel, a closed or a cancelled question.
+// nullopt when neither program is there.
+std::optional<bool> runQuestion(const std::string& text, const std::string& yes,
+                                const std::atomic<bool>* cancel = nullptr);
+
+// The same question in a message box of the window system, on the calling thread, which it
+// holds until the user answers: only where no dialog program is installed. False when no box
+// could be shown.
+bool askInABox(const std::string& text, const std::string& yes);
 
 // `text` fit for a terminal: every control byte and DEL written as \xHH (line breaks kept when
 // `keepLineBreaks`), so that a file name in a message can neither steer the terminal nor break
