@@ -59,6 +59,12 @@ ChooserRequest chooserFor(const App& app, ChooserPurpose purpose) {
 // closes it (the status is 1 when app.failed says so).
 void endRun(App& app) { app.window->destroy(); }
 
+// The same when a start-up step failed: the status is 1.
+void failRun(App& app) {
+    app.failed = true;
+    endRun(app);
+}
+
 // Acts on a chooser's answer (or a queued one): nullopt is a cancel.
 void answerChosen(App& app, ChooserPurpose purpose, const std::optional<std::string>& path) {
     if (!path) {
@@ -120,10 +126,7 @@ void takeOver(App& app, BackgroundTask& task) {
                     loadTextureFrom(app, app.options.texturePath, true);
             } else {
                 reportOpenFailure(app, task.path, task.reason);
-                if (task.startup) {
-                    app.failed = true;
-                    endRun(app);
-                }
+                if (task.startup) failRun(app);
             }
             break;
         case TaskKind::LoadTexture:
@@ -131,10 +134,7 @@ void takeOver(App& app, BackgroundTask& task) {
                 installLoadedTexture(app, task.path, *task.texture);
             } else {
                 reportTextureFailure(app, task.path, task.reason);
-                if (task.startup) {
-                    app.failed = true;
-                    endRun(app);
-                }
+                if (task.startup) failRun(app);
             }
             break;
     }
