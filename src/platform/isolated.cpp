@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -96,6 +97,10 @@ bool readMemoryFile(int fd, std::vector<std::uint8_t>& result) {
 
 }  // namespace
 
+void endWithParent(pid_t parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+}
+
 bool isolatedMemoryLimitWorks() { return !kSanitized; }
 
 std::uint64_t isolatedMemory() {
@@ -110,7 +115,8 @@ std::uint64_t isolatedMemory() {
 void setIsolatedMemory(std::uint64_t bytes) { childMemory = bytes; }
 
 bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
-                 std::vector<std::uint8_t>& result, std::string& reason) {
+                 std::vector<std::uint8_t>& result, std::string& reason, const std::atomic<bool>* cancel) {
+    const int timeoutSeconds = limits.seconds;
     // The child's answer goes into a memory file that both processes share, in one write; the
     // pipe then carries one byte that says the answer is whole, and closes when the child ends,
     // however it ends.
@@ -119,15 +125,16 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
         reason = "no memory for the worker process's answer";
         return false;
     }
-    const int timeoutSeconds = limits.seconds;
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         close(answer);
         reason = "no pipe for the worker process";
         return false;
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        endWithParent(parent);
         close(channel[0]);
         const bool limited = limits.memoryBytes > 0 && isolatedMemoryLimitWorks();
         if (limited) limitChildMemory(limits.memoryBytes);
@@ -155,16 +162,20 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
     }
     result.clear();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    bool finished = false;  // the child closed its end: it is done, or dead
-    bool whole = false;     // the child said that its answer is complete
+    bool finished = false;  // the child said that its answer is whole, or ended without
+    bool whole = false;     // the child said that its answer is whole
+    bool cancelled = false;
+    constexpr long long kCancelCheckMilliseconds = 50;
     for (;;) {
+        cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        if (cancelled || left.count() <= 0) break;
         pollfd ready{channel[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), kCancelCheckMilliseconds)));
         if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) break;
+        if (polled < 0) break;
+        if (polled == 0) continue;
         std::uint8_t byte;
         const ssize_t got = read(channel[0], &byte, 1);
         if (got < 0 && errno == EINTR) continue;
@@ -181,7 +192,7 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
     }
     const bool exited = WIFEXITED(status);  // rather than killed by a signal
     if (!finished) {
-        reason = "gave no answer within " + std::to_string(timeoutSeconds) + " s";
+        reason = cancelled ? kCancelledReason : "gave no answer within " + std::to_string(timeoutSeconds) + " s";
         return false;
     }
     if (!whole) {
