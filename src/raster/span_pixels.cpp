@@ -69,6 +69,12 @@ struct L {
     static F minf(F a, F b) { return _mm_min_ps(a, b); }
     static F maxf(F a, F b) { return _mm_max_ps(a, b); }
     static F rsqrt(F a) { return rsqrtEstimate4(a); }
+    static F subf(F a, F b) { return _mm_sub_ps(a, b); }
+    static F divf(F a, F b) { return _mm_div_ps(a, b); }
+    static F sqrtf(F a) { return _mm_sqrt_ps(a); }
+    static F toFloat(I a) { return _mm_cvtepi32_ps(a); }
+    static I shiftLeftBy(I a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static I shiftRightBy(I a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static F lessf(F a, F b) { return _mm_cmplt_ps(a, b); }
     static I roundToInt(F a) { return _mm_cvtps_epi32(a); }
     static I asInt(F a) { return _mm_castps_si128(a); }
@@ -148,6 +154,12 @@ struct L {
     static F minf(F a, F b) { return _mm256_min_ps(a, b); }
     static F maxf(F a, F b) { return _mm256_max_ps(a, b); }
     static F rsqrt(F a) { return _mm256_rsqrt_ps(a); }
+    static F subf(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F divf(F a, F b) { return _mm256_div_ps(a, b); }
+    static F sqrtf(F a) { return _mm256_sqrt_ps(a); }
+    static F toFloat(I a) { return _mm256_cvtepi32_ps(a); }
+    static I shiftLeftBy(I a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static I shiftRightBy(I a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static F lessf(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
     static I roundToInt(F a) { return _mm256_cvtps_epi32(a); }
     static I asInt(F a) { return _mm256_castps_si256(a); }
@@ -192,7 +204,8 @@ bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || be
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
 constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
 static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
-              fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths));
+              fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths) &&
+              fillsARegister(kLookVectorWidths));
 
 // Runs the AVX2 loop for lanes avx2, else the SSE one.
 template <class Run>
@@ -225,6 +238,14 @@ void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, 
         avx2::phongPixels(run, count, depth, frame);
     else
         sse::phongPixels(run, count, depth, frame);
+}
+
+void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame) {
+    const bool textured = run.texels != nullptr;
+    if (lanes == SpanLanes::avx2)
+        (textured ? avx2::lookPixels<true> : avx2::lookPixels<false>)(run, count, depth, frame);
+    else
+        (textured ? sse::lookPixels<true> : sse::lookPixels<false>)(run, count, depth, frame);
 }
 
 }  // namespace ostrevan

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <type_traits>
 
@@ -152,6 +153,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
     using Vertex = typename Model::Vertex;
     using Extra = typename Model::Extra;
     constexpr bool kHasExtra = !std::is_empty_v<Extra>;
+    static_assert(!kHasExtra || sizeof(Extra) == sizeof(std::uint32_t), "a triangle's Extra is kept as one word");
     const Mesh& mesh = *source.mesh;  // its arrays are written through their pointers
     const std::uint32_t vertexCount = mesh.vertexCount, triangleCount = mesh.triangleCount;
     const int participants = pool.participants();
@@ -171,7 +173,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
     std::vector<Vertex>& vertices = std::get<std::vector<Vertex>>(work.vertices);
     if (vertices.size() < vertexCount) vertices.resize(vertexCount);
     if constexpr (kHasExtra)
-        if (work.flatColours.size() < triangleCount) work.flatColours.resize(triangleCount);
+        if (work.triangleWords.size() < triangleCount) work.triangleWords.resize(triangleCount);
     work.rowWork.resize(static_cast<std::size_t>(participants));
     for (BandWork::RowWork& slice : work.rowWork)
         for (int section = 0; section < sections; ++section) slice.section[section].assign(height + 1, 0);
@@ -230,7 +232,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
                 top = std::max(top, 0);
                 bottom = std::min(bottom, height);
                 if (top >= bottom) continue;
-                if constexpr (kHasExtra) work.flatColours[t] = Model::extra(source, tri).colour;
+                if constexpr (kHasExtra) work.triangleWords[t] = std::bit_cast<std::uint32_t>(Model::extra(source, tri));
                 for (int section = 0; section < sections; ++section) {
                     const Columns columns = sectionColumns(sections, section, width);
                     // The 22.10 walk of model 15 stays within its corners' columns; the others
@@ -264,7 +266,7 @@ void drawBandedModel(const TriangleSource& source, float centreX, float centreY,
                     const Triangle& tri = mesh.triangles[t];
                     const Vertex v[3] = {vertices[tri.v[0]], vertices[tri.v[1]], vertices[tri.v[2]]};
                     Extra extra{};
-                    if constexpr (kHasExtra) extra.colour = work.flatColours[t];
+                    if constexpr (kHasExtra) extra = std::bit_cast<Extra>(work.triangleWords[t]);
                     Model::fill(v, extra, constants, source, rect, own);
                 }
             }

@@ -32,13 +32,14 @@ bool clearedInBands(int model) { return model != 0 && shadingModelBanded(model);
 }  // namespace
 
 std::uint32_t depthClearValue(int shadingModel) {
-    return shadingModel == 10 || shadingModel == 15 ? kFloatDepthClear : kIntegerDepthClear;
+    return shadingModel == 10 || shadingModel == 15 || shadingModel == kFileLook ? kFloatDepthClear
+                                                                                : kIntegerDepthClear;
 }
 
 void transformFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const std::uint32_t pixels = static_cast<std::uint32_t>(viewport.VW) * viewport.VH;
-    const int model = settings.shadingModel;
+    const int model = drawnModel(settings);
 
     // The fade reads the rows it has already replaced, so it runs on this thread alone.
     if (settings.motionBlur) fadeFrame(context.target.frame, viewport.VW, viewport.VH, 1);
@@ -89,11 +90,11 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
 
 void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
-    const int model = settings.shadingModel;
+    const int model = drawnModel(settings);
     Mesh& mesh = *context.mesh;
     WorkerPool& pool = *context.pool;
 
-    const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
+    const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model, settings.look};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
     if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
                    clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands))

@@ -97,7 +97,7 @@ const char* shadingModelName(int model) {
 }
 
 bool shadingModelDrawn(int model) {
-    return model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
+    return model == kFileLook || model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
            model == kPhong || (model >= kEnvironmentMapping && model <= kBumpTextured) ||
            (model >= kGouraudLine && model <= kNodes && model != kFlatFloatDepth);
 }
@@ -116,7 +116,7 @@ Band shadingBand(int model, int bandIndex, int width, int height) {
         return {lower ? halfH : std::int16_t{0}, lower ? h : halfH, right ? halfW : std::int16_t{0},
                 right ? w : halfW};
     }
-    if (model >= 9 && model <= 14) return {0, h, 0, w};
+    if ((model >= 9 && model <= 14) || model == kFileLook) return {0, h, 0, w};
     return {0, 0, 0, 0};
 }
 
