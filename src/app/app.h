@@ -26,6 +26,7 @@
 #include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
+#include "scene/mesh_look.h"
 #include "shading/random.h"
 #include "shading/resources.h"
 
@@ -81,6 +82,8 @@ struct App {
     BandWork bands;                    // the banded raster path's records, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
+    MeshLook look;          // the current object's look, beside the mesh
+    bool fileLook = false;  // M: the look is drawn instead of the shading model
     ObjectImage image;
     RotationState rotation;
     ShadingResources shading{};

@@ -174,6 +174,8 @@ FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.fileLook = app.fileLook;
+    settings.look = &app.look;
     return settings;
 }
 
@@ -243,7 +245,7 @@ bool mainLoopIteration(App& app) {
     else
         markIdle(app.status, monotonicSeconds());
     expireNotice(app.status, monotonicSeconds());
-    drawNameStrip(app, settings.shadingModel);
+    drawNameStrip(app, drawnModel(settings));
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();

@@ -48,6 +48,8 @@ ObjectOpenResult openObjectFile(App& app) {
     }
     app.objectFile = *path;
     app.status.objectName = fileNameOf(*path);
+    takeObjectLook(app, true);
+    if (!app.image.imported.lookNotice.empty()) postNotice(app, app.image.imported.lookNotice);
     return ObjectOpenResult::Loaded;
 }
 
@@ -76,8 +78,10 @@ bool openObjectFrom(App& app, const std::string& path) {
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
     refreshCurrentObject(app);
+    takeObjectLook(app, true);
     app.status.objectName = fileNameOf(path);
-    postNotice(app, "opened " + path);
+    const std::string& lookNotice = app.image.imported.lookNotice;
+    postNotice(app, "opened " + path + (lookNotice.empty() ? "" : "; " + lookNotice));
     if (before) commitIfChanged(app, std::move(*before));
     endPressOnChangedObject(app);
     return true;
@@ -108,6 +112,11 @@ bool saveObjectTo(App& app, const std::string& path) {
     return true;
 }
 
+void takeObjectLook(App& app, bool fromFile) {
+    app.look = fromFile ? lookOfImage(app.image) : MeshLook{};
+    app.fileLook = fromFile && lookHasOwnColours(app.look);
+}
+
 void buildCurrentObject(App& app) {
     const int state = buttonState(app.panel, ButtonId::CurrentObject);
     const SweptObject swept = sweptObjectOf(state);
@@ -124,9 +133,10 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
-    if (built)
+    if (built) {
         app.status.objectName = objectNameFor(app, state);
-    else
+        takeObjectLook(app, state == 0);
+    } else
         postNotice(app, kMeshMemoryNotice);
 }
 

@@ -38,6 +38,8 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
     s.textureCoords = copyOf(mesh.textureCoords, mesh.vertexCount);
     s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
     s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
+    s.look = app.look;
+    s.fileLook = app.fileLook;
     s.objectName = app.status.objectName;
     s.objectFile = app.objectFile;
     s.textureMapping = textureMapping(app);
@@ -52,6 +54,12 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
 // Makes `snapshot` the present object. False, with nothing changed, when memory is refused.
 bool restore(App& app, const MeshSnapshot& snapshot) {
     Mesh& mesh = app.mesh;
+    MeshLook look;
+    try {
+        look = snapshot.look;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const auto oldVertices = mesh.vertexCount;
     const auto oldTriangles = mesh.triangleCount;
     mesh.vertexCount = static_cast<decltype(mesh.vertexCount)>(snapshot.vertices.size());
@@ -68,6 +76,8 @@ bool restore(App& app, const MeshSnapshot& snapshot) {
     std::ranges::copy(snapshot.textureCoords, mesh.textureCoords);
     // The mapping may have changed since: the coordinates then follow the present one.
     if (snapshot.textureMapping != textureMapping(app)) computeTextureCoords(mesh, textureMapping(app));
+    app.look = std::move(look);
+    app.fileLook = snapshot.fileLook;
     app.status.objectName = snapshot.objectName;
     app.objectFile = snapshot.objectFile;
     panelButton(app.panel, ButtonId::CurrentObject).state = static_cast<std::uint8_t>(snapshot.curObject);
@@ -117,8 +127,16 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
 
 }  // namespace
 
+// The bytes a look's arrays hold.
+std::size_t lookBytes(const MeshLook& look) {
+    std::size_t bytes = look.materials.size() * sizeof(Material) + look.triangleMaterials.size() * 4 +
+                        look.vertexColours.size() * 4 + look.vertexUVs.size() * sizeof(TextureCoord2);
+    // The images are shared with the present look, not copied.
+    return bytes + look.images.size() * sizeof(look.images[0]);
+}
+
 std::size_t MeshSnapshot::bytes() const {
-    return sizeof(MeshSnapshot) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
+    return sizeof(MeshSnapshot) + lookBytes(look) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
            triangles.size() * sizeof(Triangle) + textureCoords.size() * sizeof(TexCoord) + what.size() +
            objectName.size() + objectFile.size() +
            (image ? image->bytes.size() + image->imported.vertices.size() * sizeof(Vec3) +

@@ -87,7 +87,7 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
 }
 
 std::string statusLine(const App& app) {
-    std::string model = shadingModelName(buttonState(app.panel, ButtonId::DrawModel));
+    std::string model = shadingModelName(app.fileLook ? kFileLook : buttonState(app.panel, ButtonId::DrawModel));
     model.erase(model.find_last_not_of(' ') + 1);
     return model + kSeparator + statusParts(app.status, app.mesh.vertexCount, app.mesh.triangleCount);
 }

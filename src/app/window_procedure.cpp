@@ -94,6 +94,10 @@ void keyDown(App& app, const Message& message) {
     if (key == 'O') openObjectCommand(app);
     if (key == 'S') saveObjectAsCommand(app);
     if (key == 'H') showHelp(app, !app.help.shown);
+    if (key == 'M') {
+        app.fileLook = !app.fileLook;
+        paintNameStripBlack(app);
+    }
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
     if (key == vk::Escape) {
@@ -196,7 +200,10 @@ void runBezier(App& app) {
     switch (runBezierCommand(state, buttonState(app.panel, ButtonId::ApproximationTolerance),
                              textureMapping(app), app.mesh, app.patches)) {
         case BezierOutcome::RebuildCurrentObject: buildCurrentObject(app); break;
-        case BezierOutcome::PatchModelBuilt: app.status.objectName = names[state - kBezierPot]; break;
+        case BezierOutcome::PatchModelBuilt:
+            app.status.objectName = names[state - kBezierPot];
+            takeObjectLook(app, false);
+            break;
         case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
 }
@@ -265,7 +272,10 @@ void runCommand(App& app) {
             buildShadeMap(shading.lights, shading.shadeMap);
             buildEnvironmentMap(shading.lights, shading.environmentMap);
             break;
-        case ButtonId::DrawModel: paintNameStripBlack(app); break;
+        case ButtonId::DrawModel:
+            app.fileLook = false;  // the next shading model shows
+            paintNameStripBlack(app);
+            break;
         case ButtonId::Bumps:
             rebuildBumpMap(app);
             break;
@@ -290,7 +300,7 @@ void runCommand(App& app) {
             refreshCurrentObject(app);
             break;
         case ButtonId::DoTriangulation:
-            switch (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
+            switch (subdivideMesh(app.mesh, app.look, app.textureArea, app.rotation.rotationMatrix,
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;

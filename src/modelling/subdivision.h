@@ -6,6 +6,7 @@
 #include "modelling/texture_area.h"
 #include "render/numeric.h"
 #include "scene/mesh.h"
+#include "scene/mesh_look.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {
@@ -35,8 +36,10 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
 // positions (the old ones included) become screenVertices times the inverse of
 // rotationMatrix. The vertex and triangle arrays are replaced and the five derived arrays
 // renewed, zero-filled, for the new counts; normals and texture coordinates are for the
-// refreshObject that must follow. Needs vertexCount and triangleCount at most 16000.
-SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
+// refreshObject that must follow. The look's arrays follow: a midpoint takes the mean of its
+// edge's vertex colours (per channel, rounded down) and texture coordinates, each of the four
+// triangles the material of the one it splits. Needs vertexCount and triangleCount at most 16000.
+SubdivisionResult subdivideMesh(Mesh& mesh, MeshLook& look, const TextureArea& area, const Matrix3& rotationMatrix,
                                 bool facingOnly);
 
 }  // namespace ostrevan

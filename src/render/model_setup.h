@@ -230,7 +230,7 @@ struct LookModel : Defaults {
         const MeshLook& look = constants.look ? *constants.look : kPlain;
         const Material& m = triangleMaterial(look, extra.material);
         const LookSurface surface{m.red, m.green, m.blue,
-                                  m.image >= 0 ? &look.images[static_cast<std::size_t>(m.image)] : nullptr};
+                                  m.image >= 0 ? look.images[static_cast<std::size_t>(m.image)].get() : nullptr};
         fillLookTriangle(v, surface, band.top, band.bottom, target);
     }
 };

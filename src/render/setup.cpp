@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <string>
 
 #include "raster/lines.h"
 #include "raster/plain_line.h"
@@ -30,6 +31,9 @@ constexpr const char* kModelNames[kShadingModelCount] = {
     "Nodes of object                     ",
     "Real Phongs Shading                 ",
 };
+
+constexpr const char* kFileLookName = "The file's own look                 ";
+static_assert(std::char_traits<char>::length(kFileLookName) == kShadingModelNameLength);
 
 using namespace model_setup;
 
@@ -93,6 +97,7 @@ void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget
 }  // namespace
 
 const char* shadingModelName(int model) {
+    if (model == kFileLook) return kFileLookName;
     return model >= 0 && model < kShadingModelCount ? kModelNames[model] : nullptr;
 }
 

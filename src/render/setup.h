@@ -27,7 +27,7 @@ struct TriangleSource {
 };
 
 // The name shown above the viewport: exactly 36 characters, space-padded, NUL-terminated.
-// nullptr for a model outside 0..15.
+// nullptr for a model outside 0..15 other than kFileLook.
 const char* shadingModelName(int model);
 
 // True for the models whose rasterizer is built (kFileLook too); drawTriangles draws nothing for

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "scene/mesh_look.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {
@@ -58,6 +60,8 @@ void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, 
 struct MeshGeometry {
     std::vector<Vec3> vertices;
     std::vector<Triangle> triangles;
+    MeshLook look;           // what the file says about its look, parallel to the arrays
+    std::string lookNotice;  // the images that could not be used, for the user; empty when none
 };
 
 // The object file kept in memory so that the object can be built again from it.

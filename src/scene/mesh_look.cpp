@@ -34,7 +34,8 @@ void sanitizeLook(MeshLook& look, std::uint32_t vertexCount, std::uint32_t trian
         m.red = unitChannel(m.red);
         m.green = unitChannel(m.green);
         m.blue = unitChannel(m.blue);
-        if (m.image < 0 || static_cast<std::size_t>(m.image) >= look.images.size()) m.image = -1;
+        if (m.image < 0 || static_cast<std::size_t>(m.image) >= look.images.size() || !look.images[m.image])
+            m.image = -1;
     }
     for (std::uint32_t& index : look.triangleMaterials)
         if (index >= look.materials.size()) index = 0;

@@ -3,6 +3,7 @@
 // colours and base-colour images, and per vertex a colour and a texture coordinate. Arrays that
 // a file does not give are empty; the look then draws with white in their place.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ struct TextureCoord2 {
 
 struct MeshLook {
     std::vector<Material> materials;             // empty: one white material
-    std::vector<LookImage> images;
+    std::vector<std::shared_ptr<const LookImage>> images;  // never null; shared by copies of the look
     std::vector<std::uint32_t> triangleMaterials;  // per triangle, or empty: material 0 for all
     std::vector<std::uint32_t> vertexColours;     // per vertex 0x00RRGGBB, or empty: white
     std::vector<TextureCoord2> vertexUVs;         // per vertex, or empty: (0, 0)

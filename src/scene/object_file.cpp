@@ -172,6 +172,14 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
     return true;
 }
 
+MeshLook lookOfImage(const ObjectImage& image) {
+    if (image.kind != kObjectKindImported) return {};
+    MeshLook look = image.imported.look;
+    sanitizeLook(look, static_cast<std::uint32_t>(image.imported.vertices.size()),
+                 static_cast<std::uint32_t>(image.imported.triangles.size()));
+    return look;
+}
+
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {

@@ -55,6 +55,10 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
 // before. The caller prepares the mesh with refreshObject after a success.
 bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
 
+// The look of the object buildMeshFromImage builds from image: the importer's, made safe for the
+// mesh (sanitizeLook), or none for the program's own readers.
+MeshLook lookOfImage(const ObjectImage& image);
+
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
 
