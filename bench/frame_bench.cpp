@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const int status = startUp(*app); status >= 0) return status == 0 ? 1 : status;
-    panelButton(app->panel, ButtonId::Speed).state = 1;  // "full"
+    panelButton(app->panel, ButtonId::Speed).state = kSpeedFull;
 
     std::printf("screen %s viewport %dx%d threads %d object %s\n", options.screen.c_str(), app->viewport.VW,
                 app->viewport.VH, app->pool->participants(), options.object.c_str());

@@ -10,7 +10,7 @@
 #include "modelling/displacement.h"
 #include "modelling/editing.h"
 #include "modelling/subdivision.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/mesh.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"

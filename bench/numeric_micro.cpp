@@ -5,6 +5,7 @@
 
 #include "platform/pages.h"
 #include "render/numeric.h"
+#include "scene/matrices.h"
 
 namespace {
 

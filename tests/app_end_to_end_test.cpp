@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "program_run.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 

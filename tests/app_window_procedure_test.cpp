@@ -140,14 +140,14 @@ TEST(WindowProcedure, ClickActivatesOnReleaseOverTheSameButtonOnly) {
     // "rotary" is panel (2, 2)-(85, 20); "mot. blur" (2, 22)-(85, 40).
     click(*app, MessageKind::LeftButtonDown, left + 10, 10);
     click(*app, MessageKind::LeftButtonUp, left + 10, 30);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 0);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::MotionBlur), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateY);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::MotionBlur), kOff);
     click(*app, MessageKind::LeftButtonUp, left + 10, 10);  // "rotary" kept its pressed flag
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateX);
     // A release on a state label, right of every rectangle, does nothing.
     click(*app, MessageKind::LeftButtonDown, left + 100, 10);
     click(*app, MessageKind::LeftButtonUp, left + 100, 10);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateX);
     shutDown(*app);
 }
 
@@ -237,12 +237,12 @@ TEST(WindowProcedure, UndoOfAnObjectChangeRestoresTheButtonThatChoseIt) {
     EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierMain);
     EXPECT_EQ(app->mesh.vertexCount, heartVertices);
     windowProcedure(*app, undo);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 0);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), kObjectFile);
     EXPECT_EQ(app->mesh.vertexCount, 8u);
     EXPECT_EQ(app->status.objectName, "cube.3ds");
     EXPECT_EQ(app->status.notice, "undone: object change");
     windowProcedure(*app, redo);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), 1);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::CurrentObject), kObjectHeart);
     EXPECT_EQ(app->status.objectName, "heart");
     windowProcedure(*app, redo);
     EXPECT_EQ(buttonState(app->panel, ButtonId::BezierSurface), kBezierPot);
@@ -377,8 +377,8 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     click(*app, MessageKind::LeftButtonDown, 610, 10);
     click(*app, MessageKind::LeftButtonUp, 610, 10);
     key(*app, vk::Space);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), 1);
-    EXPECT_EQ(buttonState(app->panel, ButtonId::DrawModel), 0);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::Rotary), kRotateX);
+    EXPECT_EQ(buttonState(app->panel, ButtonId::DrawModel), kSpotLight);
     for (int y = 0; y < kControlPanelHeight; ++y)
         for (int x = 0; x < kControlPanelWidth; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)

@@ -7,7 +7,7 @@
 #include "editing_fixture.h"
 #include "modelling/editing.h"
 #include "raster/draw_target.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 
 namespace ostrevan {
 namespace {

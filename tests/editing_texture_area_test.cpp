@@ -23,17 +23,17 @@ TEST(TextureArea, CornersAreGrabbedByTheirRecordsAndMovedInsideTheBorder) {
     EXPECT_EQ(s.pixel(57, 30), kGreen);  // right edge
     EXPECT_EQ(s.pixel(30, 30), 0u);
     EXPECT_EQ(s.pixel(5, 5), kYellow);   // first corner marker covers 4..9
-    EXPECT_EQ(cornerDragAt(s.pick, 5, 5), 2);
-    EXPECT_EQ(cornerDragAt(s.pick, 58, 42), 1);
-    EXPECT_EQ(cornerDragAt(s.pick, 30, 7), 0);
+    EXPECT_EQ(cornerDragAt(s.pick, 5, 5), kFirstCornerDrag);
+    EXPECT_EQ(cornerDragAt(s.pick, 58, 42), kSecondCornerDrag);
+    EXPECT_EQ(cornerDragAt(s.pick, 30, 7), kNoCornerDrag);
 
-    moveAreaCorner(area, 2, s.viewport, 70, 2);
+    moveAreaCorner(area, kFirstCornerDrag, s.viewport, 70, 2);
     EXPECT_EQ(area.x0, 58.0f);
     EXPECT_EQ(area.y0, 6.0f);
-    moveAreaCorner(area, 1, s.viewport, 20, 30);
+    moveAreaCorner(area, kSecondCornerDrag, s.viewport, 20, 30);
     EXPECT_EQ(area.x1, 20.0f);
     EXPECT_EQ(area.y1, 30.0f);
-    moveAreaCorner(area, 0, s.viewport, 40, 40);
+    moveAreaCorner(area, kNoCornerDrag, s.viewport, 40, 40);
     EXPECT_EQ(area.x0, 58.0f);
     EXPECT_EQ(area.x1, 20.0f);
 }
@@ -47,8 +47,8 @@ TEST(TextureArea, SwappedCornersGiveTheSameRectangleAndSelection) {
     drawTextureArea(swapped, target, b.frame.data(), b.pick);
     EXPECT_EQ(a.frame, b.frame);
     // The records trade places with the corners.
-    EXPECT_EQ(cornerDragAt(a.pick, 12, 9), 2);
-    EXPECT_EQ(cornerDragAt(b.pick, 12, 9), 1);
+    EXPECT_EQ(cornerDragAt(a.pick, 12, 9), kFirstCornerDrag);
+    EXPECT_EQ(cornerDragAt(b.pick, 12, 9), kSecondCornerDrag);
 
     // Smaller bounds are inside, larger bounds outside; "posi" needs the normal's sign bit.
     struct Case {

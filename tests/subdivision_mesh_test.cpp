@@ -8,7 +8,7 @@
 #include "modelling/displacement.h"
 #include "modelling/matrix_inverse.h"
 #include "modelling/subdivision.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "shading/maps.h"
 
 namespace ostrevan {
@@ -233,8 +233,8 @@ TEST(Displacement, BrightnessIsTheSumOfTheColourBytesAndEdgeCoordinatesStayInThe
 TEST(Displacement, FactorAndColourCommandsFollowTheButtonState) {
     const int divisors[4] = {6800, 13000, 30000, 60000};
     for (int state = 0; state < 4; ++state) EXPECT_EQ(displacementDivisorFor(state), divisors[state]);
-    EXPECT_EQ(skipColourFor(0), 0x00ffffffu);
-    EXPECT_EQ(skipColourFor(1), 0u);
+    EXPECT_EQ(skipColourFor(kSkipWhite), 0x00ffffffu);
+    EXPECT_EQ(skipColourFor(kSkipBlack), 0u);
 
     // Four presses bring the button back to "1", whose divisor is 6800, not the initial 5800.
     auto panel = std::make_unique<ControlPanel>();
@@ -246,7 +246,7 @@ TEST(Displacement, FactorAndColourCommandsFollowTheButtonState) {
         ASSERT_EQ(panel->pendingCommand, static_cast<std::uint16_t>(ButtonId::DisplacementFactor));
         divisor = displacementDivisorFor(buttonState(*panel, ButtonId::DisplacementFactor));
     }
-    EXPECT_EQ(buttonState(*panel, ButtonId::DisplacementFactor), 0);
+    EXPECT_EQ(buttonState(*panel, ButtonId::DisplacementFactor), kFactor1);
     EXPECT_EQ(divisor, 6800);
     EXPECT_NE(divisor, kInitialDisplacementDivisor);
 }

@@ -65,7 +65,7 @@ struct InputState {
     std::uint16_t customBase[2] = {0, 0};  // customRotation when the present drag began
     bool middleDrag = false;               // the middle button orbits the view
     int middleLastX = 0, middleLastY = 0;
-    int textureAreaDrag = 0;  // 0 none, 1 the second corner, 2 the first
+    int textureAreaDrag = kNoCornerDrag;  // a CornerDrag
     bool rightDrag = false;
     std::int16_t rightLastX = 0, rightLastY = 0;
     std::int32_t displacementDivisor = kInitialDisplacementDivisor;

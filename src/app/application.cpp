@@ -125,13 +125,13 @@ void shutDown(App& app) {
 namespace {
 
 void advanceRotation(App& app) {
-    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != 0;
-    const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == 1 && !editing ? 1 : 0;
+    const bool editing = buttonState(app.panel, ButtonId::EditMesh) != kEditOff;
+    const std::uint32_t step = buttonState(app.panel, ButtonId::RunStop) == kRunning && !editing ? 1 : 0;
     RotationState& r = app.rotation;
     switch (buttonState(app.panel, ButtonId::Rotary)) {
-        case 0: r.angleY = (r.angleY + step) % 256; break;
-        case 1: r.angleX = (r.angleX + step) % 256; break;
-        case 2: r.angleZ = (r.angleZ + step) % 256; break;
+        case kRotateY: r.angleY = (r.angleY + step) % 256; break;
+        case kRotateX: r.angleX = (r.angleX + step) % 256; break;
+        case kRotateZ: r.angleZ = (r.angleZ + step) % 256; break;
         default:
             r.angleY = app.input.customRotation[1] % 256u;
             r.angleX = app.input.customRotation[0] % 256u;
@@ -173,7 +173,7 @@ int profileTop(const Viewport& viewport) {
 FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
-    settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == 0;
+    settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == kOn;
     settings.fileLook = app.fileLook;
     settings.look = &app.look;
     return settings;
@@ -222,7 +222,7 @@ void drawFrame(App& app, const FrameSettings& settings) {
                           kProfilePanelSize, app.profilePanel);
     }
     countFrame(app.status, monotonicSeconds());
-    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == 0) sleepMilliseconds(3);
+    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == kSpeedIdle) sleepMilliseconds(3);
 }
 
 // How long a still window waits for input before it looks at its notice again.

@@ -102,7 +102,8 @@ std::string usageText() {
            "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
-           "  --threads N     render with N threads (default: the usable processors, at most 32)\n"
+           "  --threads N     render with N threads (default: the usable processors, at most " +
+           std::to_string(kMaxDefaultThreads) + ")\n"
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"

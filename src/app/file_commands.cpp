@@ -20,7 +20,7 @@ namespace {
 std::string objectNameFor(const App& app, int curObjectState) {
     static const char* const names[] = {"", "heart", "tetrahedron", "revolution solid", "pipe",
                                         "revolution pipe"};
-    if (curObjectState <= 0 || curObjectState > 5) return fileNameOf(app.objectFile);
+    if (curObjectState <= kObjectFile || curObjectState > kObjectRevolutionPipe) return fileNameOf(app.objectFile);
     return names[curObjectState];
 }
 
@@ -73,7 +73,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     if (before) before->image = std::move(app.image);
     app.image = std::move(opened);
     app.objectFile = path;
-    panelButton(app.panel, ButtonId::CurrentObject).state = 0;  // "file"
+    panelButton(app.panel, ButtonId::CurrentObject).state = kObjectFile;
     panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
@@ -127,9 +127,9 @@ void buildCurrentObject(App& app) {
         // The image was accepted once, so rebuilding it only fails when memory is refused; the
         // previous mesh is then kept, as after every refused allocation.
         switch (state) {
-            case 0: built = buildMeshFromImage(app.image, app.mesh); break;
-            case 1: built = loadHeartSolid(app.mesh); break;
-            case 2: built = loadTetraSolid(app.mesh); break;
+            case kObjectFile: built = buildMeshFromImage(app.image, app.mesh); break;
+            case kObjectHeart: built = loadHeartSolid(app.mesh); break;
+            case kObjectTetrahedron: built = loadTetraSolid(app.mesh); break;
         }
         if (built) refreshCurrentObject(app);
     }

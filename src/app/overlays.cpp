@@ -41,9 +41,9 @@ void drawSegmentBox(App& app, std::uint32_t first, std::uint32_t count) {
 
 void drawOverlays(App& app) {
     const bool patchModelShown = buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain;
-    if (patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == 0)
+    if (patchModelShown && buttonState(app.panel, ButtonId::BezierDerivatives) == kOn)
         drawControlNet(app.drawTarget, app.buffers.frame, app.viewport, app.patches);
-    if (buttonState(app.panel, ButtonId::SetTextureArea) == 0)
+    if (buttonState(app.panel, ButtonId::SetTextureArea) == kOn)
         drawTextureArea(app.textureArea, app.drawTarget, app.buffers.frame, app.pick);
     const SweptObject swept = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject));
     if (swept != SweptObject::none) {

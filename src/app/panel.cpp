@@ -5,8 +5,16 @@
 
 #include "app/text.h"
 #include "app/toolkit.h"
+#include "modelling/displacement.h"
+#include "modelling/editing.h"
+#include "modelling/patch_model.h"
+#include "modelling/subdivision.h"
+#include "modelling/sweeps.h"
 #include "raster/plain_line.h"
 #include "platform/messages.h"
+#include "render/setup.h"
+#include "scene/preparation.h"
+#include "shading/bump_map.h"
 
 namespace ostrevan {
 namespace {
@@ -32,31 +40,31 @@ constexpr StateLabel kSpeedLabels[] = {"idle", "full"};
 // The start-up table. "dsp factor" and "t&d wh|pos" both list 'F'; the scan in table order
 // gives it to "dsp factor", so "t&d wh|pos" changes by mouse only.
 constexpr PanelButton kInitialButtons[kButtonCount + 1] = {
-    {0, 2, 2, 85, 20, "rotary    ", 4, 0, kRotaryLabels, 1, functionKey(12), 0},
-    {0, 2, 22, 85, 40, "mot. blur ", 2, 1, kOnOffLabels, 2, functionKey(1), 0},
+    {0, 2, 2, 85, 20, "rotary    ", 4, kRotateY, kRotaryLabels, 1, functionKey(12), 0},
+    {0, 2, 22, 85, 40, "mot. blur ", 2, kOff, kOnOffLabels, 2, functionKey(1), 0},
     {0, 2, 42, 85, 60, "zoom in   ", 2, 0, nullptr, 3, functionKey(3), vk::Add},
     {0, 2, 62, 85, 80, "zoom out  ", 2, 0, nullptr, 4, functionKey(4), vk::Subtract},
-    {0, 2, 82, 85, 100, "tex. mapp.", 4, 0, kMappingLabels, 5, functionKey(5), 0},
+    {0, 2, 82, 85, 100, "tex. mapp.", 4, kMappingPlaneXY, kMappingLabels, 5, functionKey(5), 0},
     {0, 2, 102, 85, 120, "ran. light", 2, 0, nullptr, 6, vk::Tab, 0},
-    {0, 2, 122, 85, 140, "dr. model ", 16, 15, nullptr, 7, vk::Space, 0},
-    {0, 2, 142, 85, 160, "bumps     ", 2, 0, kBumpLabels, 8, functionKey(6), 0},
-    {0, 2, 162, 85, 180, "texture   ", 3, 0, kTextureLabels, 9, functionKey(7), 0},
+    {0, 2, 122, 85, 140, "dr. model ", kShadingModelCount, kPhong, nullptr, 7, vk::Space, 0},
+    {0, 2, 142, 85, 160, "bumps     ", 2, static_cast<std::uint8_t>(BumpSource::Random), kBumpLabels, 8, functionKey(6), 0},
+    {0, 2, 162, 85, 180, "texture   ", 3, kTextureStripes, kTextureLabels, 9, functionKey(7), 0},
     {0, 2, 182, 85, 200, "save obj. ", 2, 0, nullptr, 10, functionKey(8), 0},
-    {0, 2, 202, 85, 220, "run / stop", 2, 1, kRunStopLabels, 11, functionKey(11), 0},
+    {0, 2, 202, 85, 220, "run / stop", 2, kRunning, kRunStopLabels, 11, functionKey(11), 0},
     {0, 2, 222, 85, 240, "cur.segm. ", 2, 0, nullptr, 12, functionKey(9), 0},
     {0, 130, 2, 212, 20, "do displ. ", 2, 0, nullptr, 13, 'D', 0},
     {0, 130, 22, 212, 40, "do triang.", 2, 0, nullptr, 14, 'T', 0},
-    {0, 130, 42, 212, 60, "cur object", 6, 0, kObjectLabels, 15, functionKey(2), 0},
+    {0, 130, 42, 212, 60, "cur object", 6, kObjectFile, kObjectLabels, 15, functionKey(2), 0},
     {0, 130, 62, 212, 80, "rand. shd.", 255, 0, nullptr, 16, 'U', 0},
-    {0, 130, 82, 212, 100, "edit mesh.", 4, 0, kEditLabels, 17, 'V', 0},
-    {0, 130, 102, 212, 120, "set t.area", 2, 1, kOnOffLabels, 18, 'W', 0},
-    {0, 130, 122, 212, 140, "set t. col", 2, 0, kColourLabels, 19, 'C', 0},
-    {0, 130, 142, 212, 160, "dsp factor", 4, 0, kDigitLabels, 20, 'F', 0},
-    {0, 130, 162, 212, 180, "bezier sr.", 4, 0, kBezierLabels, 21, 'B', 0},
-    {0, 130, 182, 212, 200, "set ap tol", 3, 1, kDigitLabels, 22, 'A', 0},
-    {0, 130, 202, 212, 220, "b. derives", 2, 1, kOnOffLabels, 23, 'E', 0},
-    {0, 130, 222, 212, 240, "t&d wh|pos", 2, 0, kScopeLabels, 24, 'F', 0},
-    {0, 258, 2, 340, 20, "speed     ", 2, 0, kSpeedLabels, 25, 'G', 0},
+    {0, 130, 82, 212, 100, "edit mesh.", 4, kEditOff, kEditLabels, 17, 'V', 0},
+    {0, 130, 102, 212, 120, "set t.area", 2, kOff, kOnOffLabels, 18, 'W', 0},
+    {0, 130, 122, 212, 140, "set t. col", 2, kSkipWhite, kColourLabels, 19, 'C', 0},
+    {0, 130, 142, 212, 160, "dsp factor", 4, kFactor1, kDigitLabels, 20, 'F', 0},
+    {0, 130, 162, 212, 180, "bezier sr.", 4, kBezierMain, kBezierLabels, 21, 'B', 0},
+    {0, 130, 182, 212, 200, "set ap tol", 3, kTolerance2, kDigitLabels, 22, 'A', 0},
+    {0, 130, 202, 212, 220, "b. derives", 2, kOff, kOnOffLabels, 23, 'E', 0},
+    {0, 130, 222, 212, 240, "t&d wh|pos", 2, kScopeWhole, kScopeLabels, 24, 'F', 0},
+    {0, 258, 2, 340, 20, "speed     ", 2, kSpeedIdle, kSpeedLabels, 25, 'G', 0},
     {kButtonTableEnd, 0, 0, 0, 0, "", 0, 0, nullptr, 0, 0, 0},
 };
 

@@ -42,6 +42,17 @@ enum class ButtonId : std::uint16_t {
     Speed,                 // "speed": idle, full
 };
 
+// The states of the buttons the application reads itself. The states a tool interprets are
+// named beside it: EditMode (editing.h), BezierState (patch_model.h), DisplacementScope
+// (subdivision.h), CurrentObjectState (sweeps.h), the mapping states (preparation.h), the
+// factor and colour states (displacement.h), the tolerance states (patch_model.h), BumpSource
+// (bump_map.h) and the sixteen shading models (setup.h).
+enum RotaryState : int { kRotateY = 0, kRotateX = 1, kRotateZ = 2, kRotateCustom = 3 };
+enum OnOffState : int { kOn = 0, kOff = 1 };  // "mot. blur", "set t.area", "b. derives"
+enum TextureState : int { kTextureStripes = 0, kTextureXor = 1, kTextureNone = 2 };
+enum RunStopState : int { kStopped = 0, kRunning = 1 };
+enum SpeedState : int { kSpeedIdle = 0, kSpeedFull = 1 };
+
 // One state label: 4 characters padded with spaces, then a NUL.
 using StateLabel = char[5];
 

@@ -121,7 +121,7 @@ void leftButtonDown(App& app, int x, int y) {
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (currentSweptObject(app) != SweptObject::none || editMode != kEditOff)
         app.history.pending = takeSnapshot(app, editMode != kEditOff ? "mesh edit" : "profile change");
-    if (buttonState(app.panel, ButtonId::Rotary) == 3) {
+    if (buttonState(app.panel, ButtonId::Rotary) == kRotateCustom) {
         app.input.rotationAnchorX = static_cast<std::int16_t>(x);
         app.input.rotationAnchorY = static_cast<std::int16_t>(y);
         app.input.customBase[0] = app.input.customRotation[0];
@@ -131,7 +131,7 @@ void leftButtonDown(App& app, int x, int y) {
         const int px = x - 1, py = y - kNameStripHeight;
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
         // as a corner's.
-        if (buttonState(app.panel, ButtonId::SetTextureArea) == 0 && editMode == kEditOff)
+        if (buttonState(app.panel, ButtonId::SetTextureArea) == kOn && editMode == kEditOff)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
         pickElement(app.editDrag, app.pick, editMode, px, py, app.mesh);
     }
@@ -146,7 +146,7 @@ void leftButtonDown(App& app, int x, int y) {
 void mouseMove(App& app, int x, int y) {
     InputState& in = app.input;
     // A drag goes on from the rotation the last one left: the first drag of a run starts at 0.
-    if (buttonState(app.panel, ButtonId::Rotary) == 3 && in.rotationAnchorX != 0) {
+    if (buttonState(app.panel, ButtonId::Rotary) == kRotateCustom && in.rotationAnchorX != 0) {
         in.customRotation[0] = static_cast<std::uint16_t>(
             in.customBase[0] + (static_cast<std::uint16_t>(x - in.rotationAnchorX) >> 2));
         in.customRotation[1] = static_cast<std::uint16_t>(
@@ -159,7 +159,7 @@ void mouseMove(App& app, int x, int y) {
     }
     // The viewport tools take the pointer as a viewport pixel, as the press does.
     const int px = x - 1, py = y - kNameStripHeight;
-    if (in.textureAreaDrag != 0) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
+    if (in.textureAreaDrag != kNoCornerDrag) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
     if (in.rightDrag) {
         scrollTexture(app.shading.textureMap, static_cast<std::int16_t>(in.rightLastX - x),
                       static_cast<std::int16_t>(in.rightLastY - y));
@@ -176,7 +176,7 @@ void mouseMove(App& app, int x, int y) {
 
 void leftButtonUp(App& app, int x, int y) {
     app.input.rotationAnchorX = 0;
-    app.input.textureAreaDrag = 0;
+    app.input.textureAreaDrag = kNoCornerDrag;
     if (editDragActive(app.editDrag)) {
         dropElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), x - 1,
                     y - kNameStripHeight, app.mesh, app.rotation, app.viewport);
@@ -281,8 +281,8 @@ void runCommand(App& app) {
             break;
         case ButtonId::Texture:
             switch (buttonState(app.panel, ButtonId::Texture)) {
-                case 0: fillStripeTexture(shading.textureMap); break;
-                case 1: fillXorTexture(shading.textureMap); break;
+                case kTextureStripes: fillStripeTexture(shading.textureMap); break;
+                case kTextureXor: fillXorTexture(shading.textureMap); break;
                 default: fillWhiteTexture(shading.textureMap); break;
             }
             rebuildBumpMap(app);

@@ -7,14 +7,14 @@ namespace ostrevan {
 
 std::int32_t displacementDivisorFor(int dspFactorState) {
     switch (dspFactorState) {
-        case 1: return 13000;
-        case 2: return 30000;
-        case 3: return 60000;
+        case kFactor2: return 13000;
+        case kFactor3: return 30000;
+        case kFactor4: return 60000;
         default: return 6800;
     }
 }
 
-std::uint32_t skipColourFor(int setTextureColourState) { return setTextureColourState == 1 ? 0 : 0x00ffffff; }
+std::uint32_t skipColourFor(int setTextureColourState) { return setTextureColourState == kSkipBlack ? 0 : 0x00ffffff; }
 
 void displaceMesh(Mesh& mesh, const TextureMap& texture, std::uint32_t skipColour, std::int32_t divisor,
                   bool facingOnly) {

@@ -11,6 +11,10 @@ namespace ostrevan {
 // The divisor before "dsp factor" is first used.
 inline constexpr std::int32_t kInitialDisplacementDivisor = 5800;
 
+// The "dsp factor" and "set t. col" states, in the order the buttons step through them.
+enum DisplacementFactorState : int { kFactor1 = 0, kFactor2 = 1, kFactor3 = 2, kFactor4 = 3 };
+enum SkipColourState : int { kSkipWhite = 0, kSkipBlack = 1 };
+
 // The "dsp factor" command: the divisor for the state after the press, 0..3 ("1".."4"):
 // 6800, 13000, 30000, 60000. Other states give 6800.
 std::int32_t displacementDivisorFor(int dspFactorState);

@@ -1,7 +1,7 @@
 #pragma once
 // Turning frame positions back into model space: the inverse of a frame matrix and the
 // row-vector product that the frame driver's transform uses.
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {

@@ -48,8 +48,8 @@ const PatchModel* currentPatchModel(const PatchSets& sets) {
 
 float weldTolerance(int apTolState) {
     switch (apTolState) {
-        case 0: return 0.009f;
-        case 2: return 0.00009f;
+        case kTolerance1: return 0.009f;
+        case kTolerance3: return 0.00009f;
         default: return 0.0009f;
     }
 }
@@ -96,7 +96,7 @@ bool buildPatchModel(Mesh& mesh, PatchSets& sets, int set, float tolerance, int 
 BezierOutcome runBezierCommand(int bezierState, int apTolState, int textureMapping, Mesh& mesh,
                                PatchSets& sets) {
     if (bezierState < kBezierPot || bezierState > kBezierSpoon) return BezierOutcome::RebuildCurrentObject;
-    return buildPatchModel(mesh, sets, bezierState - 1, weldTolerance(apTolState), textureMapping)
+    return buildPatchModel(mesh, sets, bezierState - kBezierPot, weldTolerance(apTolState), textureMapping)
                ? BezierOutcome::PatchModelBuilt
                : BezierOutcome::AllocationRefused;
 }

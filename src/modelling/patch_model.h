@@ -46,6 +46,9 @@ void makePatchTablesZeroBased(PatchSets& sets);
 // The model built last, or nullptr before any build.
 const PatchModel* currentPatchModel(const PatchSets& sets);
 
+// The "set ap tol" states, in the order the button steps through them.
+enum ToleranceState : int { kTolerance1 = 0, kTolerance2 = 1, kTolerance3 = 2 };
+
 // The weld tolerance of a "set ap tol" state 0, 1, 2 ("1", "2", "3"): 0.009, 0.0009, 0.00009
 // as the nearest floats. Other states give the tolerance of "2", the initial state.
 float weldTolerance(int apTolState);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "modelling/texture_area.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/mesh.h"
 #include "scene/mesh_look.h"
 #include "scene/vec3.h"

@@ -122,9 +122,9 @@ void setMesh(Mesh& mesh, const Triangle* triangles, std::uint32_t triangleCount,
 
 SweptObject sweptObjectOf(int curObjectState) {
     switch (curObjectState) {
-        case 3: return SweptObject::revolution;
-        case 4: return SweptObject::pipe;
-        case 5: return SweptObject::revolutionPipe;
+        case kObjectRevolution: return SweptObject::revolution;
+        case kObjectPipe: return SweptObject::pipe;
+        case kObjectRevolutionPipe: return SweptObject::revolutionPipe;
         default: return SweptObject::none;
     }
 }

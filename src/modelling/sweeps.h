@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "modelling/profile.h"
-#include "render/numeric.h"
+#include "scene/matrices.h"
 #include "scene/mesh.h"
 #include "scene/vec3.h"
 
@@ -33,7 +33,17 @@ struct SweepScratch {
 // The swept object of a "cur object" state, or none for "file", "hrt" and "tetr".
 enum class SweptObject { none, revolution, pipe, revolutionPipe };
 
-// Maps the "cur object" state (0 "file", 1 "hrt", 2 "tetr", 3 "r.s.", 4 "pipe", 5 "r.sp").
+// The "cur object" states, in the order the button steps through them.
+enum CurrentObjectState : int {
+    kObjectFile = 0,            // "file"
+    kObjectHeart = 1,           // "hrt"
+    kObjectTetrahedron = 2,     // "tetr"
+    kObjectRevolution = 3,      // "r.s."
+    kObjectPipe = 4,            // "pipe"
+    kObjectRevolutionPipe = 5,  // "r.sp"
+};
+
+// Maps the "cur object" state (a CurrentObjectState).
 SweptObject sweptObjectOf(int curObjectState);
 
 // The rotation by an angle about axis u for row vectors (v' = v * M), given c and s: with

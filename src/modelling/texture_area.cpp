@@ -43,15 +43,16 @@ void drawTextureArea(const TextureArea& area, DrawTarget& target, std::uint32_t*
 
 int cornerDragAt(const PickBuffer& pick, int x, int y) {
     const std::uint16_t low = recordHalf(readPickRecord(pick, x, y, 4), 0);
-    return low == (kSecondCornerRecord & 0xffff) ? 1 : low == (kFirstCornerRecord & 0xffff) ? 2 : 0;
+    if (low == (kSecondCornerRecord & 0xffff)) return kSecondCornerDrag;
+    return low == (kFirstCornerRecord & 0xffff) ? kFirstCornerDrag : kNoCornerDrag;
 }
 
 void moveAreaCorner(TextureArea& area, int textureAreaDrag, const Viewport& viewport, int x, int y) {
     const ViewportPoint p = limitDragPosition(viewport, x, y);
-    if (textureAreaDrag == 2) {
+    if (textureAreaDrag == kFirstCornerDrag) {
         area.x0 = static_cast<float>(p.x);
         area.y0 = static_cast<float>(p.y);
-    } else if (textureAreaDrag == 1) {
+    } else if (textureAreaDrag == kSecondCornerDrag) {
         area.x1 = static_cast<float>(p.x);
         area.y1 = static_cast<float>(p.y);
     }

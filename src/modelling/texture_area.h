@@ -31,11 +31,14 @@ TextureArea refitTextureArea(const TextureArea& area, const Viewport& from, cons
 void drawTextureArea(const TextureArea& area, DrawTarget& target, std::uint32_t* frameBuffer,
                      const PickBuffer& pick);
 
+// Which corner a drag moves.
+enum CornerDrag : int { kNoCornerDrag = 0, kSecondCornerDrag = 1, kFirstCornerDrag = 2 };
+
 // The corner press at viewport pixel (x, y): the low 16 bits of the 32-bit record there give
-// 1 (0xfffe, the second corner) or 2 (0xffff, the first corner); anything else gives 0.
+// kSecondCornerDrag (0xfffe) or kFirstCornerDrag (0xffff); anything else gives kNoCornerDrag.
 int cornerDragAt(const PickBuffer& pick, int x, int y);
 
-// A mouse move while textureAreaDrag is 1 or 2: the second (1) or first (2) corner becomes
+// A mouse move while textureAreaDrag names a corner (a CornerDrag): that corner becomes
 // (x, y) limited to 6 .. VW - 6 and 6 .. VH - 6. Other values change nothing.
 void moveAreaCorner(TextureArea& area, int textureAreaDrag, const Viewport& viewport, int x, int y);
 

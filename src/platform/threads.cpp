@@ -25,7 +25,7 @@ int usableProcessorCount() {
     return std::max(1, CPU_COUNT(&set));
 }
 
-int defaultThreadCount() { return std::min(usableProcessorCount(), 32); }
+int defaultThreadCount() { return std::min(usableProcessorCount(), kMaxDefaultThreads); }
 
 WorkerPool::WorkerPool(int participants) {
     const int wanted = std::clamp(participants, 1, kMaxThreads);

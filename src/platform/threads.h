@@ -11,11 +11,13 @@
 namespace ostrevan {
 
 inline constexpr int kMaxThreads = 64;
+// The most threads used when none is given.
+inline constexpr int kMaxDefaultThreads = 32;
 
 // The number of processors in the process's affinity set (at least 1).
 int usableProcessorCount();
 
-// The thread count used when none is given: the usable processors, at most 32.
+// The thread count used when none is given: the usable processors, at most kMaxDefaultThreads.
 int defaultThreadCount();
 
 class WorkerPool {

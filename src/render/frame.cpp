@@ -27,13 +27,13 @@ std::uint32_t pieceCount(std::uint32_t items, std::uint32_t perPiece) { return (
 
 // The banded models other than model 0 (whose floor and shadows are drawn before the mesh) clear
 // each band just before drawing it, while its rows are in the cache of the core that draws them.
-bool clearedInBands(int model) { return model != 0 && shadingModelBanded(model); }
+bool clearedInBands(int model) { return model != kSpotLight && shadingModelBanded(model); }
 
 }  // namespace
 
 std::uint32_t depthClearValue(int shadingModel) {
-    return shadingModel == 10 || shadingModel == 15 || shadingModel == kFileLook ? kFloatDepthClear
-                                                                                : kIntegerDepthClear;
+    return shadingModel == kFlatFloatDepth || shadingModel == kPhong || shadingModel == kFileLook ? kFloatDepthClear
+                                                                                                 : kIntegerDepthClear;
 }
 
 void transformFrame(const FrameSettings& settings, FrameContext& context) {
@@ -83,7 +83,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
     };
     pool.run(transform);
 
-    if (model == 0)
+    if (model == kSpotLight)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
                        context.shadowMask);
 }

@@ -27,7 +27,7 @@ inline constexpr std::uint32_t kFloatDepthClear = 0x45bb80cdu;    // 6000.100097
 
 // The panel states one frame reads, taken once per frame by the application.
 struct FrameSettings {
-    int shadingModel = 15;
+    int shadingModel = kPhong;
     bool motionBlur = false;
     // The file's own look (fileLook true, drawn with look; nullptr: plain white) in place of the
     // shading model.

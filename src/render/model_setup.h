@@ -26,11 +26,6 @@
 
 namespace ostrevan::model_setup {
 
-inline constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kEnvironmentMapping = 3, kBump = 4,
-                     kTextureMapping = 5, kGouraudTextured = 6, kDoubleTextured = 7, kBumpTextured = 8,
-                     kGouraudLine = 9, kFlatFloatDepth = 10, kEnvironmentLine = 11, kTexturedLine = 12,
-                     kPlainLine = 13, kNodes = 14, kPhong = 15;
-
 struct NoExtra {};
 struct NoConstants {};
 

@@ -2,7 +2,7 @@
 // The view rotation: three integer angles, the zoom and the matrices rebuilt from them each frame.
 #include <cstdint>
 
-#include "render/numeric.h"
+#include "scene/matrices.h"
 
 namespace ostrevan {
 

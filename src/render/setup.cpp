@@ -110,7 +110,7 @@ bool shadingModelDrawn(int model) {
 Band shadingBand(int model, int bandIndex, int width, int height) {
     const auto w = static_cast<std::int16_t>(width), h = static_cast<std::int16_t>(height);
     const auto halfW = static_cast<std::int16_t>(width / 2), halfH = static_cast<std::int16_t>(height / 2);
-    if (model >= 0 && model <= 8) {
+    if (model >= kSpotLight && model <= kBumpTextured) {
         if (bandIndex < 0 || bandIndex > 1) return {0, 0, 0, 0};
         const auto top = static_cast<std::int16_t>(bandIndex * halfH);
         return {top, static_cast<std::int16_t>(top + halfH), 0, w};
@@ -121,7 +121,7 @@ Band shadingBand(int model, int bandIndex, int width, int height) {
         return {lower ? halfH : std::int16_t{0}, lower ? h : halfH, right ? halfW : std::int16_t{0},
                 right ? w : halfW};
     }
-    if ((model >= 9 && model <= 14) || model == kFileLook) return {0, h, 0, w};
+    if ((model >= kGouraudLine && model <= kNodes) || model == kFileLook) return {0, h, 0, w};
     return {0, 0, 0, 0};
 }
 

@@ -13,6 +13,12 @@
 namespace ostrevan {
 
 inline constexpr int kShadingModelCount = 16;
+// The shading models, the "dr. model" states.
+inline constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kEnvironmentMapping = 3, kBump = 4,
+                     kTextureMapping = 5, kGouraudTextured = 6, kDoubleTextured = 7, kBumpTextured = 8,
+                     kGouraudLine = 9, kFlatFloatDepth = 10, kEnvironmentLine = 11, kTexturedLine = 12,
+                     kPlainLine = 13, kNodes = 14, kPhong = 15;
+
 inline constexpr int kShadingModelNameLength = 36;
 // What drawTriangles draws for the file's own look (raster/look.h), beside the models 0..15.
 inline constexpr int kFileLook = 16;

@@ -17,6 +17,9 @@ constexpr std::uint16_t kTriangleMesh = 0x4100;
 constexpr std::uint16_t kVertexList = 0x4110;
 constexpr std::uint16_t kFaceList = 0x4120;
 constexpr std::uint32_t kHeaderSize = 6;
+constexpr std::uint32_t kListHeaderSize = kHeaderSize + 2;  // a list's chunk header and 16-bit count
+constexpr std::uint32_t kVertexRecordSize = 12;              // three floats
+constexpr std::uint32_t kFaceRecordSize = 8;                 // three 16-bit corners and the flags
 constexpr std::uint32_t kMaxObjectCount = 65535;  // a list's count is 16-bit
 
 // Positions are 64-bit so that position + length never wraps.
@@ -111,31 +114,31 @@ bool walk(const ObjectImage& objectImage, Sink sink, Totals& totals) {
             at = object.end;
             continue;
         }
-        if (vertexList.end - vertexList.at < 8) return false;
-        const std::uint32_t n = image.u16(vertexList.at + 6);
-        const std::uint64_t vertexRecords = vertexList.at + 8;
-        if (vertexRecords + 12ull * n > vertexList.end) return false;
+        if (vertexList.end - vertexList.at < kListHeaderSize) return false;
+        const std::uint32_t n = image.u16(vertexList.at + kHeaderSize);
+        const std::uint64_t vertexRecords = vertexList.at + kListHeaderSize;
+        if (vertexRecords + std::uint64_t{kVertexRecordSize} * n > vertexList.end) return false;
         if (sink.vertices && totals.vertices + n > sink.vertexRoom) return false;
         for (std::uint32_t i = 0; i < n; ++i) {
             Vec3 v;
-            std::memcpy(&v, image.bytes + vertexRecords + 12ull * i, sizeof v);
+            std::memcpy(&v, image.bytes + vertexRecords + std::uint64_t{kVertexRecordSize} * i, sizeof v);
             if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return false;
             if (sink.vertices) sink.vertices[totals.vertices + i] = v;
         }
         totals.vertices += n;
-        at = vertexRecords + 12ull * n;
+        at = vertexRecords + std::uint64_t{kVertexRecordSize} * n;
 
         // Chunks of other ids (mapping coordinates, the local axes) may stand between the lists.
         found = findChunk(image, at, mesh.end, kFaceList, faceList);
         if (found == Found::broken) return false;
         if (found == Found::yes) {
-            if (faceList.end - faceList.at < 8) return false;
-            const std::uint32_t m = image.u16(faceList.at + 6);
-            const std::uint64_t faceRecords = faceList.at + 8;
-            if (faceRecords + 8ull * m > faceList.end) return false;
+            if (faceList.end - faceList.at < kListHeaderSize) return false;
+            const std::uint32_t m = image.u16(faceList.at + kHeaderSize);
+            const std::uint64_t faceRecords = faceList.at + kListHeaderSize;
+            if (faceRecords + std::uint64_t{kFaceRecordSize} * m > faceList.end) return false;
             if (sink.triangles && totals.triangles + m > sink.triangleRoom) return false;
             for (std::uint32_t j = 0; j < m; ++j) {
-                const std::uint64_t record = faceRecords + 8ull * j;
+                const std::uint64_t record = faceRecords + std::uint64_t{kFaceRecordSize} * j;
                 Triangle t;
                 for (int k = 0; k < 3; ++k) {
                     const std::uint32_t index = image.u16(record + 2 * k);
@@ -145,7 +148,7 @@ bool walk(const ObjectImage& objectImage, Sink sink, Totals& totals) {
                 if (sink.triangles) sink.triangles[totals.triangles + j] = t;
             }
             totals.triangles += m;
-            at = faceRecords + 8ull * m;
+            at = faceRecords + std::uint64_t{kFaceRecordSize} * m;
         }
         vertexBase += n;
     }
@@ -179,7 +182,8 @@ void putObject(std::vector<std::uint8_t>& out, const std::string& name, std::uin
                VertexOf vertexOf, const Mesh& mesh, std::uint32_t first, std::uint32_t last,
                CornerOf cornerOf) {
     const std::uint32_t faces = last - first;
-    const std::uint32_t vertexList = 8 + 12 * vertexCount, faceList = 8 + 8 * faces;
+    const std::uint32_t vertexList = kListHeaderSize + kVertexRecordSize * vertexCount,
+                        faceList = kListHeaderSize + kFaceRecordSize * faces;
     const std::uint32_t triangleMesh = kHeaderSize + vertexList + faceList;
     put16(out, kNamedObject);
     put32(out, kHeaderSize + static_cast<std::uint32_t>(name.size()) + 1 + triangleMesh);
@@ -230,7 +234,7 @@ bool splitIntoObjects(std::vector<std::uint8_t>& out, const Mesh& mesh) {
                 order.push_back(c[k]);
             }
         }
-        if (out.size() + 64 + 12 * order.size() + 8 * std::size_t{last - first} > 0xffffffffu) return false;
+        if (out.size() + 64 + kVertexRecordSize * order.size() + kFaceRecordSize * std::size_t{last - first} > 0xffffffffu) return false;
         const std::string name = (object < 9 ? "Object0" : "Object") + std::to_string(object + 1);
         putObject(
             out, name, static_cast<std::uint32_t>(order.size()), [&](std::uint32_t i) { return order[i]; }, mesh,
@@ -272,7 +276,7 @@ std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
     put16(out, kEditorChunk);
     put32(out, 0);
     if (nv <= kMaxObjectCount && nt <= kMaxObjectCount) {
-        out.reserve(41 + 12 * std::size_t{nv} + 8 * std::size_t{nt});
+        out.reserve(41 + kVertexRecordSize * std::size_t{nv} + kFaceRecordSize * std::size_t{nt});
         const auto same = [](std::uint32_t i) { return i; };
         putObject(out, "", nv, same, mesh, 0, nt, same);
     } else if (!splitIntoObjects(out, mesh)) {
