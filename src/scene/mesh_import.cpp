@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/isolated.h"
+#include "scene/import_look.h"
 
 namespace ostrevan {
 
@@ -60,9 +61,10 @@ std::string libraryReason(const char* text) {
     return oneLine(text);
 }
 
-// A position as a hashable key; -0 and +0 are the same corner.
+// A corner as a hashable key: its position, texture coordinate and colour; -0 and +0 are the
+// same. Corners that differ in any of them stay apart, so that a seam keeps both sides' look.
 struct PositionKey {
-    std::uint32_t bits[3];
+    std::uint32_t bits[6];
     bool operator==(const PositionKey&) const = default;
 };
 
@@ -74,11 +76,32 @@ struct PositionHash {
     }
 };
 
-PositionKey keyOf(const Vec3& p) {
+PositionKey keyOf(const Vec3& p, const TextureCoord2& uv, std::uint32_t colour) {
     PositionKey key;
-    const float parts[3] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
-    std::memcpy(key.bits, parts, sizeof key.bits);
+    const float parts[5] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f, uv.u + 0.0f, uv.v + 0.0f};
+    std::memcpy(key.bits, parts, sizeof parts);
+    key.bits[5] = colour;
     return key;
+}
+
+// A colour channel 0..1 as a byte; not a number gives 255.
+std::uint32_t channelByte(float c) {
+    return std::isnan(c) ? 255u : static_cast<std::uint32_t>(std::lrint(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+// The first colour set's colour of vertex v as 0x00RRGGBB, white without one.
+std::uint32_t vertexColourOf(const aiMesh& mesh, unsigned v) {
+    if (mesh.mColors[0] == nullptr) return 0x00ffffffu;
+    const aiColor4D& c = mesh.mColors[0][v];
+    return channelByte(c.r) << 16 | channelByte(c.g) << 8 | channelByte(c.b);
+}
+
+// The first texture coordinate set's (u, v) of vertex v, (0, 0) without one; a coordinate that is
+// not finite reads as 0.
+TextureCoord2 vertexUVOf(const aiMesh& mesh, unsigned v) {
+    if (mesh.mTextureCoords[0] == nullptr) return {0, 0};
+    const aiVector3D& t = mesh.mTextureCoords[0][v];
+    return {std::isfinite(t.x) ? t.x : 0.0f, std::isfinite(t.y) ? t.y : 0.0f};
 }
 
 struct Instance {
@@ -130,6 +153,7 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
     append(counts, sizeof counts);
     append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    encodeLook(geometry.look, geometry.lookNotice, bytes);
     return bytes;
 }
 
@@ -148,8 +172,8 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
         return false;
     }
     std::memcpy(counts, bytes.data() + 1, sizeof counts);
-    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements ||
-        bytes.size() != 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle)) {
+    const std::size_t arrays = 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
+    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || bytes.size() < arrays) {
         reason = "the importer's answer was cut short";
         return false;
     }
@@ -159,8 +183,20 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
     std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
     std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
+    const std::uint8_t* look = bytes.data() + arrays;
+    if (!decodeLook(look, bytes.data() + bytes.size(), decoded.look, decoded.lookNotice) ||
+        look != bytes.data() + bytes.size()) {
+        reason = "the importer's answer was cut short";
+        return false;
+    }
     geometry = std::move(decoded);
     return true;
+}
+
+// The folder of a file's path ("" for a bare name), where the files a scene names are looked for.
+std::string folderOfFile(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 // The importer gets this long for a file: 10 s and one more per MiB.
@@ -195,8 +231,14 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
         return false;
     }
 
+    bool colours = false, uvs = false;
+    for (const Instance& instance : instances) {
+        colours = colours || instance.mesh->mColors[0] != nullptr;
+        uvs = uvs || instance.mesh->mTextureCoords[0] != nullptr;
+    }
     MeshGeometry joined;
     joined.triangles.reserve(triangleTotal);
+    joined.look.triangleMaterials.reserve(triangleTotal);
     std::unordered_map<PositionKey, std::uint32_t, PositionHash> indexOf;
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     for (const Instance& instance : instances) {
@@ -223,9 +265,15 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                         reason = "a coordinate is not a finite number";
                         return false;
                     }
+                    const TextureCoord2 uv = vertexUVOf(mesh, v);
+                    const std::uint32_t colour = vertexColourOf(mesh, v);
                     const auto [entry, added] = indexOf.try_emplace(
-                        keyOf(position), static_cast<std::uint32_t>(joined.vertices.size()));
-                    if (added) joined.vertices.push_back(position);
+                        keyOf(position, uv, colour), static_cast<std::uint32_t>(joined.vertices.size()));
+                    if (added) {
+                        joined.vertices.push_back(position);
+                        if (uvs) joined.look.vertexUVs.push_back(uv);
+                        if (colours) joined.look.vertexColours.push_back(colour);
+                    }
                     slot[v] = entry->second;
                 }
                 corners[c] = static_cast<std::uint32_t>(slot[v]);
@@ -233,6 +281,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             if (mirrored) std::swap(corners[1], corners[2]);
             joined.triangles.push_back({{static_cast<Index>(corners[0]), static_cast<Index>(corners[1]),
                                          static_cast<Index>(corners[2])}});
+            joined.look.triangleMaterials.push_back(mesh.mMaterialIndex);
             if (joined.vertices.size() > kMaxMeshElements) {
                 // Counting on is bounded: at most three new vertices per remaining triangle.
                 reason = tooManyReason(joined.vertices.size(), triangleTotal);
@@ -279,6 +328,7 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         const aiScene* scene = importer.ReadFile(path, kImportSteps);
         if (scene == nullptr) return encodeImport(false, imported, libraryReason(importer.GetErrorString()));
         const bool ok = joinScene(*scene, imported, why);
+        if (ok) readSceneLook(*scene, folderOfFile(path), imported.look, imported.lookNotice);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -298,7 +348,9 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
         reason = libraryReason(importer.GetErrorString());
         return false;
     }
-    return joinScene(*scene, geometry, reason);
+    if (!joinScene(*scene, geometry, reason)) return false;
+    readSceneLook(*scene, "", geometry.look, geometry.lookNotice);
+    return true;
 }
 
 }  // namespace ostrevan
