@@ -103,7 +103,7 @@ void saveObjectAsCommand(App& app) {
 bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
-    if (!saveObjectAs(app.mesh, path, reason)) {
+    if (!saveObjectAs(app.mesh, app.look, path, reason)) {
         messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
         postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
         return false;

@@ -8,7 +8,7 @@
 
 namespace ostrevan {
 
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
+bool encodePng(int width, int height, const std::uint32_t* pixels, std::vector<std::uint8_t>& encoded) {
     if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize ||
         height > kMaxClientSize)
         return false;
@@ -32,11 +32,17 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
         png_image_free(&image);
         return false;
     }
-    std::vector<std::uint8_t> encoded(size);
+    encoded.resize(size);
     const bool ok =
         png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
-    return ok && writeWholeFile(path, encoded.data(), size);
+    encoded.resize(size);
+    return ok;
+}
+
+bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
+    std::vector<std::uint8_t> encoded;
+    return encodePng(width, height, pixels, encoded) && writeWholeFile(path, encoded.data(), encoded.size());
 }
 
 }  // namespace ostrevan

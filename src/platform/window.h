@@ -90,4 +90,7 @@ std::unique_ptr<Window> createHeadlessWindow(int clientWidth, int clientHeight);
 // a complete write; false on failure (the previous file is then untouched).
 bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels);
 
+// The PNG writePng writes, in memory; false on failure.
+bool encodePng(int width, int height, const std::uint32_t* pixels, std::vector<std::uint8_t>& encoded);
+
 }  // namespace ostrevan

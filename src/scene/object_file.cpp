@@ -67,7 +67,7 @@ bool writtenUnlessMemoryRefused(const Write& write, bool* memoryRefused = nullpt
 }
 
 // saveObjectAs without the memory guard.
-bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
+bool writeObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason) {
     const std::string extension = lowerExtension(path);
     bool written = false;
     if (extension == "3ds") {
@@ -75,12 +75,18 @@ bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reaso
     } else if (extension == "asc") {
         written = writeAscFile(mesh, path);
     } else {
-        std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, extension, bytes, reason)) {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        const std::string name = path.substr(folder.size());
+        std::vector<ExportFile> files;
+        if (!exportMeshFiles(mesh, look, extension, name.substr(0, name.find_last_of('.')), files, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
-        written = writeWholeFile(path, bytes.data(), bytes.size());
+        // The files beside the object first: the object is written only once they are there.
+        written = true;
+        for (std::size_t i = files.size(); written && i-- > 0;)
+            written = writeWholeFile(i == 0 ? path : folder + files[i].name, files[i].bytes.data(), files[i].bytes.size());
     }
     if (!written) reason = "the file could not be written";
     return written;
@@ -220,9 +226,10 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     return result;
 }
 
-bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
+bool saveObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason) {
     bool memoryRefused = false;
-    const bool written = writtenUnlessMemoryRefused([&] { return writeObjectAs(mesh, path, reason); }, &memoryRefused);
+    const bool written =
+        writtenUnlessMemoryRefused([&] { return writeObjectAs(mesh, look, path, reason); }, &memoryRefused);
     if (memoryRefused) reason = kSaveMemoryReason;
     return written;
 }

@@ -83,9 +83,11 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
 
 // Writes the mesh to path in the format its extension names (any letter case): .3ds and .asc
 // through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae through the exporter;
-// the positions are the last frame's screenVertices, as "save obj." writes them. The file is
-// replaced only by a complete write. False with a reason otherwise (kSaveMemoryReason when the
-// memory for the file's bytes is refused).
-bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason);
+// the positions are the last frame's screenVertices, as "save obj." writes them, with the look
+// where the format holds it (exportMeshFiles; an OBJ's material library and images and a
+// COLLADA file's images are written beside it, named after it). Each file is replaced only by a
+// complete write. False with a reason otherwise (kSaveMemoryReason when the memory for the
+// file's bytes is refused).
+bool saveObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason);
 
 }  // namespace ostrevan
