@@ -69,9 +69,6 @@ struct L {
     static F minf(F a, F b) { return _mm_min_ps(a, b); }
     static F maxf(F a, F b) { return _mm_max_ps(a, b); }
     static F rsqrt(F a) { return rsqrtEstimate4(a); }
-    static F subf(F a, F b) { return _mm_sub_ps(a, b); }
-    static F divf(F a, F b) { return _mm_div_ps(a, b); }
-    static F sqrtf(F a) { return _mm_sqrt_ps(a); }
     static F toFloat(I a) { return _mm_cvtepi32_ps(a); }
     static I shiftLeftBy(I a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     static I shiftRightBy(I a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -154,9 +151,6 @@ struct L {
     static F minf(F a, F b) { return _mm256_min_ps(a, b); }
     static F maxf(F a, F b) { return _mm256_max_ps(a, b); }
     static F rsqrt(F a) { return _mm256_rsqrt_ps(a); }
-    static F subf(F a, F b) { return _mm256_sub_ps(a, b); }
-    static F divf(F a, F b) { return _mm256_div_ps(a, b); }
-    static F sqrtf(F a) { return _mm256_sqrt_ps(a); }
     static F toFloat(I a) { return _mm256_cvtepi32_ps(a); }
     static I shiftLeftBy(I a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
     static I shiftRightBy(I a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
@@ -203,9 +197,11 @@ bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || be
 // Every family's vector loop needs at least one register of pixels.
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
 constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
+// The look's AVX2 spans of four to seven pixels take the SSE loop (lookPixels).
+constexpr bool fillsAnSseRegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= sse::kWidth; }
 static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
               fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths) &&
-              fillsARegister(kLookVectorWidths));
+              fillsAnSseRegister(kLookVectorWidths));
 
 // Runs the AVX2 loop for lanes avx2, else the SSE one.
 template <class Run>
@@ -242,7 +238,7 @@ void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, 
 
 void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame) {
     const bool textured = run.texels != nullptr;
-    if (lanes == SpanLanes::avx2)
+    if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)
         (textured ? avx2::lookPixels<true> : avx2::lookPixels<false>)(run, count, depth, frame);
     else
         (textured ? sse::lookPixels<true> : sse::lookPixels<false>)(run, count, depth, frame);

@@ -60,18 +60,18 @@ struct PhongRun {
     const PhongLights* lights;
 };
 
-// One attribute of the look's run in single precision: pixel i takes start + step * i.
-struct FloatRun {
-    float start, step;
-};
+// The attributes of the look's run, in this order.
+enum LookAttribute : int { kLookDepth, kLookNormalX, kLookNormalY, kLookNormalZ, kLookBlue, kLookGreen, kLookRed,
+                           kLookU, kLookV, kLookAttributes };
 
-// The file's own look: per pixel the depth, the normal, the colour channels (base colour times
-// vertex colour, 0..255) and the image coordinates (24.8 texels) as FloatRuns. A pixel's light is
-// kLookAmbient + kLookDiffuse * min(|nz| / |n|, 1) (1 for a zero normal), and each channel
-// c * t * (light * kLookUnit) rounded and clamped to 0..255, t the image's bilinear texel channel
-// (or 255 without an image: texels nullptr).
+// The file's own look: per pixel i the depth, the normal, the colour channels (base colour times
+// vertex colour, 0..255) and the image coordinates (24.8 texels), each start + step * i in single
+// precision. A pixel's light is kLookAmbient + kLookDiffuse * min(|nz| * rsqrtEstimate(n . n), 1)
+// (1 for a zero normal), and each channel c * t * (light * kLookUnit) rounded and clamped to
+// 0..255, t the image's bilinear texel channel (or 255 without an image: texels nullptr).
 struct LookRun {
-    FloatRun depth, normalX, normalY, normalZ, blue, green, red, u, v;
+    alignas(16) float start[12];  // by LookAttribute; the last three lanes unused
+    alignas(16) float step[12];
     const std::uint32_t* texels;  // (1 << widthLog2) x (1 << heightLog2), row by row
     int widthLog2, heightLog2;
 };
@@ -88,7 +88,7 @@ inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kLookVectorWidths{4, 8};
+inline constexpr VectorSpanWidths kLookVectorWidths{4, 4};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
@@ -138,6 +138,7 @@ void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int
 void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int count, std::int32_t* depth,
                           std::uint32_t* frame);
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
+// With the AVX2 lanes, spans of four to seven pixels take the SSE loop.
 void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame);
 
 }  // namespace ostrevan
