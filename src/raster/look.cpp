@@ -70,12 +70,6 @@ void lookPixelsScalar(const LookRun& run, int count, float* depth, std::uint32_t
     }
 }
 
-// The float nearest v, for any v a plane gives (NaN stays NaN).
-float toFloat(double v) { return static_cast<float>(std::clamp(v, -1.0e38, 1.0e38)); }
-
-// Keeps a value where floats hold it with room; far-off texture coordinates only lose detail.
-double bounded(double v) { return std::clamp(v, -1.0e9, 1.0e9); }
-
 }  // namespace
 
 void fillLookTriangle(const LookVertex vertices[3], const LookSurface& surface, int top, int bottom,
@@ -90,36 +84,41 @@ void fillLookTriangle(const LookVertex vertices[3], const LookSurface& surface, 
     if (det == 0.0) return;
 
     const LookImage* image = surface.image;
-    const double width = image ? static_cast<double>(1 << image->widthLog2) : 1.0;
-    const double height = image ? static_cast<double>(1 << image->heightLog2) : 1.0;
+    const float width = image ? static_cast<float>(1 << image->widthLog2) : 1.0f;
+    const float height = image ? static_cast<float>(1 << image->heightLog2) : 1.0f;
     // The image repeats, so the triangle's coordinates move by whole images to start near 0;
     // rows count down from the image's top (v runs upwards). A texel's centre is at its
-    // coordinate + 0.5, hence the half texel (128 in 24.8) taken off.
-    const double uShift = std::floor(std::min({vertices[0].u, vertices[1].u, vertices[2].u}));
-    const double vShift = std::floor(std::min({-vertices[0].v, -vertices[1].v, -vertices[2].v}));
+    // coordinate + 0.5, hence the half texel (128 in 24.8) taken off. Far-off coordinates are
+    // kept within floats' room, where they only lose detail.
+    const float uShift = std::floor(std::min({vertices[0].u, vertices[1].u, vertices[2].u}));
+    const float vShift = std::floor(std::min({-vertices[0].v, -vertices[1].v, -vertices[2].v}));
     const float base[3] = {surface.blue, surface.green, surface.red};
-    double values[kLookAttributes][3];
+    const auto bounded = [](float c) { return std::clamp(c, -1.0e9f, 1.0e9f); };
+    alignas(16) float values[3][12] = {};
     for (int i = 0; i < 3; ++i) {
         const LookVertex& c = vertices[i];
-        values[kLookDepth][i] = c.depth;
-        values[kLookNormalX][i] = c.normalX;
-        values[kLookNormalY][i] = c.normalY;
-        values[kLookNormalZ][i] = c.normalZ;
-        for (int k = 0; k < 3; ++k)
-            values[kLookBlue + k][i] = static_cast<double>(base[k]) * ((c.colour >> (8 * k)) & 0xff);
-        values[kLookU][i] = bounded((c.u - uShift) * width * 256.0 - 128.0);
-        values[kLookV][i] = bounded((-c.v - vShift) * height * 256.0 - 128.0);
+        float* value = values[i];
+        value[kLookDepth] = c.depth;
+        value[kLookNormalX] = c.normalX;
+        value[kLookNormalY] = c.normalY;
+        value[kLookNormalZ] = c.normalZ;
+        for (int k = 0; k < 3; ++k) value[kLookBlue + k] = base[k] * static_cast<float>((c.colour >> (8 * k)) & 0xff);
+        value[kLookU] = bounded((c.u - uShift) * width * 256.0f - 128.0f);
+        value[kLookV] = bounded((-c.v - vShift) * height * 256.0f - 128.0f);
     }
-    // Each attribute's plane value(x, y) = at + dx * (x - x0) + dy * (y - y0), formed in double
-    // and kept in floats, four attributes to a vector.
-    alignas(16) float at[12] = {}, dx[12] = {}, dy[12] = {};
-    const double dx1 = x[1] - x[0], dy1 = y[1] - y[0], dx2 = x[2] - x[0], dy2 = y[2] - y[0];
-    for (int k = 0; k < kLookAttributes; ++k) {
-        const double da1 = values[k][1] - values[k][0], da2 = values[k][2] - values[k][0];
-        at[k] = toFloat(values[k][0]);
-        dx[k] = toFloat((da1 * dy2 - da2 * dy1) / det);
-        dy[k] = toFloat((da2 * dx1 - da1 * dx2) / det);
+    // Each attribute's plane value(x, y) = at + dx * (x - x0) + dy * (y - y0), four attributes to
+    // a vector; the corners' offsets are whole numbers, exact in floats.
+    alignas(16) float dx[12], dy[12];
+    const __m128 dx1 = _mm_set1_ps(static_cast<float>(x[1] - x[0])), dy1 = _mm_set1_ps(static_cast<float>(y[1] - y[0]));
+    const __m128 dx2 = _mm_set1_ps(static_cast<float>(x[2] - x[0])), dy2 = _mm_set1_ps(static_cast<float>(y[2] - y[0]));
+    const __m128 inverse = _mm_set1_ps(static_cast<float>(1.0 / det));
+    for (int k = 0; k < 12; k += 4) {
+        const __m128 a0 = _mm_load_ps(values[0] + k);
+        const __m128 d1 = _mm_sub_ps(_mm_load_ps(values[1] + k), a0), d2 = _mm_sub_ps(_mm_load_ps(values[2] + k), a0);
+        _mm_store_ps(dx + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, dy2), _mm_mul_ps(d2, dy1)), inverse));
+        _mm_store_ps(dy + k, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, dx1), _mm_mul_ps(d1, dx2)), inverse));
     }
+    const float* at = values[0];
     LookRun run{};
     std::copy(dx, dx + 12, run.step);
     if (image) {
@@ -146,6 +145,11 @@ void fillLookTriangle(const LookVertex vertices[3], const LookSurface& surface, 
             std::uint32_t* frame = target.frame + offset;
             if (decltype(vector)::value && vectorSpan(target.lanes, count, kLookVectorWidths))
                 lookPixels(target.lanes, run, count, depth, frame);
+            else if (target.lanes != SpanLanes::scalar && target.width >= lookGroupWidth(target.lanes)) {
+                // The one group that holds the span, within its row: the bands are whole rows.
+                const int first = range.left - std::min(range.left, target.width - lookGroupWidth(target.lanes));
+                lookPixelsShort(target.lanes, run, first, count, depth - first, frame - first);
+            }
             else if (image)
                 lookPixelsScalar<true>(run, count, depth, frame);
             else

@@ -88,7 +88,7 @@ inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kLookVectorWidths{4, 4};
+inline constexpr VectorSpanWidths kLookVectorWidths{4, 8};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
@@ -138,7 +138,15 @@ void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int
 void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int count, std::int32_t* depth,
                           std::uint32_t* frame);
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
-// With the AVX2 lanes, spans of four to seven pixels take the SSE loop.
 void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame);
+
+// The pixels of one group of the look's lanes sse or avx2: 4 or 8.
+inline int lookGroupWidth(SpanLanes lanes) { return lanes == SpanLanes::avx2 ? 8 : 4; }
+
+// A look span narrower than one group of lanes sse or avx2, in that one group: depth[0] and
+// frame[0] are lane 0, the span's pixels lanes first .. first + count - 1 (first + count <=
+// lookGroupWidth). The other lanes are read and written back unchanged, so they must belong to
+// the caller's band too.
+void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, float* depth, std::uint32_t* frame);
 
 }  // namespace ostrevan
