@@ -93,7 +93,7 @@ struct Reader {
         std::uint64_t count = 0;
         if (!get(count) || count > static_cast<std::size_t>(end - at) / sizeof(T)) return false;
         values.resize(count);
-        std::memcpy(values.data(), at, count * sizeof(T));
+        if (count > 0) std::memcpy(values.data(), at, count * sizeof(T));
         at += count * sizeof(T);
         return true;
     }

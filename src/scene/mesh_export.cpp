@@ -31,7 +31,7 @@ constexpr char kBlobMaterialLibrary[] = "$blobfile.mtl";
 
 // One mesh of the scene: the triangles of one material with the vertices they use (each mesh of
 // the library has one material), with the look's colours and texture coordinates where it has
-// them.
+// them. A refused allocation throws and leaves nothing behind.
 aiMesh* meshOfMaterial(const Mesh& mesh, const MeshLook& look, const std::vector<std::uint32_t>& triangles,
                        unsigned material) {
     std::vector<std::int64_t> slot(mesh.vertexCount, -1);
@@ -42,7 +42,7 @@ aiMesh* meshOfMaterial(const Mesh& mesh, const MeshLook& look, const std::vector
                 slot[v] = static_cast<std::int64_t>(used.size());
                 used.push_back(v);
             }
-    auto* out = new aiMesh();
+    auto out = std::make_unique<aiMesh>();
     out->mName = "object";
     out->mMaterialIndex = material;
     out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
@@ -72,13 +72,13 @@ aiMesh* meshOfMaterial(const Mesh& mesh, const MeshLook& look, const std::vector
         face.mIndices = new unsigned[3];
         for (int c = 0; c < 3; ++c) face.mIndices[c] = static_cast<unsigned>(slot[mesh.triangles[triangles[f]].v[c]]);
     }
-    return out;
+    return out.release();
 }
 
 // The material as the library holds it: the base colour (also as the diffuse colour) and, for an
 // image, its name as the texture path.
 aiMaterial* materialOf(const Material& m, unsigned index, const std::string& imageName) {
-    auto* out = new aiMaterial();
+    auto out = std::make_unique<aiMaterial>();
     const aiString name("material" + std::to_string(index));
     out->AddProperty(&name, AI_MATKEY_NAME);
     const aiColor4D colour(m.red, m.green, m.blue, 1);
@@ -88,7 +88,7 @@ aiMaterial* materialOf(const Material& m, unsigned index, const std::string& ima
         const aiString path(imageName);
         out->AddProperty(&path, AI_MATKEY_TEXTURE(aiTextureType_DIFFUSE, 0));
     }
-    return out;
+    return out.release();
 }
 
 // A scene with one mesh per material under the root (one plain material when the look has none:
@@ -99,18 +99,21 @@ std::unique_ptr<aiScene> sceneOf(const Mesh& mesh, const MeshLook& look, const s
     std::vector<std::vector<std::uint32_t>> byMaterial(materialCount);
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t)
         byMaterial[t < look.triangleMaterials.size() ? look.triangleMaterials[t] : 0].push_back(t);
-    std::vector<aiMesh*> meshes;
-    for (std::size_t m = 0; m < materialCount; ++m)
-        if (!byMaterial[m].empty()) meshes.push_back(meshOfMaterial(mesh, look, byMaterial[m], static_cast<unsigned>(m)));
+    // Every array is owned by the scene as soon as it exists, so that a refused allocation on the
+    // way (which throws) leaves nothing behind.
+    const auto used = static_cast<unsigned>(std::ranges::count_if(byMaterial, [](const auto& t) { return !t.empty(); }));
     scene->mRootNode = new aiNode("object");
-    scene->mRootNode->mNumMeshes = static_cast<unsigned>(meshes.size());
-    scene->mRootNode->mMeshes = new unsigned[meshes.size()];
-    for (std::size_t i = 0; i < meshes.size(); ++i) scene->mRootNode->mMeshes[i] = static_cast<unsigned>(i);
-    scene->mNumMeshes = static_cast<unsigned>(meshes.size());
-    scene->mMeshes = new aiMesh*[meshes.size()];
-    std::ranges::copy(meshes, scene->mMeshes);
+    scene->mRootNode->mMeshes = new unsigned[used];
+    scene->mRootNode->mNumMeshes = used;
+    scene->mMeshes = new aiMesh*[used]{};
+    scene->mNumMeshes = used;
+    for (unsigned m = 0, i = 0; m < materialCount; ++m) {
+        if (byMaterial[m].empty()) continue;
+        scene->mRootNode->mMeshes[i] = i;
+        scene->mMeshes[i++] = meshOfMaterial(mesh, look, byMaterial[m], m);
+    }
+    scene->mMaterials = new aiMaterial*[materialCount]{};
     scene->mNumMaterials = static_cast<unsigned>(materialCount);
-    scene->mMaterials = new aiMaterial*[materialCount];
     for (std::size_t m = 0; m < materialCount; ++m) {
         const Material plain{};
         const Material& material = look.materials.empty() ? plain : look.materials[m];
@@ -231,16 +234,16 @@ bool exportMeshFiles(const Mesh& mesh, const MeshLook& look, const std::string& 
     }
     const std::unique_ptr<aiScene> scene = sceneOf(mesh, look, imageNames);
     if (embedded && !encoded.empty()) {
+        scene->mTextures = new aiTexture*[encoded.size()]{};
         scene->mNumTextures = static_cast<unsigned>(encoded.size());
-        scene->mTextures = new aiTexture*[encoded.size()];
         for (std::size_t i = 0; i < encoded.size(); ++i) {
-            auto* texture = new aiTexture();
+            auto texture = std::make_unique<aiTexture>();
             texture->mWidth = static_cast<unsigned>(encoded[i].size());
             texture->mHeight = 0;
             std::strcpy(texture->achFormatHint, "png");
             texture->pcData = new aiTexel[(encoded[i].size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
             std::memcpy(texture->pcData, encoded[i].data(), encoded[i].size());
-            scene->mTextures[i] = texture;
+            scene->mTextures[i] = texture.release();
         }
     }
     Assimp::Exporter exporter;
