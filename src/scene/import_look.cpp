@@ -3,6 +3,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -46,14 +47,31 @@ bool embeddedImage(const aiTexture& texture, LookImage& image, std::string& reas
     return true;
 }
 
-// An image file named by a material: the name as given (backslashes as slashes) relative to
-// folder, then its last part alone in folder.
+// The name with its %XX escapes (as a glTF URI writes them) decoded.
+std::string percentDecoded(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '%' && i + 2 < name.size() && std::isxdigit(static_cast<unsigned char>(name[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(name[i + 2]))) {
+            out += static_cast<char>(std::stoi(name.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+// An image file named by a material: the name as given (backslashes as slashes, then with its
+// %XX escapes decoded) relative to folder, then its last part alone in folder.
 bool fileImage(std::string name, const std::string& folder, LookImage& image, std::string& reason) {
     for (char& c : name)
         if (c == '\\') c = '/';
     const std::string prefix = folder.empty() ? "" : folder + "/";
-    std::string path = !name.empty() && name[0] == '/' ? name : prefix + name;
-    if (!regularFileProblem(path, kMaxImageFileBytes).empty()) path = prefix + name.substr(name.find_last_of('/') + 1);
+    const auto placed = [&](const std::string& n) { return !n.empty() && n[0] == '/' ? n : prefix + n; };
+    std::string path = placed(name);
+    for (const std::string& other : {placed(percentDecoded(name)), prefix + name.substr(name.find_last_of('/') + 1)})
+        if (!regularFileProblem(path, kMaxImageFileBytes).empty()) path = other;
     reason = regularFileProblem(path, kMaxImageFileBytes);
     if (!reason.empty()) return false;
     std::vector<std::uint8_t> bytes;
