@@ -38,6 +38,7 @@ const std::vector<const char*>& helpLines() {
         "  H      this help on / off",
         "  Esc    close the help; without it, quit",
         "  R      reset the view, fit the whole object",
+        "  M      the file's own look / the shading model",
         "  P      screenshot into the current folder",
         "  O      open an object file",
         "  S      save the object as (.obj, .stl ...)",
