@@ -30,7 +30,6 @@ void expectOpensAsTheBox(const fs::path& path) {
     ASSERT_TRUE(openObject(path.string(), image, mesh, reason)) << path << ": " << reason;
     EXPECT_EQ(mesh.vertexCount, 8u) << path;
     EXPECT_EQ(mesh.triangleCount, 12u) << path;
-    releaseMeshArrays(mesh, false);
 }
 
 TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {
@@ -51,8 +50,8 @@ TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {
                                             "vertices 76 triangles 108", "vertices 8 triangles 12",
                                             "vertices 76 triangles 108", "vertices 8 triangles 12"};
     EXPECT_EQ(statsLines(run.output), expected) << run.output;
-    EXPECT_NE(run.output.find("box.obj | 8 vertices"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("box.stl | 8 vertices"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("box.obj, up +Y | 8 vertices"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("box.stl, up +Y | 8 vertices"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("saved saved.PLY"), std::string::npos) << run.output;
     expectOpensAsTheBox(folder / "out.glb");
     expectOpensAsTheBox(folder / "saved.PLY");
@@ -73,7 +72,7 @@ TEST_F(EndToEnd, UndoAndRedoOfAnOpenKeepTheFileObject) {
     EXPECT_EQ(lines[0], "vertices 12 triangles 20");
     EXPECT_NE(lines[1].find("| icosahedron.3ds | 12 vertices, 20 triangles"), std::string::npos) << lines[1];
     EXPECT_EQ(lines[2], "vertices 8 triangles 12");
-    EXPECT_NE(lines[3].find("| box.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("| box.obj, up +Y | 8 vertices, 12 triangles"), std::string::npos) << lines[3];
 }
 
 // A file name is outside text: its control bytes reach the terminal escaped, in a message (an
@@ -89,7 +88,7 @@ TEST_F(EndToEnd, FileNamesWithControlBytesReachTheTerminalEscaped) {
     EXPECT_NE(run.output.find("gone\\x1b]0;owned\\x07.obj: not found"), std::string::npos) << run.output;
     const std::vector<std::string> lines = linesOf(run.output);
     ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find("| two\\x0alines.obj | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("| two\\x0alines.obj, up +Y | 8 vertices, 12 triangles"), std::string::npos) << lines[0];
 }
 
 // A vertex grabbed on one object belongs to it: when a key changes the object while the button
@@ -148,14 +147,17 @@ TEST_F(EndToEnd, BadFilesKeepTheObjectAndSayWhy) {
     const ProgramRun start = runProgram("--headless lines.obj", "", folder);
     EXPECT_EQ(start.status, 1) << start.output;
     EXPECT_NE(start.output.find("lines.obj: no triangles"), std::string::npos) << start.output;
-    // A scripted save that cannot be written fails the run, and names the reason.
+    // A scripted save that cannot be written fails the run, names the system's reason and says
+    // when an old file stays.
+    std::ofstream(folder / "kept.obj") << "old";
+    fs::permissions(folder / "kept.obj", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const ProgramRun save = runProgram("--headless --script - " + sample("cube.3ds"),
-                                       "frames 1\nsave no/folder.obj\nsave box.nope\n", folder);
+                                       "frames 1\nsave no/folder.obj\nsave box.nope\nsave kept.obj\n", folder);
     EXPECT_EQ(save.status, 1) << save.output;
-    EXPECT_NE(save.output.find("Could not save no/folder.obj: the file could not be written"), std::string::npos)
-        << save.output;
-    EXPECT_NE(save.output.find("Could not save box.nope: no writer for .nope files"), std::string::npos)
-        << save.output;
+    for (const char* told : {"could not save no/folder.obj: No such file or directory\n",
+                             "could not save box.nope: no writer for .nope files\n",
+                             "could not save kept.obj: Permission denied; the old file is kept\n"})
+        EXPECT_NE(save.output.find(told), std::string::npos) << told << save.output;
 }
 
 // The texture mapping model (5) on a stopped cube shows the texture's colour.

@@ -37,7 +37,7 @@ TEST_F(EndToEnd, PageSizedArraysSurviveEveryModelUnderGuardPages) {
         triangles.push_back({{k + 1, k + 32, k + 33}});
     }
     TestMesh grid(vertices, triangles);
-    std::copy(vertices.begin(), vertices.end(), grid.mesh.screenVertices);
+    std::copy(vertices.begin(), vertices.end(), grid.mesh.screenVertices.data());
     ASSERT_TRUE(saveObjectFiles(grid.mesh, folder.string()).threeDsWritten);
 
     // Every shading model, then subdivision, displacement and a Bezier model.
@@ -93,12 +93,14 @@ TEST_F(EndToEnd, HeadlessRunsNeedAnObjectFile) {
     EXPECT_NE(answered.output.find("vertices 8 triangles 12"), std::string::npos) << answered.output;
 }
 
-// A screen beyond the windows' limits is refused with the limits named, before anything starts.
-TEST_F(EndToEnd, OversizedScreensNameTheRealLimits) {
-    for (const char* size : {"40000x1000", "1000x32738"}) {
-        const ProgramRun run = runProgram(std::string("--headless --screen ") + size + " " + sample("cube.3ds"), "", folder);
-        EXPECT_EQ(run.status, 1) << size << ": " << run.output;
-        EXPECT_NE(run.output.find("at most 32767 by 32737"), std::string::npos) << size << ": " << run.output;
+// A screen outside the layout's limits is a bad option: the limits are named and the run ends
+// with status 2 before any window opens.
+TEST_F(EndToEnd, ScreensOutsideTheLimitsAreBadOptions) {
+    for (const char* size : {"100x100", "99999x99999", "40000x1000", "1000x32738"}) {
+        const ProgramRun run = runProgram(std::string("--screen ") + size + " " + sample("cube.3ds"), "", folder);
+        EXPECT_EQ(run.status, 2) << size << ": " << run.output;
+        EXPECT_NE(run.output.find("at least 408 by 108 pixels (and at most 32767 by 32737)"), std::string::npos)
+            << size << ": " << run.output;
     }
 }
 

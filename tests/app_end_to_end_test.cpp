@@ -41,17 +41,21 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
     const Case cases[] = {
         {"bad option", "--headless --frobnicate", "", 2},
         {"bad script line", "--headless --script - " + sample("cube.3ds"), "frames 1\njump 3\n", 2},
-        {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 1},
+        {"bad screen", "--headless --screen 400x768 " + sample("cube.3ds"), "", 2},
         {"missing object", "--headless nothing-here.3ds", "", 1},
         {"not an object", "--headless --script - script.txt", "frames 1\n", 1},
         {"cancelled dialog", "--headless --script -", "dialog cancel\n", 0},
         {"escape quits", "--headless --script - " + sample("cube.3ds"), "key ESCAPE\nframes 100000000\n", 0},
         {"help", "--help", "", 0},
+        {"short help", "-h", "", 0},
     };
     for (const Case& c : cases) {
         const ProgramRun run = runProgram(c.arguments, c.script, folder);
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
     }
+    // A bad option is one line, not the whole usage.
+    const ProgramRun option = runProgram("--headless --frobnicate", "", folder);
+    EXPECT_EQ(option.output, "ostrevan: unknown option '--frobnicate'; see --help\n");
     const ProgramRun bad = runProgram("--headless --script - " + sample("cube.3ds"), "frames 1\njump 3\n", folder);
     EXPECT_NE(bad.output.find("line 2"), std::string::npos) << bad.output;
     const ProgramRun unreadable = runProgram("--headless --script - script.txt", "frames 1\n", folder);
@@ -80,7 +84,6 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
         e.x += 440.0f;
         e.y += 462.0f;
     }
-    releaseMeshArrays(mesh, false);
     // The press lands on vertex 0's marker: client = viewport pixel + (1, 30).
     const int x = static_cast<int>(std::lrint(expected[0].x)) + 1;
     const int y = static_cast<int>(std::lrint(expected[0].y)) + 30;
@@ -108,7 +111,6 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
         EXPECT_NEAR(p.z, e.z, 0.01f) << i;
     }
     EXPECT_EQ(moved, 1);
-    releaseMeshArrays(reloaded, false);
     EXPECT_TRUE(fs::exists(folder / "object.asc"));
 }
 

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/script.h"
 #include "platform/messages.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -36,6 +37,21 @@ TEST(Script, ParsesEveryCommandWithCommentsAndBlankLines) {
     EXPECT_FALSE(lines[10].cancel);
     EXPECT_EQ(lines[10].text, "x.3ds");
     EXPECT_EQ(lines[12].action, ScriptAction::Quit);
+}
+
+// A '#' begins a comment only at the start of a line or after a blank: inside a word it belongs
+// to the word, so a file name may hold one.
+TEST(Script, AHashInsideAWordIsPartOfIt) {
+    std::vector<ScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(parseScript("shot a#b.png\nsave x#1.obj\t# the first\n#frames 9\nkey F1 #2\nwait\n", lines, error))
+        << error;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].text, "a#b.png");
+    EXPECT_EQ(lines[1].text, "x#1.obj");
+    EXPECT_EQ(lines[2].count, 1);
+    EXPECT_EQ(lines[3].action, ScriptAction::Wait);
+    EXPECT_FALSE(parseScript("key F1#2\n", lines, error));
 }
 
 TEST(Script, KeyNames) {
@@ -125,7 +141,8 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
     for (int i = 0; i < 80; ++i) zeros += "\\x00";
     EXPECT_EQ(error, "script line 1: longer than 65536 bytes: '" + zeros + "...'");
 
-    const std::string fifo = testing::TempDir() + "ostrevan-script-" + std::to_string(getpid());
+    const TempFolder folder;
+    const std::string fifo = (folder.path / "script").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto previousHandler = std::signal(SIGPIPE, SIG_IGN);  // the endless writer ends on EPIPE
     std::string frames;
@@ -142,7 +159,6 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
     EXPECT_TRUE(readScript(fifo, lines, error)) << error;
     once.join();
     EXPECT_EQ(lines.size(), 2u);
-    unlink(fifo.c_str());
 
     EXPECT_FALSE(readScript("/no such folder/\x1b[2J", lines, error));
     EXPECT_EQ(error, "cannot read the script '/no such folder/\\x1b[2J'");
@@ -151,21 +167,29 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
 TEST(CommandLine, OptionsAndErrors) {
     Options options;
     std::string error;
-    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--threads", "7", "--headless", "--script", "-", "a.3ds"},
-                                 options, error));
+    ASSERT_TRUE(parseCommandLine(
+        {"--screen", "1365x768", "--threads", "7", "--scale", "3", "--headless", "--script", "-", "-h", "a.3ds"},
+        options, error));
     EXPECT_EQ(*options.threads, 7);
+    EXPECT_EQ(*options.scale, 3);
+    EXPECT_TRUE(options.help);
     EXPECT_EQ(*options.screenWidth, 1365);
     EXPECT_EQ(*options.screenHeight, 768);
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.scriptPath, "-");
     EXPECT_EQ(options.objectPath, "a.3ds");
     Options limits;
-    ASSERT_TRUE(parseCommandLine({"--threads", "1", "--threads", "64"}, limits, error));
+    ASSERT_TRUE(parseCommandLine({"--threads", "1", "--threads", "64", "--screen", "409x109", "--screen", "32767x32737"},
+                                 limits, error))
+        << error;
     EXPECT_EQ(*limits.threads, 64);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
              {"--screen"}, {"--screen", "12x"}, {"--screen", "x12"}, {"--screen", "0x10"},
              {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"},
-             {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"}}) {
+             {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"},
+             {"--screen", "100x100"}, {"--screen", "407x600"}, {"--screen", "800x107"}, {"--screen", "99999x99999"},
+             {"--screen", "32768x600"}, {"--screen", "800x32738"}, {"--scale", "0"}, {"--scale", "5"}, {"--scale"},
+             {"-x"}, {"--background", "none", "a.3ds"}}) {
         Options o;
         std::string e;
         EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];
@@ -183,6 +207,7 @@ TEST(CommandLine, ErrorsShowArgumentsEscapedAndShort) {
         {{"--frob\x1b]0;owned\x07"}, "unknown option '--frob\\x1b]0;owned\\x07'"},
         {{"--screen", "12x\r34"}, "bad screen size '12x\\x0d34' (expected WxH, e.g. 1280x1024)"},
         {{"--threads", "7\n"}, "bad thread count '7\\x0a' (expected 1 to 64)"},
+        {{"--scale", "8"}, "bad scale '8' (expected 1 to 4)"},
         {{"a.3ds", longName}, "more than one object file: '" + std::string(80, 'b') + "...'"},
     };
     for (const auto& c : cases) {

@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/window_procedure.h"
+#include "mesh_files.h"
 #include "program_run.h"
 #include "render/setup.h"
 #include "scene/object_file.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -79,15 +82,14 @@ std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
             high = std::max(high, v.x);
         }
         extents.push_back(high - low);
-        releaseMeshArrays(mesh, false);
     }
     return extents;
 }
 
 TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     auto app = startedApp();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostrevan-zoom-ends-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const TempFolder temp;
+    const std::filesystem::path& folder = temp.path;
     key(*app, vk::F1 + 10);  // "run / stop": the view keeps still
     const std::vector<float> start = savedExtents(*app, folder);
     key(*app, vk::F1 + 2, 500);  // F3, far past any sensible zoom
@@ -102,7 +104,6 @@ TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     key(*app, vk::F1 + 2, 40);
     const std::vector<float> back = savedExtents(*app, folder);
     for (int i = 0; i < 2; ++i) EXPECT_GT(back[i], start[i]);
-    std::filesystem::remove_all(folder);
     shutDown(*app);
 }
 
@@ -341,6 +342,101 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
     shutDown(*app);
 }
 
+// "do triang." with no corner inside the texture area leaves the object alone and records no
+// undo step.
+TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
+    auto app = startedApp();
+    app->textureArea = {1, 1, 2, 2};
+    const std::vector<Vec3> before(app->mesh.vertices.data(), app->mesh.vertices + app->mesh.vertexCount);
+    key(*app, 'T');
+    EXPECT_EQ(app->status.notice, "nothing to subdivide in the texture area");
+    EXPECT_TRUE(app->history.undo.empty());
+    ASSERT_EQ(app->mesh.vertexCount, before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), app->mesh.vertices.data(),
+                           [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+    shutDown(*app);
+}
+
+// The object's positions and triangle corners, what an undo step must bring back.
+std::vector<float> objectOf(const App& app) {
+    std::vector<float> object;
+    for (std::uint32_t i = 0; i < app.mesh.vertexCount; ++i)
+        object.insert(object.end(), {app.mesh.vertices[i].x, app.mesh.vertices[i].y, app.mesh.vertices[i].z});
+    for (std::uint32_t t = 0; t < app.mesh.triangleCount; ++t)
+        for (std::uint32_t v : app.mesh.triangles[t].v) object.push_back(static_cast<float>(v));
+    return object;
+}
+
+// Zoomed out so that the cube's corners leave the viewport's edges, "edit mesh." on "vert",
+// then a drag of the first vertex whose marker takes the press, 15 pixels right and 10 down,
+// released on its marker where the next frame draws it.
+void dragAVertex(App& app) {
+    key(app, vk::F1 + 3, 2);  // F4
+    key(app, 'V');
+    ASSERT_TRUE(mainLoopIteration(app));
+    for (std::uint32_t i = 0; i < app.mesh.vertexCount && !editDragActive(app.editDrag); ++i) {
+        const Vec3 s = app.mesh.screenVertices[i];
+        const int x = static_cast<int>(std::lrint(s.x)) + 1, y = static_cast<int>(std::lrint(s.y)) + kNameStripHeight;
+        click(app, MessageKind::LeftButtonDown, x, y);
+        if (editDragActive(app.editDrag)) {
+            click(app, MessageKind::MouseMove, x + 15, y + 10);
+            ASSERT_TRUE(mainLoopIteration(app));
+            click(app, MessageKind::LeftButtonUp, x + 15, y + 10);
+            return;
+        }
+        click(app, MessageKind::LeftButtonUp, x, y);
+    }
+    FAIL() << "no vertex marker took a press";
+}
+
+// Each change, made `changes` times under an undo budget of `budgetSteps` of its own undo steps
+// (0: the standing budget), can be undone step by step back to where the oldest kept step
+// begins, one more undo finding nothing, and redone to the end. With a budget of two steps the
+// third change drops the oldest.
+TEST(WindowProcedure, UndoAndRedoTakeEachChangeBackAndForth) {
+    struct Case {
+        const char* name;
+        void (*change)(App&);
+        const char* what;
+        int changes, budgetSteps, undoable;
+    };
+    const Case cases[] = {
+        {"mesh drag", dragAVertex, "mesh edit", 1, 0, 1},
+        {"displacement", [](App& app) { key(app, 'D'); }, "displacement", 1, 0, 1},
+        {"Bezier build", [](App& app) { key(app, 'B'); }, "Bezier model", 1, 0, 1},
+        {"byte budget", [](App& app) { key(app, 'D'); }, "displacement", 3, 2, 2},
+    };
+    Message undo{MessageKind::KeyDown, 'Z'}, redo{MessageKind::KeyDown, 'Y'};
+    undo.ctrl = redo.ctrl = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = startedApp();
+        if (c.budgetSteps > 0) {
+            const std::optional<MeshSnapshot> step = takeSnapshot(*app, c.what);
+            ASSERT_TRUE(step);
+            app->history.byteBudget = step->bytes() * c.budgetSteps + step->bytes() / 2;
+        }
+        std::vector<std::vector<float>> objects = {objectOf(*app)};
+        for (int i = 0; i < c.changes; ++i) {
+            c.change(*app);
+            objects.push_back(objectOf(*app));
+            ASSERT_NE(objects.back(), objects[objects.size() - 2]) << "change " << i << " changed nothing";
+        }
+        for (int i = 1; i <= c.undoable; ++i) {
+            windowProcedure(*app, undo);
+            EXPECT_EQ(app->status.notice, std::string("undone: ") + c.what);
+            EXPECT_EQ(objectOf(*app), objects[c.changes - i]) << "undo " << i;
+        }
+        windowProcedure(*app, undo);
+        EXPECT_EQ(app->status.notice, "nothing to undo");
+        EXPECT_EQ(objectOf(*app), objects[c.changes - c.undoable]);
+        for (int i = 0; i < c.undoable; ++i) windowProcedure(*app, redo);
+        EXPECT_EQ(app->status.notice, std::string("redone: ") + c.what);
+        EXPECT_EQ(objectOf(*app), objects.back());
+        shutDown(*app);
+    }
+}
+
 TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
     for (const Message& message : {Message{MessageKind::KeyDown, vk::Escape}, Message{MessageKind::Destroy}}) {
         auto app = startedApp();
@@ -354,9 +450,8 @@ TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
 
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("ostrevan-panel-e2e-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     const std::string script = (folder / "script.txt").string();
     const std::string shot = (folder / "panel.png").string();
     // Click "rotary" (panel x 10, y 10 at the panel's left 600), then the space bar.
@@ -383,15 +478,73 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
         for (int x = 0; x < kControlPanelWidth; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
                 << "panel pixel " << x << "," << y;
+    // The name, unpadded, then the separator before the object's name.
+    std::string shown = shadingModelName(0);
+    shown = shown.substr(0, shown.find_last_not_of(' ') + 1) + " | ";
     auto reference = createHeadlessWindow(400, 30);
-    reference->drawTextLine(10, 10, shadingModelName(0), kShadingModelNameLength);
+    reference->drawTextLine(10, 10, shown.c_str(), static_cast<int>(shown.size()), 1);
     int refWidth = 0, refHeight = 0;
     const std::vector<std::uint32_t> name = reference->clientPixels(refWidth, refHeight);
     for (int y = 10; y < 26; ++y)
-        for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
+        for (int x = 10; x < 10 + static_cast<int>(shown.size()) * 8; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
     shutDown(*app);
-    fs::remove_all(folder);
+}
+
+// Opening a file starts its view afresh, whatever the view was: an imported one fitted and seen
+// from above (a square lying in its ground plane shows), a .3ds one as at start-up. Y turns the
+// object to the next up axis, named in the strip, and Ctrl+Z turns it back.
+TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
+    auto app = startedApp();
+    TempFolder folder;
+    const std::string flat =
+        folder.write("flat.obj", "v -1 0 -1\nv 1 0 -1\nv 1 0 1\nv -1 0 1\nf 1 4 3 2\n");
+    key(*app, vk::F1 + 2, 3);  // zoom in
+    app->rotation.angleY = 40;
+    app->input.customRotation[0] = 7;
+    ASSERT_TRUE(openObjectFrom(*app, flat));
+    EXPECT_EQ(app->rotation.angleY, 0u);
+    EXPECT_EQ(app->input.customRotation[0], 0);
+    EXPECT_TRUE(app->rotation.orbited);
+    EXPECT_EQ(app->rotation.zoom, fittingZoom(app->mesh, app->viewport));
+    renderFrame(*app, frameSettings(*app));
+    const std::uint32_t* frame = app->buffers.frame;
+    const auto lit = std::count_if(frame, frame + app->buffers.pixelCount, [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+    EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 20));  // edge-on it would be a line
+
+    key(*app, vk::F1 + 2);
+    ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    EXPECT_FALSE(app->rotation.orbited);
+    EXPECT_EQ(app->rotation.zoom, 300.0f);
+    EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
+
+    key(*app, 'Y');
+    EXPECT_EQ(app->mesh.placement.up, kUpPlusZ);
+    EXPECT_NE(statusLine(*app).find("cube.3ds, up +Z |"), std::string::npos) << statusLine(*app);
+    Message undo{MessageKind::KeyDown, 'Z'};
+    undo.ctrl = true;
+    windowProcedure(*app, undo);
+    EXPECT_EQ(app->mesh.placement.up, kUpMinusY);
+    EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
+    shutDown(*app);
+}
+
+// A sheet of two faces on the same corners, wound opposite ways, has no vertex normal of its own:
+// each corner takes its first face's, so the start-up Phong model lights it as Gouraud does.
+TEST(WindowProcedure, ADoubleSidedSheetIsLitUnderPhongAndGouraud) {
+    auto app = startedApp();
+    TempFolder folder;
+    ASSERT_TRUE(openObjectFrom(*app, folder.write("sheet.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                                               "f 1 2 3\nf 1 3 4\nf 1 3 2\nf 1 4 3\n")));
+    for (const int model : {15, 2}) {
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        renderFrame(*app, frameSettings(*app));
+        const std::uint32_t* frame = app->buffers.frame;
+        const auto lit = std::count_if(frame, frame + app->buffers.pixelCount,
+                                       [](std::uint32_t p) { return (p & 0xffffff) != 0; });
+        EXPECT_GT(lit, static_cast<long>(app->buffers.pixelCount / 10)) << "model " << model;
+    }
+    shutDown(*app);
 }
 
 }  // namespace

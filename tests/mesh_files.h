@@ -134,4 +134,40 @@ inline std::string boxGltf(const std::string& bufferUri, std::initializer_list<i
            "{\"bufferView\":1,\"componentType\":5123,\"count\":36,\"type\":\"SCALAR\"}]}";
 }
 
+// One triangle standing on the x axis with its tip at +y: (0, 0, 0), (1, 0, 0), (0.5, 2, 0), in
+// the format of a file name's extension (obj, stl, ply; gltf with its buffer as a data URI).
+inline std::string tipTriangle(const std::string& extension) {
+    const char* corners[3] = {"0 0 0", "1 0 0", "0.5 2 0"};
+    if (extension == "obj") return std::string("v ") + corners[0] + "\nv " + corners[1] + "\nv " + corners[2] + "\nf 1 2 3\n";
+    if (extension == "stl")
+        return std::string("solid tip\nfacet normal 0 0 1\nouter loop\nvertex ") + corners[0] + "\nvertex " +
+               corners[1] + "\nvertex " + corners[2] + "\nendloop\nendfacet\nendsolid tip\n";
+    if (extension == "ply")
+        return std::string(
+                   "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                   "property float z\nelement face 1\nproperty list uchar int vertex_indices\nend_header\n") +
+               corners[0] + "\n" + corners[1] + "\n" + corners[2] + "\n3 0 1 2\n";
+    // glTF: the nine floats, base64 of their little-endian bytes.
+    return "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[0]}],\"nodes\":[{\"mesh\":0}],"
+           "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+           "\"buffers\":[{\"uri\":\"data:application/octet-stream;base64,"
+           "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAPwAAAEAAAAAA\",\"byteLength\":36}],"
+           "\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":36}],"
+           "\"accessors\":[{\"bufferView\":0,\"componentType\":5126,\"count\":3,\"type\":\"VEC3\","
+           "\"min\":[0,0,0],\"max\":[1,2,0]}]}";
+}
+
+// The box as OBJ with one normal per face ("vn", six of them): its hard edges.
+inline std::string boxObjWithFaceNormals() {
+    std::string text = "o box\n";
+    for (int i = 0; i < 8; ++i) text += "v " + corner(i) + "\n";
+    text += "vn 0 0 -1\nvn 0 0 1\nvn 0 -1 0\nvn 0 1 0\nvn 1 0 0\nvn -1 0 0\n";
+    for (int f = 0; f < 6; ++f) {
+        text += "f";
+        for (int k = 0; k < 4; ++k) text += " " + std::to_string(kBoxQuads[f][k] + 1) + "//" + std::to_string(f + 1);
+        text += "\n";
+    }
+    return text;
+}
+
 }  // namespace ostrevan::mesh_files

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace ostrevan {
 namespace {
 
@@ -23,12 +25,11 @@ struct stat statOf(const fs::path& path) {
 // A replaced file keeps its permissions (a private file stays private), also through a symlink,
 // and its owner where the process may set it; a new file gets 0666 less the umask.
 TEST(PlatformFiles, ReplacingKeepsPermissionsAndOwnerAndNewFilesFollowTheUmask) {
-    const fs::path folder = fs::temp_directory_path() / ("ostrevan-files-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     const mode_t earlierMask = umask(027);
     const bool privileged = geteuid() == 0;
-    for (const mode_t mode : {0600, 0640, 0604, 0755, 0400}) {
+    for (const mode_t mode : {0600, 0640, 0604, 0755}) {
         const fs::path file = folder / "old.bin";
         std::ofstream(file) << "old";
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
@@ -56,6 +57,39 @@ TEST(PlatformFiles, ReplacingKeepsPermissionsAndOwnerAndNewFilesFollowTheUmask) 
     ASSERT_TRUE(writeWholeFile((folder / "fresh.bin").string(), "new", 3));
     EXPECT_EQ(statOf(folder / "fresh.bin").st_mode & 07777, 0640u);
     umask(earlierMask);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // no temporaries
+}
+
+// A refused write names the system's reason and leaves the old file: one its owner may not write
+// (even where the process could replace it), a folder in the way. A name of 255 bytes, the
+// limit, still saves: the temporary file's name is cut to fit.
+TEST(PlatformFiles, RefusedWritesSayWhyAndLongNamesSave) {
+    const fs::path folder = fs::temp_directory_path() / ("ostrevan-refused-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path locked = folder / "locked.bin";
+    std::ofstream(locked) << "old";
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    fs::create_directory(folder / "a folder");
+    const struct {
+        fs::path path;
+        const char* reason;
+    } refused[] = {{locked, "Permission denied"}, {folder / "a folder", "Is a directory"},
+                   {folder / "no folder" / "x.bin", "No such file or directory"}};
+    for (const auto& c : refused) {
+        std::string reason;
+        EXPECT_FALSE(writeWholeFile(c.path.string(), "new", 3, &reason)) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+    }
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(readWholeFile(locked.string(), bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
+
+    const fs::path longest = folder / std::string(255, 'n');
+    std::string reason;
+    ASSERT_TRUE(writeWholeFile(longest.string(), "new", 3, &reason)) << reason;
+    ASSERT_TRUE(writeWholeFile(longest.string(), "newer", 5, &reason)) << reason;
+    EXPECT_EQ(fs::file_size(longest), 5u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // no temporaries
     fs::remove_all(folder);
 }

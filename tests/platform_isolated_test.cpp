@@ -1,10 +1,11 @@
 #include "platform/isolated.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 namespace ostrevan {
 namespace {
@@ -30,14 +31,26 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
     EXPECT_FALSE(runIsolated([]() -> std::vector<std::uint8_t> { std::abort(); }, 10, result, reason));
     EXPECT_EQ(reason, "crashed on this file");
 
-    const auto start = std::chrono::steady_clock::now();
+    // A child that never answers is given up on, killed and reaped: it tells its process id
+    // through a pipe of the test's own, then waits for a signal that never comes.
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
     EXPECT_FALSE(runIsolated(
-        []() -> std::vector<std::uint8_t> {
-            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        [&]() -> std::vector<std::uint8_t> {
+            const pid_t self = getpid();
+            if (write(told[1], &self, sizeof self) != sizeof self) std::abort();
+            for (;;) pause();
         },
         1, result, reason));
     EXPECT_EQ(reason, "gave no answer within 1 s");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    close(told[1]);  // a child that wrote nothing leaves the read at the end of the pipe
+    pid_t child = 0;
+    const ssize_t got = read(told[0], &child, sizeof child);
+    close(told[0]);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof child));
+    EXPECT_NE(child, getpid());
+    EXPECT_EQ(kill(child, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

@@ -17,33 +17,47 @@
 namespace ostrevan {
 namespace {
 
+// Called in a job's call on the caller: waits until `expected` workers have counted themselves
+// into `joined`, which they can all do since the job stays open while the caller's call runs.
+// False only when that has not happened after ten seconds, a bound that turns a pool that
+// never wakes a worker into a failure rather than a hang.
+bool waitForWorkers(const std::atomic<int>& joined, int expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (joined.load(std::memory_order_acquire) < expected) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(WorkerPoolThreads, EveryJobRunsOnTheCallerAndAtMostOnceOnEachWorker) {
     for (const int participants : {1, 2, 5, 16}) {
         WorkerPool pool(participants);
         ASSERT_EQ(pool.participants(), participants);
-        std::vector<int> total(static_cast<std::size_t>(participants), 0);
         for (int job = 0; job < 200; ++job) {
             std::vector<int> runs(static_cast<std::size_t>(participants), 0);
             auto count = [&](int index) { ++runs[static_cast<std::size_t>(index)]; };
             pool.run(count);
             ASSERT_EQ(runs[0], 1) << "job " << job;
-            for (int index = 1; index < participants; ++index) {
+            for (int index = 1; index < participants; ++index)
                 ASSERT_LE(runs[index], 1) << "job " << job << " index " << index;
-                total[index] += runs[index];
-            }
         }
-        // The workers wake for the jobs: with a millisecond of work on the caller no worker can
-        // miss all of them.
+        // Every worker wakes for a job that stays open until it has joined, and joins it once.
         for (int job = 0; job < 100; ++job) {
             std::vector<int> runs(static_cast<std::size_t>(participants), 0);
-            auto slow = [&](int index) {
+            std::atomic<int> joined{0};
+            bool allJoined = true;
+            auto waiting = [&](int index) {
                 ++runs[static_cast<std::size_t>(index)];
-                if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (index == 0)
+                    allJoined = waitForWorkers(joined, participants - 1);
+                else
+                    joined.fetch_add(1, std::memory_order_release);
             };
-            pool.run(slow);
-            for (int index = 1; index < participants; ++index) total[index] += runs[index];
+            pool.run(waiting);
+            ASSERT_TRUE(allJoined) << "job " << job << ": " << joined.load() << " of " << participants - 1;
+            for (int index = 0; index < participants; ++index) ASSERT_EQ(runs[index], 1) << "job " << job;
         }
-        for (int index = 1; index < participants; ++index) EXPECT_GT(total[index], 0) << index;
     }
 }
 
@@ -87,6 +101,8 @@ TEST(WorkerPoolThreads, WorkersRunAtNormalPriorityOnTheProcessesProcessors) {
     WorkerPool pool(4);
     std::vector<int> policies(4, -1);
     std::vector<int> sameSet(4, 0);
+    std::atomic<int> joined{0};
+    bool allJoined = true;
     auto report = [&](int index) {
         int policy = -1;
         sched_param parameter{};
@@ -94,9 +110,13 @@ TEST(WorkerPoolThreads, WorkersRunAtNormalPriorityOnTheProcessesProcessors) {
         policies[index] = policy;
         cpu_set_t mine;
         sameSet[index] = pthread_getaffinity_np(pthread_self(), sizeof mine, &mine) == 0 && CPU_EQUAL(&mine, &allowed);
-        if (index == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));  // time for the workers to join
+        if (index == 0)
+            allJoined = waitForWorkers(joined, 3);
+        else
+            joined.fetch_add(1, std::memory_order_release);
     };
-    for (int job = 0; job < 1000 && std::count(policies.begin(), policies.end(), -1) > 0; ++job) pool.run(report);
+    pool.run(report);
+    ASSERT_TRUE(allJoined);
     for (int index = 1; index < 4; ++index) {
         EXPECT_EQ(policies[index], SCHED_OTHER) << index;
         EXPECT_TRUE(sameSet[index]) << index;

@@ -35,7 +35,7 @@ Band wholeViewport(const TestViewport& vp) {
     return {0, static_cast<std::int16_t>(vp.height), 0, static_cast<std::int16_t>(vp.width)};
 }
 
-TEST(PhongSpan, DefaultLightsGiveTheDocumentedColours) {
+TEST(PhongSpan, DefaultLightsGiveTheColoursOfTheLightSum) {
     const std::vector<Light> lights = defaultLights();
     const PhongLights phong = makePhongLights(lights.data());
     struct Case {

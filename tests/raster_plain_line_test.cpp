@@ -29,7 +29,7 @@ struct LineCase {
     std::set<Pixel> expected;
 };
 
-TEST(PlainLine, DrawsTheDocumentedPixelsInBothDirections) {
+TEST(PlainLine, DrawsOneRunPerRowInBothDirections) {
     const std::vector<LineCase> cases = {
         {0, 0, 0, 5, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
         {0, 0, 10, 0, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}},

@@ -31,8 +31,8 @@ void buildMesh(Mesh& mesh) {
                             {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                             {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9},
                             {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
-    std::copy(v, v + 12, mesh.vertices);
-    std::copy(f, f + 20, mesh.triangles);
+    std::copy(v, v + 12, mesh.vertices.data());
+    std::copy(f, f + 20, mesh.triangles.data());
     refreshObject(mesh, 3);
 }
 
@@ -72,6 +72,7 @@ struct Scene {
     ShadowState shadow;
     std::unique_ptr<WorkerPool> pool;
     std::unique_ptr<BandWork> bands = std::make_unique<BandWork>();
+    ShadowWork shadowWork;
 
     // A viewport of width x height pixels.
     explicit Scene(int threads = 4, int width = 96, int height = 64)
@@ -90,13 +91,12 @@ struct Scene {
         rotation.angleX = 30;
         rotation.angleY = 50;
     }
-    ~Scene() { releaseMeshArrays(mesh, false); }
 
     FrameContext context() {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),
                            viewport.VW, viewport.VH};
         return {&viewport, target, &mesh, &rotation, shading.get(), &drawTarget, ExtraPoints{}, &shadow,
-                shadowMask.data(), pool.get(), bands.get()};
+                shadowMask.data(), pool.get(), bands.get(), &shadowWork};
     }
 
     // One whole frame, nothing dragged.
@@ -143,9 +143,12 @@ std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model, const MeshLo
     transformPoints(mesh.vertices, mesh.screenVertices, mesh.vertexCount, scene.rotation.zoomedMatrix);
     transformPoints(mesh.vertexNormals, mesh.rotatedNormals, mesh.vertexCount, scene.rotation.rotationMatrix);
     FrameContext context = scene.context();
-    if (model == 0)
+    if (model == 0) {
+        WorkerPool alone(1);
+        ShadowWork work;
         drawShadowPass(mesh, scene.shadow, scene.shading->textureMap, scene.viewport, context.target,
-                       scene.shadowMask.data());
+                       scene.shadowMask.data(), alone, work);
+    }
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
         mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);

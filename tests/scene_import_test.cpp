@@ -55,7 +55,6 @@ struct Opened {
     std::string reason;
     bool ok = false;
     explicit Opened(const std::string& path) { ok = openObject(path, image, mesh, reason); }
-    ~Opened() { releaseMeshArrays(mesh, false); }
 };
 
 TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
@@ -76,7 +75,8 @@ TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
         EXPECT_EQ(opened.image.kind, kObjectKindImported) << c.name;
         EXPECT_EQ(opened.mesh.vertexCount, 8) << c.name;
         EXPECT_EQ(opened.mesh.triangleCount, 12) << c.name;
-        expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {2, 4, 6}, 0, c.name);
+        // Turned +Y up: y and z change sign.
+        expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, -4, -6}, {2, 0, 0}, 0, c.name);
         refreshObject(opened.mesh, kMappingPlaneXY);
         expectWoundOutwards(opened.mesh, c.name);
 
@@ -85,8 +85,23 @@ TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
         ASSERT_TRUE(buildMeshFromImage(opened.image, again)) << c.name;
         EXPECT_EQ(again.vertexCount, 8);
         EXPECT_EQ(again.triangles[11].v[2], opened.mesh.triangles[11].v[2]);
-        releaseMeshArrays(again, false);
     }
+}
+
+// Corners at one position with different normals stay apart: the box with a normal per face has
+// 24 vertices, each face flat (its vertices' normals are its own).
+TEST(SceneImport, CornersWithDifferentNormalsStayApart) {
+    TempFolder folder;
+    Opened opened(folder.write("hard.obj", mesh_files::boxObjWithFaceNormals()));
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    EXPECT_EQ(opened.mesh.vertexCount, 24u);
+    EXPECT_EQ(opened.mesh.triangleCount, 12u);
+    refreshObject(opened.mesh, kMappingPlaneXY);
+    for (std::uint32_t t = 0; t < opened.mesh.triangleCount; ++t)
+        for (std::uint32_t v : opened.mesh.triangles[t].v) {
+            const Vec3 n = opened.mesh.vertexNormals[v], f = opened.mesh.faceNormals[t];
+            EXPECT_NEAR(n.x * f.x + n.y * f.y + n.z * f.z, 1.0f, 1e-3f) << "triangle " << t;
+        }
 }
 
 TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
@@ -97,7 +112,7 @@ TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
     ASSERT_TRUE(opened.ok) << opened.reason;
     EXPECT_EQ(opened.mesh.vertexCount, 16);
     EXPECT_EQ(opened.mesh.triangleCount, 24);
-    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {12, 4, 6}, 0, "two");
+    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, -4, -6}, {12, 0, 0}, 0, "two");
 }
 
 // A node that mirrors its mesh (scale -1 along x) turns the corners' order round; the joined
@@ -114,7 +129,7 @@ TEST(SceneImport, AMirroringNodeKeepsItsCopyFacingOutwards) {
     Opened opened(folder.write("mirrored.gltf", gltf));
     ASSERT_TRUE(opened.ok) << opened.reason;
     ASSERT_EQ(opened.mesh.triangleCount, 24);
-    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, 0, 0}, {10, 4, 6}, 0, "mirrored");
+    expectBounds(boundsOf(opened.mesh.vertices, opened.mesh.vertexCount), {0, -4, -6}, {10, 0, 0}, 0, "mirrored");
     double volume = 0;
     for (std::uint32_t t = 0; t < opened.mesh.triangleCount; ++t) {
         const Vec3 a = opened.mesh.vertices[opened.mesh.triangles[t].v[0]];
@@ -163,7 +178,7 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     Mesh mesh;
     std::string reason;
     ASSERT_TRUE(openObject(OSTREVAN_SOURCE_DIR "/samples/cube.asc", image, mesh, reason)) << reason;
-    const Mesh before = mesh;
+    const MeshView before = viewOf(mesh);
     for (const auto& c : cases) {
         const std::string path = (folder.path / c.name).string();
         reason.clear();
@@ -175,7 +190,24 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         EXPECT_EQ(mesh.vertices, before.vertices) << c.name;
         EXPECT_EQ(mesh.vertexCount, 8) << c.name;
     }
-    releaseMeshArrays(mesh, false);
+}
+
+// A fault away from the triangles (an empty solid beside a good one, which the library's check
+// refuses) drops what is broken and opens the rest with a notice naming it; with nothing left
+// the file is still refused.
+TEST(SceneImport, FaultsAwayFromTheTrianglesAreSkippedWithANotice) {
+    TempFolder folder;
+    const std::string good = mesh_files::tipTriangle("stl");
+    Opened opened(folder.write("two.stl", "solid empty\nendsolid empty\n" + good));
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    EXPECT_EQ(opened.mesh.triangleCount, 1u);
+    EXPECT_EQ(opened.image.imported.notice, "1 empty mesh skipped");
+    Opened plain(folder.write("one.stl", good));
+    ASSERT_TRUE(plain.ok) << plain.reason;
+    EXPECT_EQ(plain.image.imported.notice, "");
+    Opened empty(folder.write("empty.stl", "solid empty\nendsolid empty\n"));
+    EXPECT_FALSE(empty.ok);
+    EXPECT_FALSE(empty.reason.empty());
 }
 
 // A FIFO that a scene names (a material library, a buffer) is never opened, not even to see
@@ -216,7 +248,10 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
         ASSERT_TRUE(opened.ok) << name << ": " << opened.reason;
         EXPECT_EQ(opened.mesh.vertexCount, 8) << name;
         EXPECT_EQ(opened.mesh.triangleCount, 12) << name;
-        expectBounds(boundsOf(opened.mesh.vertices, 8), {100, 10.5f, -1.5f}, {120, 50.5f, 0}, 1e-4f, name);
+        if (opened.image.kind == kObjectKindImported)  // turned +Y up
+            expectBounds(boundsOf(opened.mesh.vertices, 8), {100, -50.5f, 0}, {120, -10.5f, 1.5f}, 1e-4f, name);
+        else
+            expectBounds(boundsOf(opened.mesh.vertices, 8), {100, 10.5f, -1.5f}, {120, 50.5f, 0}, 1e-4f, name);
     }
     // One file holds a whole glTF object: its buffer is inside.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 9);
@@ -226,8 +261,8 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
         const char* reason;
     } bad[] = {{(folder.path / "box.xyz").string(), "no writer for .xyz files"},
                {(folder.path / "box").string(), "no extension"},
-               {(folder.path / "no folder" / "box.obj").string(), "could not be written"},
-               {(folder.path / "no folder" / "box.3ds").string(), "could not be written"}};
+               {(folder.path / "no folder" / "box.obj").string(), "No such file or directory"},
+               {(folder.path / "no folder" / "box.3ds").string(), "No such file or directory"}};
     for (const auto& c : bad) {
         std::string reason;
         EXPECT_FALSE(saveObjectAs(box.mesh, MeshLook{}, c.path, reason)) << c.path;

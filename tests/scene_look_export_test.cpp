@@ -53,7 +53,7 @@ TEST(LookExport, MaterialsAndImagesSurviveARoundTrip) {
         ObjectImage image;
         TestMesh opened;
         ASSERT_TRUE(openObject(path, image, opened.mesh, reason)) << name << ": " << reason;
-        EXPECT_EQ(image.imported.lookNotice, "") << name;
+        EXPECT_EQ(image.imported.notice, "") << name;
         const MeshLook look = lookOfImage(image);
         EXPECT_EQ(triangleLooks(opened.mesh, look), triangleLooks(square.mesh, square.look)) << name;
         EXPECT_TRUE(lookHasOwnColours(look)) << name;
@@ -74,9 +74,10 @@ TEST(LookExport, VertexColoursSurviveAPlyRoundTrip) {
     const MeshLook look = lookOfImage(image);
     ASSERT_EQ(look.vertexColours.size(), 4u);
     // The file keeps the vertex order, so the colours line up with the positions.
+    ASSERT_EQ(image.imported.vertices.size(), 4u);
     for (std::uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(opened.mesh.vertices[i].x, square.mesh.vertices[i].x) << i;
-        EXPECT_EQ(opened.mesh.vertices[i].y, square.mesh.vertices[i].y) << i;
+        EXPECT_EQ(image.imported.vertices[i].x, square.mesh.vertices[i].x) << i;
+        EXPECT_EQ(image.imported.vertices[i].y, square.mesh.vertices[i].y) << i;
     }
     EXPECT_EQ(look.vertexColours, square.look.vertexColours);
     EXPECT_EQ(look.vertexUVs, square.look.vertexUVs);

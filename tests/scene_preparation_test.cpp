@@ -69,7 +69,7 @@ TEST(ScenePreparation, FaceAndVertexNormals) {
     computeVertexNormals(m);
     const float third = 1.0f / std::sqrt(3.0f);
     expectNear(m.vertexNormals[3], {third, third, third}, 2 * kEstimateError, "three faces");
-    expectNear(m.vertexNormals[0], {0, 0, 0}, 0.0f, "cancelling faces");
+    expectNear(m.vertexNormals[0], m.faceNormals[0], 0.0f, "cancelling faces: the first one's");
     expectNear(m.vertexNormals[7], {0, 0, 0}, 0.0f, "unused");
     expectNear(m.vertexNormals[8], {0, 0, 0}, 0.0f, "only a zero-area face");
     expectNear(m.vertexNormals[4], {0.7071068f, 0, 0.7071068f}, 2 * kEstimateError, "two faces");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "mesh_fixture.h"
 #include "raster_fixture.h"
 
 namespace ostrevan {
@@ -67,7 +68,7 @@ struct ShadowBuffers {
         for (std::uint32_t& p : vp.frame) p = 0x80000000u | kFloorColour;
     }
     void fill(std::vector<ScreenPoint> p) {
-        fillShadowTriangle(p.data(), kShadowColour, vp.target, mask.data());
+        fillShadowTriangle(p.data(), kShadowColour, 0, vp.target.height, vp.target, mask.data());
     }
 };
 
@@ -110,6 +111,26 @@ TEST(ShadowTriangle, ClippedToTheViewport) {
         b.fill(c.points);
         const long darkened = std::count(b.vp.frame.begin(), b.vp.frame.end(), kDarkened);
         EXPECT_EQ(darkened, c.darkensAll ? 64 * 48 : 0) << c.what;
+    }
+}
+
+TEST(ShadowTriangle, RowRangesPieceTogetherTheWholeWalk) {
+    // Steps that wrap (differences wider than 16 bits) and sides that change at corner 1 must
+    // give every row the same span whether the walk starts at corner 0 or at the range's top.
+    const std::vector<std::vector<ScreenPoint>> triangles = {
+        {point(3, 2), point(60, 20), point(12, 45)},
+        {point(50, -7), point(-4, 30), point(33, 52)},
+        {point(-32768, -32768), point(32767, 5), point(-100, 32767)},
+        {point(30, 40), point(31, 10), point(-30000, 20)},
+    };
+    for (const std::vector<ScreenPoint>& corners : triangles) {
+        ShadowBuffers whole, pieces;
+        whole.fill(corners);
+        for (const auto& [top, bottom] : {std::pair{0, 7}, {7, 8}, {8, 21}, {21, 48}})
+            fillShadowTriangle(corners.data(), kShadowColour, top, bottom, pieces.vp.target, pieces.mask.data());
+        EXPECT_EQ(pieces.vp.frame, whole.vp.frame) << corners[0].x << "," << corners[0].y;
+        EXPECT_EQ(pieces.mask, whole.mask);
+        EXPECT_GT(std::count(whole.mask.begin(), whole.mask.end(), 1), 0);
     }
 }
 
@@ -201,24 +222,29 @@ TEST(ShadowPass, FloorThenOneToneShadowWithAFreshMask) {
     Mesh mesh;
     mesh.vertexCount = 3;
     mesh.triangleCount = 1;
-    mesh.screenVertices = screen.data();
-    mesh.triangles = triangles.data();
+    mesh.screenVertices = pageArrayOf(screen);
+    mesh.triangles = pageArrayOf(triangles);
     ShadowState shadow;
     shadow.shadowPlane = {0, 0, 1, 0};
     shadow.spotLightPosition = {0, 0, -900};
 
-    TestViewport vp(false, w, h);
-    std::vector<std::uint8_t> mask(static_cast<size_t>(w) * h, 1);  // left over from an earlier frame
-    drawShadowPass(mesh, shadow, *texture, viewport, vp.target, mask.data());
-    // The shadow is the triangle (22, 14), (42, 14), (22, 34): row y covers columns 22 to
-    // 41 - (y - 14).
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint32_t expected = kFloorColour;
-            if (y >= 14 && y <= 33 && x >= 22 && x <= 41 - (y - 14)) expected = kDarkened;
-            ASSERT_EQ(vp.pixel(x, y), expected) << x << "," << y;
-            ASSERT_EQ(vp.depth(x, y), kFloorDepth16 * 256) << x << "," << y;
-        }
+    // One participant draws the whole viewport; three share it in twelve bands of four rows.
+    for (const int participants : {1, 3}) {
+        WorkerPool pool(participants);
+        ShadowWork work;
+        TestViewport vp(false, w, h);
+        std::vector<std::uint8_t> mask(static_cast<size_t>(w) * h, 1);  // left over from an earlier frame
+        drawShadowPass(mesh, shadow, *texture, viewport, vp.target, mask.data(), pool, work);
+        // The shadow is the triangle (22, 14), (42, 14), (22, 34): row y covers columns 22 to
+        // 41 - (y - 14).
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t expected = kFloorColour;
+                if (y >= 14 && y <= 33 && x >= 22 && x <= 41 - (y - 14)) expected = kDarkened;
+                ASSERT_EQ(vp.pixel(x, y), expected) << participants << ": " << x << "," << y;
+                ASSERT_EQ(vp.depth(x, y), kFloorDepth16 * 256) << participants << ": " << x << "," << y;
+            }
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "modelling/profile.h"
 #include "modelling/sweeps.h"
 #include "platform/dialogs.h"
+#include "platform/pages.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
@@ -34,10 +35,10 @@ namespace ostrevan {
 
 // The per-pixel buffers, VW x VH each, allocated once at start-up from page memory.
 struct PixelBuffers {
-    std::uint32_t* frame = nullptr;
-    std::int32_t* depth = nullptr;     // 24.8 integers or floats, by shading model
-    std::uint8_t* pick = nullptr;      // 6 bytes per pixel
-    std::uint8_t* shadowMask = nullptr;
+    PageArray<std::uint32_t> frame;
+    PageArray<std::int32_t> depth;     // 24.8 integers or floats, by shading model
+    PageArray<std::uint8_t> pick;      // 6 bytes per pixel
+    PageArray<std::uint8_t> shadowMask;
     std::size_t pixelCount = 0;
 };
 
@@ -64,6 +65,7 @@ struct InputState {
     std::uint16_t customRotation[2] = {0, 0};               // horizontal, vertical
     std::uint16_t customBase[2] = {0, 0};  // customRotation when the present drag began
     bool middleDrag = false;               // the middle button orbits the view
+    bool middlePans = false;               // Shift was held at the press: the drag pans instead
     int middleLastX = 0, middleLastY = 0;
     int textureAreaDrag = kNoCornerDrag;  // a CornerDrag
     bool rightDrag = false;
@@ -80,6 +82,7 @@ struct App {
     std::unique_ptr<Window> window;
     std::unique_ptr<WorkerPool> pool;  // started once; every frame's workers
     BandWork bands;                    // the banded raster path's records, kept between frames
+    ShadowWork shadowWork;             // model 0's shadow points and rows, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
     MeshLook look;          // the current object's look, beside the mesh
@@ -106,8 +109,13 @@ struct App {
     History history;
     std::string objectFile;  // the path of the file held in the ObjectImage
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
+    bool unsavedChanges = false;  // the mesh changed since the object was opened or last saved
+    double nextFrameAt = 0;  // monotonic seconds: when speed "idle" lets a window draw again
+    bool perspectiveShown = false;  // key 5: the perspective view instead of the orthographic one
+    bool panelsHidden = false;  // F10: the viewport takes the panels' room
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
+    std::vector<std::uint32_t> shownFrame;  // the frame as shown over a --background colour
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1
 };

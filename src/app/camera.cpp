@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/object_file.h"
+
 namespace ostrevan {
 
 namespace {
@@ -23,35 +25,81 @@ void multiply(const double a[3][3], const double b[3][3], double product[3][3]) 
 
 void orbitView(RotationState& rotation, int dx, int dy) {
     if (dx == 0 && dy == 0) return;
-    // Row-vector turns. About the screen's vertical axis: x' = x cos a - z sin a, z' = x sin a +
-    // z cos a, so a point in front (negative depth) moves right for a > 0. About the horizontal
-    // axis likewise with y: it moves down for b > 0, as the mouse does (y grows downwards).
-    const double a = dx * kOrbitRadiansPerPixel, b = dy * kOrbitRadiansPerPixel;
-    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    const double yaw[3][3] = {{ca, 0, sa}, {0, 1, 0}, {-sa, 0, ca}};
-    const double pitch[3][3] = {{1, 0, 0}, {0, cb, sb}, {0, -sb, cb}};
-    multiply(rotation.orbit, yaw, rotation.orbit);
-    multiply(rotation.orbit, pitch, rotation.orbit);
+    // The side facing the viewer follows the mouse (y grows downwards).
+    turnAboutScreenAxes(rotation.orbit, dx * kOrbitRadiansPerPixel, dy * kOrbitRadiansPerPixel);
     rotation.orbited = true;
 }
 
-float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+void turnAboutScreenAxes(double view[3][3], double a, double b) {
+    // Row-vector turns. About the screen's vertical axis: x' = x cos a - z sin a, z' = x sin a +
+    // z cos a, so a point in front (negative depth) moves right for a > 0. About the horizontal
+    // axis likewise with y: it moves down for b > 0.
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    const double yaw[3][3] = {{ca, 0, sa}, {0, 1, 0}, {-sa, 0, ca}};
+    const double pitch[3][3] = {{1, 0, 0}, {0, cb, sb}, {0, -sb, cb}};
+    multiply(view, yaw, view);
+    multiply(view, pitch, view);
+}
+
+double boundingRadius(const Mesh& mesh) {
     double farthest = 0;
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         const Vec3 v = mesh.vertices[i];
-        farthest = std::max(farthest, std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z));
+        farthest = std::max(farthest, double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
     }
+    return std::sqrt(farthest);
+}
+
+float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+    const double farthest = boundingRadius(mesh);
     if (!(farthest > 0) || !std::isfinite(farthest)) return static_cast<float>(viewport.VH / 2);
     const auto zoom = static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
     return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
+void panView(RotationState& rotation, int dx, int dy) {
+    rotation.panX = std::clamp(rotation.panX + dx, -kMaxPan, kMaxPan);
+    rotation.panY = std::clamp(rotation.panY + dy, -kMaxPan, kMaxPan);
+}
+
+void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, int x, int y) {
+    const float before = rotation.zoom;
+    rotation.zoom = steppedZoom(before, factor);
+    // The point under the cursor lies (x - centre) / zoom from the object's centre; after the
+    // step it must lie that far times the new zoom from the new centre.
+    const double ratio = double{rotation.zoom} / before;
+    const auto shifted = [&](int cursor, int middle, std::int32_t pan) {
+        const double offset = cursor - (middle + pan);
+        return static_cast<std::int32_t>(std::lround(cursor - middle - offset * ratio));
+    };
+    const std::int32_t panX = shifted(x, viewport.VW / 2, rotation.panX);
+    const std::int32_t panY = shifted(y, viewport.VH / 2, rotation.panY);
+    panView(rotation, panX - rotation.panX, panY - rotation.panY);
+}
+
 void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    rotation.panX = rotation.panY = 0;
     rotation.angleX = rotation.angleY = rotation.angleZ = 0;
     rotation.orbited = false;
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     std::copy(&identity[0][0], &identity[0][0] + 9, &rotation.orbit[0][0]);
     rotation.zoom = fittingZoom(mesh, viewport);
+}
+
+double startElevation(const Mesh& mesh) {
+    return mesh.placement.source == kObjectKindImported ? kStartElevationDegrees : 0;
+}
+
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    fitView(rotation, mesh, viewport);
+    if (mesh.placement.source != kObjectKindImported) {
+        rotation.zoom = static_cast<float>(viewport.VH / 2);
+        return;
+    }
+    // The turn orbitView makes for a downward motion: the top (negative y) comes nearer
+    // (negative depth). The turn about the vertical axis by 0 multiplies by exact 1s and 0s.
+    turnAboutScreenAxes(rotation.orbit, 0, startElevation(mesh) * std::numbers::pi / 180);
+    rotation.orbited = true;
 }
 
 }  // namespace ostrevan

@@ -1,9 +1,13 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "app/shown_text.h"
+#include "render/viewport.h"
 #include "scene/object_file.h"
+#include "scene/up_axis.h"
 #include "platform/threads.h"
 
 namespace ostrevan {
@@ -21,9 +25,82 @@ bool parseSize(const std::string& text, int& width, int& height) {
            second.ptr == end && cross > 0 && width > 0 && height > 0;
 }
 
+// A whole decimal integer within first..last.
+bool parseInteger(const std::string& text, int first, int last, int& value) {
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end && value >= first && value <= last;
+}
+
+// A finite decimal number, the whole text.
+bool parseNumber(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(value);
+}
+
+// The options that only pictures take, and those that pictures cannot take.
+bool checkPictureOptions(const Options& options, const std::vector<std::string>& pictureOnly, std::string& error) {
+    if (options.picture.output.empty()) {
+        // The window takes a background colour too, but it has nothing to show through.
+        if (options.picture.background.transparent) {
+            error = "--background none needs --output: a window shows a colour";
+            return false;
+        }
+        if (pictureOnly.empty()) return true;
+        error = "option " + pictureOnly.front() + " needs --output";
+        return false;
+    }
+    if (options.headless || options.screenWidth || !options.scriptPath.empty()) {
+        error = "--output renders without a window: --headless, --screen and --script do not go with it";
+        return false;
+    }
+    if (options.objectPaths.empty()) {
+        error = "--output needs at least one object file";
+        return false;
+    }
+    const PictureOptions& picture = options.picture;
+    const int longest = picture.longest ? picture.longest : std::max(picture.width, picture.height);
+    if (longest * picture.samples > kMaxPictureSide) {
+        error = "the picture is too large: its longer side times --aa may be at most " +
+                std::to_string(kMaxPictureSide);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+bool parseBackground(const std::string& text, Background& background, std::string& error) {
+    if (text == "none") {
+        background = Background{true, 0};
+        return true;
+    }
+    std::uint32_t colour = 0;
+    std::size_t at = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        const std::size_t comma = channel < 2 ? text.find(',', at) : text.size();
+        int value = 0;
+        if (comma == std::string::npos || !parseInteger(text.substr(at, comma - at), 0, 255, value)) {
+            error = "bad background '" + shownText(text) + "' (expected R,G,B with each 0 to 255, or none)";
+            return false;
+        }
+        colour = colour << 8 | static_cast<std::uint32_t>(value);
+        at = comma + 1;
+    }
+    background = Background{false, colour};
+    return true;
+}
+
+std::string screenSizeError() {
+    return "The screen must be at least " + std::to_string(kPanelWidth + kMinViewport) + " by " +
+           std::to_string(kBottomStrip + kMinViewport) + " pixels (and at most " + std::to_string(kMaxScreenWidth) +
+           " by " + std::to_string(kMaxScreenHeight) + "): smaller ones leave no room for the viewport.";
+}
+
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {
+    PictureOptions& picture = options.picture;
+    std::vector<std::string> pictureOnly;  // the picture options given, in order
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         auto value = [&](std::string& out) {
@@ -42,6 +119,10 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
                 error = "bad screen size '" + shownText(size) + "' (expected WxH, e.g. 1280x1024)";
                 return false;
             }
+            if (!makeViewport(w, h)) {
+                error = "bad screen size '" + shownText(size) + "': " + screenSizeError();
+                return false;
+            }
             options.screenWidth = w;
             options.screenHeight = h;
         } else if (argument == "--threads") {
@@ -55,29 +136,112 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
                 return false;
             }
             options.threads = n;
+        } else if (argument == "--scale") {
+            std::string scale;
+            int n = 0;
+            if (!value(scale)) return false;
+            if (!parseInteger(scale, 1, kMaxScale, n)) {
+                error = "bad scale '" + shownText(scale) + "' (expected 1 to " + std::to_string(kMaxScale) + ")";
+                return false;
+            }
+            options.scale = n;
+        } else if (argument == "--output") {
+            if (!value(picture.output)) return false;
+            if (picture.output.empty()) {
+                error = "--output needs a file name";
+                return false;
+            }
+        } else if (argument == "--size") {
+            std::string size;
+            if (!value(size)) return false;
+            pictureOnly.push_back(argument);
+            picture.longest = 0;
+            if (!parseSize(size, picture.width, picture.height) &&
+                !parseInteger(size, 1, kMaxPictureSide, picture.longest)) {
+                error = "bad picture size '" + shownText(size) + "' (expected WxH or N, each 1 to " +
+                        std::to_string(kMaxPictureSide) + ")";
+                return false;
+            }
+            if (picture.width > kMaxPictureSide || picture.height > kMaxPictureSide) {
+                error = "bad picture size '" + shownText(size) + "' (each side at most " +
+                        std::to_string(kMaxPictureSide) + ")";
+                return false;
+            }
+        } else if (argument == "--model") {
+            std::string model;
+            if (!value(model)) return false;
+            pictureOnly.push_back(argument);
+            if (!parseInteger(model, 0, 15, picture.model)) {
+                error = "bad shading model '" + shownText(model) + "' (expected 0 to 15)";
+                return false;
+            }
+        } else if (argument == "--view") {
+            std::string view;
+            if (!value(view)) return false;
+            pictureOnly.push_back(argument);
+            const std::size_t comma = view.find(',');
+            double azimuth = 0, elevation = 0;
+            if (comma == std::string::npos || !parseNumber(view.substr(0, comma), azimuth) ||
+                !parseNumber(view.substr(comma + 1), elevation) || elevation < -90 || elevation > 90) {
+                error = "bad view '" + shownText(view) + "' (expected AZ,EL in degrees, EL -90 to 90)";
+                return false;
+            }
+            picture.azimuth = azimuth;
+            picture.elevation = elevation;
+        } else if (argument == "--aa") {
+            std::string samples;
+            if (!value(samples)) return false;
+            pictureOnly.push_back(argument);
+            if (!parseInteger(samples, 1, kMaxSamples, picture.samples)) {
+                error = "bad --aa '" + shownText(samples) + "' (expected 1 to " + std::to_string(kMaxSamples) + ")";
+                return false;
+            }
+        } else if (argument == "--background") {
+            std::string background;
+            if (!value(background)) return false;
+            if (!parseBackground(background, picture.background, error)) return false;
+        } else if (argument == "--turntable") {
+            std::string frames;
+            if (!value(frames)) return false;
+            pictureOnly.push_back(argument);
+            if (!parseInteger(frames, 1, kMaxTurntableFrames, picture.turntable)) {
+                error = "bad frame count '" + shownText(frames) + "' (expected 1 to " +
+                        std::to_string(kMaxTurntableFrames) + ")";
+                return false;
+            }
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--script") {
             if (!value(options.scriptPath)) return false;
         } else if (argument == "--texture") {
             if (!value(options.texturePath)) return false;
+        } else if (argument == "--up") {
+            std::string axis;
+            if (!value(axis)) return false;
+            options.up = parseUpAxis(axis);
+            if (!options.up) {
+                error = "bad up axis '" + shownText(axis) + "' (expected +X, -X, +Y, -Y, +Z or -Z)";
+                return false;
+            }
         } else if (argument == "--formats") {
             options.formats = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             error = "unknown option '" + shownText(argument) + "'";
             return false;
-        } else if (!options.objectPath.empty()) {
-            error = "more than one object file: '" + shownText(argument) + "'";
-            return false;
         } else {
-            options.objectPath = argument;
+            options.objectPaths.push_back(argument);
         }
     }
-    return true;
+    if (options.picture.output.empty() && options.objectPaths.size() > 1) {
+        error = "more than one object file: '" + shownText(options.objectPaths[1]) + "'";
+        return false;
+    }
+    if (!options.objectPaths.empty()) options.objectPath = options.objectPaths.front();
+    return checkPictureOptions(options, pictureOnly, error);
 }
 
 namespace {
@@ -98,17 +262,34 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 }  // namespace
 
 std::string usageText() {
-    return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--formats] [--help] [--version] [OBJECT-FILE]\n"
+    return "usage: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless] [--script FILE] "
+           "[--texture FILE] [--up AXIS] [--formats] [-h|--help] [--version] [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
+           "  --scale N       draw the panels, the name strip and the key overlay N times as large,\n"
+           "                  1 to 4 (default: the desktop's scale; headless: 1)\n"
            "  --threads N     render with N threads (default: the usable processors, at most " +
            std::to_string(kMaxDefaultThreads) + ")\n"
            "  --headless      render off-screen, without a window\n"
            "  --script FILE   read input commands from FILE ('-' for standard input)\n"
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
+           "  --up AXIS       the object's up axis (+X, -X, +Y, -Y, +Z or -Z) for every file opened;\n"
+           "                  default: +Y, or the file's own (FBX); .3ds and .asc: -Y\n"
            "  --formats       list the file formats and stop\n"
-           "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n" +
+           "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n"
+           "       ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL]\n"
+           "                [--aa N] [--background R,G,B | none] [--turntable N] OBJECT...\n"
+           "  --output FILE   write the picture of each object as a PNG and stop, with no window and no\n"
+           "                  display; '-' for standard output; {name} (the file's name without its\n"
+           "                  extension), {index} (its position) and {frame} (of --turntable) fill in\n"
+           "  --size WxH | N  the picture's size (default 1024x768); N: N on the longer side, the\n"
+           "                  object's aspect kept\n"
+           "  --model N       the shading model, 0 to 15 (default 15)\n"
+           "  --view AZ,EL    turn about the up axis and elevation, in degrees (default: the start\n"
+           "                  view: imported files 0,20, .3ds and .asc 0,0)\n"
+           "  --aa N          N x N samples a pixel, 1 to 4, for smooth edges\n"
+           "  --background C  R,G,B (each 0 to 255) or none for transparency (default black)\n"
+           "  --turntable N   N pictures of one whole turn about the up axis\n\n" +
            formatsText();
 }
 

@@ -1,14 +1,18 @@
 #include "app/file_commands.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/history.h"
 #include "app/window_procedure.h"
 #include "app/status.h"
 #include "modelling/solids.h"
 #include "modelling/patch_model.h"
 #include "modelling/sweep_commands.h"
+#include "render/perspective.h"
 #include "scene/object_file.h"
 #include "shading/textures.h"
 
@@ -34,6 +38,21 @@ std::string folderOf(const std::string& path) {
     return (error ? std::filesystem::path(path) : absolute).parent_path().string();
 }
 
+// Runs `save` while the screenVertices hold the last frame's positions as the orthographic view
+// shows them: a file saved from the perspective view holds the object, not its foreshortened
+// picture. The perspective positions come back afterwards.
+template <class Save>
+auto withOrthographicPositions(App& app, Save save) {
+    Mesh& mesh = app.mesh;
+    if (app.rotation.perspective <= 0) return save();
+    const std::vector<Vec3> shown(mesh.screenVertices.data(), mesh.screenVertices + mesh.vertexCount);
+    const PerspectiveView view = perspectiveView(app.rotation.perspective, app.viewport);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.screenVertices[i] = orthographicPoint(shown[i], view);
+    const auto result = save();
+    std::ranges::copy(shown, mesh.screenVertices.data());
+    return result;
+}
+
 }  // namespace
 
 ObjectOpenResult openObjectFile(App& app) {
@@ -42,14 +61,14 @@ ObjectOpenResult openObjectFile(App& app) {
     if (!path) return ObjectOpenResult::Cancelled;
     app.lastFolder = folderOf(*path);
     std::string reason;
-    if (!openObject(*path, app.image, app.mesh, reason)) {
+    if (!openObject(*path, app.image, app.mesh, reason, app.options.up)) {
         messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
         return ObjectOpenResult::Failed;
     }
     app.objectFile = *path;
     app.status.objectName = fileNameOf(*path);
     takeObjectLook(app, true);
-    if (!app.image.imported.lookNotice.empty()) postNotice(app, app.image.imported.lookNotice);
+    if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
     return ObjectOpenResult::Loaded;
 }
 
@@ -64,7 +83,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     std::optional<MeshSnapshot> before = takeSnapshot(app, "opening " + fileNameOf(path));
     std::string reason;
     ObjectImage opened;
-    if (!openObject(path, opened, app.mesh, reason)) {
+    if (!openObject(path, opened, app.mesh, reason, app.options.up)) {
         messageBox(app.dialogs, objectErrorMessage(path, reason), true);
         postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
         return false;
@@ -79,12 +98,20 @@ bool openObjectFrom(App& app, const std::string& path) {
     copyControlPanel(app);
     refreshCurrentObject(app);
     takeObjectLook(app, true);
+    startView(app.rotation, app.mesh, app.viewport);
+    clearCustomRotation(app);
     app.status.objectName = fileNameOf(path);
-    const std::string& lookNotice = app.image.imported.lookNotice;
-    postNotice(app, "opened " + path + (lookNotice.empty() ? "" : "; " + lookNotice));
+    const std::string& skipped = app.image.imported.notice;
+    postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
+    app.unsavedChanges = false;
     endPressOnChangedObject(app);
     return true;
+}
+
+std::string refusedWriteText(const std::string& path, const std::string& reason) {
+    std::error_code error;
+    return reason + (std::filesystem::exists(path, error) ? "; the old file is kept" : "");
 }
 
 void dropFile(App& app, const std::string& path) {
@@ -103,12 +130,12 @@ void saveObjectAsCommand(App& app) {
 bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
-    if (!saveObjectAs(app.mesh, app.look, path, reason)) {
-        messageBox(app.dialogs, "Could not save " + path + ": " + reason, true);
-        postNotice(app, "could not save " + fileNameOf(path) + ": " + reason);
+    if (!withOrthographicPositions(app, [&] { return saveObjectAs(app.mesh, app.look, path, reason); })) {
+        reportFailure(app, "could not save " + path + ": " + refusedWriteText(path, reason));
         return false;
     }
     postNotice(app, "saved " + path);
+    app.unsavedChanges = false;
     return true;
 }
 
@@ -133,6 +160,7 @@ void buildCurrentObject(App& app) {
         }
         if (built) refreshCurrentObject(app);
     }
+    if (built && state != 0) app.mesh.placement = MeshPlacement{};
     if (built) {
         app.status.objectName = objectNameFor(app, state);
         takeObjectLook(app, state == 0);
@@ -140,21 +168,34 @@ void buildCurrentObject(App& app) {
         postNotice(app, kMeshMemoryNotice);
 }
 
+void stepUpAxis(App& app) {
+    std::optional<MeshSnapshot> before = takeSnapshot(app, "up axis");
+    const int up = nextUpAxis(app.mesh.placement.up);
+    turnMesh(app.mesh, up);
+    if (app.mesh.placement.source != kBuiltInObject) app.image.up = up;
+    refreshCurrentObject(app);
+    postNotice(app, std::string("up axis ") + upAxisName(up));
+    if (before) commitIfChanged(app, std::move(*before));
+    endPressOnChangedObject(app);
+}
+
 void saveObjectFiles(App& app) {
-    const SaveResult result = saveObjectFiles(app.mesh);
-    if (!result.ascWritten) messageBox(app.dialogs, kAscWriteError, true);
-    if (!result.threeDsWritten) messageBox(app.dialogs, k3dsWriteError, true);
+    const SaveResult result = withOrthographicPositions(app, [&] { return saveObjectFiles(app.mesh); });
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
-    std::string notice;
-    if (result.ascWritten && result.threeDsWritten)
-        notice = std::string("wrote ") + kAscFileName + " and " + k3dsFileName;
-    else if (result.ascWritten || result.threeDsWritten)
-        notice = std::string("wrote ") + (result.ascWritten ? kAscFileName : k3dsFileName) + ", could not write " +
-                 (result.ascWritten ? k3dsFileName : kAscFileName);
+    if (result.ascWritten && result.threeDsWritten) {
+        postNotice(app, std::string("wrote ") + kAscFileName + " and " + k3dsFileName + " in " + folder);
+        app.unsavedChanges = false;
+        return;
+    }
+    std::string text = result.ascWritten ? std::string("wrote ") + kAscFileName + "; " : "";
+    if (!result.ascWritten)
+        text += std::string("could not write ") + kAscFileName + ": " + refusedWriteText(kAscFileName, result.ascReason) + "; ";
+    if (result.threeDsWritten) text += std::string("wrote ") + k3dsFileName + "; ";
     else
-        notice = std::string("could not write ") + kAscFileName + " or " + k3dsFileName;
-    postNotice(app, notice + " in " + folder);
+        text += std::string("could not write ") + k3dsFileName + ": " +
+                refusedWriteText(k3dsFileName, result.threeDsReason) + "; ";
+    reportFailure(app, text + "in " + folder);
 }
 
 void loadTexture(App& app) {

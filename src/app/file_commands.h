@@ -22,9 +22,14 @@ ObjectOpenResult openObjectFile(App& app);
 void openObjectCommand(App& app);
 
 // Opens the file at path as the "file" object: "cur object" shows "file" and "bezier sr." shows
-// "main", the object is prepared and a notice names the path; the change can be undone. A bad
+// "main", the object is prepared, the view starts anew (startView, the "cust" rotation at 0) and
+// a notice names the path; the change can be undone. A bad
 // file is shown (the message of openObjectFile, and a notice) and the current object stays.
 bool openObjectFrom(App& app, const std::string& path);
+
+// The words for a refused write of path: reason, then "; the old file is kept" when a file is
+// there (a refused write never touches it).
+std::string refusedWriteText(const std::string& path, const std::string& reason);
 
 // A file dropped onto the window: an image or a raw texture becomes the texture, anything else
 // opens as the object.
@@ -45,6 +50,10 @@ void takeObjectLook(App& app, bool fromFile);
 // "cur object": builds the object of the button's current state and prepares it. When memory is
 // refused the current object stays and kMeshMemoryNotice is shown.
 void buildCurrentObject(App& app);
+
+// Y: turns the object to the next up axis (its drags and edits kept), as an undoable change; the
+// "file" object is rebuilt with it from then on. A notice names the axis.
+void stepUpAxis(App& app);
 
 // "save obj.": writes "object.asc" then "object.3ds" atomically; each failure is shown.
 void saveObjectFiles(App& app);

@@ -25,6 +25,7 @@ struct MeshSnapshot {
     std::vector<Vec3> vertices, faceNormals, vertexNormals;
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
+    MeshPlacement placement;
     MeshLook look;          // the object's look and whether it showed
     bool fileLook = false;
     std::string objectName;
@@ -43,6 +44,7 @@ struct MeshSnapshot {
 struct History {
     std::deque<MeshSnapshot> undo, redo;   // oldest first
     std::size_t bytes = 0;                 // held by both
+    std::size_t byteBudget = kHistoryBytes;  // the most both may hold
     std::optional<MeshSnapshot> pending;   // taken at a left press that may start a change
 };
 
@@ -56,7 +58,7 @@ std::optional<MeshSnapshot> takeSnapshot(App& app, std::string what);
 
 // Records `before` as an undo step when the mesh now differs from it (counts, positions or
 // triangles); the redo steps are then dropped, and the oldest undo steps go while more than
-// kHistorySteps or kHistoryBytes are held. An unchanged mesh records nothing.
+// kHistorySteps or byteBudget bytes are held. An unchanged mesh records nothing.
 void commitIfChanged(App& app, MeshSnapshot&& before);
 
 // Ctrl+Z: the present object goes to the redo steps and the newest undo step comes back; a

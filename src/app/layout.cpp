@@ -1,6 +1,9 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/status.h"
 #include "app/window_procedure.h"
@@ -8,44 +11,55 @@
 
 namespace ostrevan {
 
-std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight) {
-    return makeViewport(clientWidth, clientHeight - kNameStripHeight);
+std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight, bool panelsHidden, int scale) {
+    const int screenHeight = clientHeight - kNameStripHeight * scale;
+    if (panelsHidden)
+        return makeViewport(clientWidth + kPanelWidth * scale, screenHeight + kBottomStrip * scale, scale);
+    return makeViewport(clientWidth, screenHeight, scale);
+}
+
+void copyScaledBitmap(Window& window, int x, int y, int width, int height, const std::uint32_t* pixels,
+                      int scale) {
+    if (scale == 1) {
+        window.copyBitmap(x, y, width, height, pixels);
+        return;
+    }
+    const int scaledWidth = width * scale;
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(scaledWidth) * height * scale);
+    for (int row = 0; row < height * scale; ++row) {
+        const std::uint32_t* source = pixels + static_cast<std::size_t>(row / scale) * width;
+        std::uint32_t* target = scaled.data() + static_cast<std::size_t>(row) * scaledWidth;
+        for (int column = 0; column < scaledWidth; ++column) target[column] = source[column / scale];
+    }
+    window.copyBitmap(x, y, scaledWidth, height * scale, scaled.data());
 }
 
 bool allocateBuffers(PixelBuffers& b, const Viewport& viewport) {
     const std::size_t pixels = static_cast<std::size_t>(viewport.VW) * viewport.VH;
     PixelBuffers made;
     made.pixelCount = pixels;
-    made.frame = static_cast<std::uint32_t*>(allocatePages(pixels * 4));
-    made.depth = static_cast<std::int32_t*>(allocatePages(pixels * 4));
-    made.pick = static_cast<std::uint8_t*>(allocatePages(pixels * 6));
-    made.shadowMask = static_cast<std::uint8_t*>(allocatePages(pixels));
-    if (!made.frame || !made.depth || !made.pick || !made.shadowMask) {
-        releaseBuffers(made);
-        return false;
-    }
+    made.frame = PageArray<std::uint32_t>(pixels * 4);
+    made.depth = PageArray<std::int32_t>(pixels * 4);
+    made.pick = PageArray<std::uint8_t>(pixels * 6);
+    made.shadowMask = PageArray<std::uint8_t>(pixels);
+    if (!made.frame || !made.depth || !made.pick || !made.shadowMask) return false;
     // The first frame would otherwise take a page fault for every page it writes.
     touchPages(made.frame, pixels * 4);
     touchPages(made.depth, pixels * 4);
     touchPages(made.pick, pixels * 6);
     touchPages(made.shadowMask, pixels);
-    b = made;
+    b = std::move(made);
     return true;
 }
 
-void releaseBuffers(PixelBuffers& b) {
-    releasePages(b.frame, b.pixelCount * 4);
-    releasePages(b.depth, b.pixelCount * 4);
-    releasePages(b.pick, b.pixelCount * 6);
-    releasePages(b.shadowMask, b.pixelCount);
-    b = PixelBuffers{};
-}
+void releaseBuffers(PixelBuffers& b) { b = PixelBuffers{}; }
 
 void resizeClientArea(App& app, int width, int height) {
     app.window->resizeClient(width, height);
     const Viewport old = app.viewport;
     const std::optional<Viewport> laidOut =
-        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
+        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight), app.panelsHidden,
+                          old.scale);
     const Viewport viewport = laidOut.value_or(old);  // client sizes come checked, 1..kMaxClientSize
     if (viewport.VW != old.VW || viewport.VH != old.VH) {
         PixelBuffers buffers;
@@ -53,12 +67,16 @@ void resizeClientArea(App& app, int width, int height) {
             postNotice(app, "not enough memory for a " + std::to_string(width) + " x " +
                                 std::to_string(height) + " window");
         } else {
-            releaseBuffers(app.buffers);
-            app.buffers = buffers;
+            app.buffers = std::move(buffers);
             app.viewport = viewport;
             app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
             app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
                                            kMinZoom, kMaxZoom);
+            const auto scaledPan = [&](std::int32_t pan) {
+                return static_cast<std::int32_t>(std::lround(static_cast<double>(pan) * viewport.VH / old.VH));
+            };
+            app.rotation.panX = scaledPan(app.rotation.panX);
+            app.rotation.panY = scaledPan(app.rotation.panY);
             app.textureArea = refitTextureArea(app.textureArea, old, viewport);
             endEditDrag(app.editDrag);
         }

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/picture_run.h"
 #include "app/script.h"
 
 namespace {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<App>();
     std::string error;
     if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), app->options, error)) {
-        std::fprintf(stderr, "ostrevan: %s\n%s", error.c_str(), usageText().c_str());
+        std::fprintf(stderr, "ostrevan: %s; see --help\n", error.c_str());
         return kUsageError;
     }
     if (app->options.formats) {
@@ -33,6 +34,14 @@ int main(int argc, char** argv) {
     if (app->options.version) {
         std::printf("ostrevan %s\n", OSTREVAN_VERSION);
         return 0;
+    }
+    if (!app->options.picture.output.empty()) {
+        // Pictures need no window: the display is never opened.
+        if (!checkPictureNames(app->options, error)) {
+            std::fprintf(stderr, "ostrevan: %s\n", error.c_str());
+            return kUsageError;
+        }
+        return runPictures(app->options);
     }
     if (!app->options.scriptPath.empty()) {
         if (!readScript(app->options.scriptPath, app->script.lines, error)) {

@@ -1,5 +1,6 @@
 #include "app/script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <sstream>
@@ -45,6 +46,9 @@ std::uint16_t keyCodeForName(const std::string& rawName) {
     if (name == "ESCAPE") return vk::Escape;
     if (name == "ADD") return vk::Add;
     if (name == "SUBTRACT") return vk::Subtract;
+    if (name == "PLUS") return vk::Plus;
+    if (name == "MINUS") return vk::Minus;
+    if (name == "5") return vk::Digit5;
     int n = 0;
     if (name.size() >= 2 && name[0] == 'F' && parseInt(name.substr(1), 1, 12, n))
         return static_cast<std::uint16_t>(vk::F1 + n - 1);
@@ -67,6 +71,92 @@ std::string stripModifiers(const std::string& name, bool& ctrl, bool& shift) {
     return rest;
 }
 
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Argument readers of the command table: each checks a line's words (the command word first)
+// and fills the line's fields; `rest` is the line after the command word, for paths.
+bool noArguments(const Words& w, const std::string&, ScriptLine&) { return w.size() == 1; }
+
+bool keyArguments(const Words& w, const std::string&, ScriptLine& out) {
+    return (w.size() == 2 || w.size() == 3) && (out.key = keyCodeForName(stripModifiers(w[1], out.ctrl, out.shift))) != 0 &&
+           (w.size() == 2 || parseInt(w[2], 1, 100000, out.count));
+}
+
+bool pointArguments(const Words& w, const std::string&, ScriptLine& out) {
+    return w.size() == 3 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y);
+}
+
+// A middle press may end in SHIFT: Shift held at the press, so that the drag pans.
+bool middlePressArguments(const Words& w, const std::string& rest, ScriptLine& out) {
+    out.shift = w.size() == 4 && upper(w[3]) == "SHIFT";
+    return pointArguments(out.shift ? Words(w.begin(), w.end() - 1) : w, rest, out);
+}
+
+bool wheelArguments(const Words& w, const std::string&, ScriptLine& out) {
+    return w.size() == 4 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y) &&
+           parseInt(w[3], -1000, 1000, out.count) && out.count != 0;
+}
+
+bool sizeArguments(const Words& w, const std::string&, ScriptLine& out) {
+    return w.size() == 3 && parseInt(w[1], kMinClientWidth, kMaxClientSize, out.x) &&
+           parseInt(w[2], kMinClientHeight, kMaxClientSize, out.y);
+}
+
+bool countArguments(const Words& w, const std::string&, ScriptLine& out) {
+    return w.size() == 2 && parseInt(w[1], 0, 100000000, out.count);
+}
+
+bool pathArgument(const Words&, const std::string& rest, ScriptLine& out) {
+    out.text = rest;
+    return !out.text.empty();
+}
+
+bool dialogArgument(const Words& w, const std::string& rest, ScriptLine& out) {
+    out.cancel = rest == "cancel";
+    return pathArgument(w, rest, out);
+}
+
+// Every script command: its word, what it does and the reader of its arguments.
+struct ScriptCommand {
+    const char* word;
+    ScriptAction action;
+    bool (*arguments)(const Words& words, const std::string& rest, ScriptLine& out);
+};
+
+constexpr ScriptCommand kScriptCommands[] = {
+    {"key", ScriptAction::Key, keyArguments},
+    {"press", ScriptAction::Press, pointArguments},
+    {"release", ScriptAction::Release, pointArguments},
+    {"move", ScriptAction::Move, pointArguments},
+    {"rpress", ScriptAction::RightPress, pointArguments},
+    {"rrelease", ScriptAction::RightRelease, pointArguments},
+    {"mpress", ScriptAction::MiddlePress, middlePressArguments},
+    {"mrelease", ScriptAction::MiddleRelease, pointArguments},
+    {"wheel", ScriptAction::Wheel, wheelArguments},
+    {"resize", ScriptAction::Resize, sizeArguments},
+    {"frames", ScriptAction::Frames, countArguments},
+    {"shot", ScriptAction::Shot, pathArgument},
+    {"dialog", ScriptAction::Dialog, dialogArgument},
+    {"drop", ScriptAction::Drop, pathArgument},
+    {"save", ScriptAction::Save, pathArgument},
+    {"stats", ScriptAction::Stats, noArguments},
+    {"status", ScriptAction::Status, noArguments},
+    {"wait", ScriptAction::Wait, noArguments},
+    {"quit", ScriptAction::Quit, noArguments},
+};
+
+// The line without its comment: a '#' at the start or after a blank begins one; inside a word
+// it is part of the word (a file name may hold one).
+std::string withoutComment(const std::string& line) {
+    for (std::size_t at = 0; at < line.size(); ++at)
+        if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) return line.substr(0, at);
+    return line;
+}
+
+}  // namespace
+
 bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
     std::istringstream input(text);
     std::string raw;
@@ -80,69 +170,16 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
         };
         if (raw.size() > kMaxScriptLineBytes)
             return bad("longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
-        std::string line = raw.substr(0, raw.find('#'));
+        const std::string line = withoutComment(raw);
         std::istringstream words(line);
-        std::vector<std::string> w;
+        Words w;
         for (std::string word; words >> word;) w.push_back(word);
         if (w.empty()) continue;
+        const auto command = std::ranges::find_if(kScriptCommands, [&](const ScriptCommand& c) { return w[0] == c.word; });
+        if (command == std::end(kScriptCommands)) return bad("unknown command");
         ScriptLine out{};
-        const std::string& verb = w[0];
-        auto point = [&](ScriptAction action) {
-            out.action = action;
-            return w.size() == 3 && parseInt(w[1], -32768, 32767, out.x) &&
-                   parseInt(w[2], -32768, 32767, out.y);
-        };
-        bool ok = true;
-        if (verb == "key") {
-            out.action = ScriptAction::Key;
-            ok = (w.size() == 2 || w.size() == 3) &&
-                 (out.key = keyCodeForName(stripModifiers(w[1], out.ctrl, out.shift))) != 0 &&
-                 (w.size() == 2 || parseInt(w[2], 1, 100000, out.count));
-        } else if (verb == "press") {
-            ok = point(ScriptAction::Press);
-        } else if (verb == "release") {
-            ok = point(ScriptAction::Release);
-        } else if (verb == "move") {
-            ok = point(ScriptAction::Move);
-        } else if (verb == "rpress") {
-            ok = point(ScriptAction::RightPress);
-        } else if (verb == "rrelease") {
-            ok = point(ScriptAction::RightRelease);
-        } else if (verb == "mpress") {
-            ok = point(ScriptAction::MiddlePress);
-        } else if (verb == "mrelease") {
-            ok = point(ScriptAction::MiddleRelease);
-        } else if (verb == "wheel") {
-            out.action = ScriptAction::Wheel;
-            ok = w.size() == 4 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y) &&
-                 parseInt(w[3], -1000, 1000, out.count) && out.count != 0;
-        } else if (verb == "resize") {
-            out.action = ScriptAction::Resize;
-            ok = w.size() == 3 && parseInt(w[1], kMinClientWidth, kMaxClientSize, out.x) &&
-                 parseInt(w[2], kMinClientHeight, kMaxClientSize, out.y);
-        } else if (verb == "frames") {
-            out.action = ScriptAction::Frames;
-            ok = w.size() == 2 && parseInt(w[1], 0, 100000000, out.count);
-        } else if (verb == "shot") {
-            out.action = ScriptAction::Shot;
-            out.text = restAfterWord(line);
-            ok = !out.text.empty();
-        } else if (verb == "drop" || verb == "save") {
-            out.action = verb == "drop" ? ScriptAction::Drop : ScriptAction::Save;
-            out.text = restAfterWord(line);
-            ok = !out.text.empty();
-        } else if (verb == "dialog") {
-            out.action = ScriptAction::Dialog;
-            out.text = restAfterWord(line);
-            out.cancel = out.text == "cancel";
-            ok = !out.text.empty();
-        } else if (verb == "stats" || verb == "status" || verb == "quit") {
-            out.action = verb == "stats" ? ScriptAction::Stats : verb == "status" ? ScriptAction::Status : ScriptAction::Quit;
-            ok = w.size() == 1;
-        } else {
-            return bad("unknown command");
-        }
-        if (!ok) return bad("bad arguments");
+        out.action = command->action;
+        if (!command->arguments(w, restAfterWord(line), out)) return bad("bad arguments");
         lines.push_back(out);
     }
     return true;

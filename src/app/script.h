@@ -1,6 +1,7 @@
 #pragma once
-// Scripted input: one command a line, '#' starts a comment. Scripts drive the program headless or
-// in a window, for end-to-end tests and batch pictures.
+// Scripted input: one command a line; a '#' at the start of a line or after a blank starts a
+// comment. Scripts drive the program headless or in a window, for end-to-end tests and batch
+// pictures.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,7 @@ enum class ScriptAction : std::uint8_t {
     Move,      // move X Y
     RightPress,
     RightRelease,
-    MiddlePress,    // mpress X Y
+    MiddlePress,    // mpress X Y [SHIFT]: with SHIFT, Shift is held at the press
     MiddleRelease,  // mrelease X Y
     Wheel,     // wheel X Y N: N notches at (X, Y), negative towards the user (zoom out)
     Resize,    // resize W H: the client area becomes W x H
@@ -26,6 +27,7 @@ enum class ScriptAction : std::uint8_t {
     Save,      // save PATH: the object saved as PATH, in the format its extension names
     Stats,     // stats: "vertices V triangles T" on standard output
     Status,    // status: the name strip's whole text on standard output
+    Wait,      // wait: until the open or texture load in progress has ended
     Quit,      // quit: close the window as its close button does
 };
 
@@ -34,7 +36,7 @@ struct ScriptLine {
     std::uint16_t key = 0;   // Key: the virtual-key code
     int count = 1;           // Key: repeats; Frames: frames; Wheel: notches
     int x = 0, y = 0;        // mouse actions: client coordinates; Resize: the client size
-    bool ctrl = false, shift = false;  // Key: modifiers held
+    bool ctrl = false, shift = false;  // Key, MiddlePress: modifiers held
     std::string text;        // Shot, Save: file; Dialog, Drop: path
     bool cancel = false;     // Dialog: cancel
 };
@@ -54,7 +56,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
 // a bad line.
 bool readScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error);
 
-// The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, A..Z), or 0.
+// The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, PLUS, MINUS, 5,
+// A..Z), or 0.
 std::uint16_t keyCodeForName(const std::string& name);
 
 // Takes leading "CTRL+" and "SHIFT+" (any letter case, any order) off a key name.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/file_commands.h"
+#include "app/status.h"
 #include "app/shown_text.h"
 #include "platform/dialogs.h"
 
@@ -26,8 +27,9 @@ void post(Window& window, MessageKind kind, const ScriptLine& line) {
 void writeShot(App& app, const std::string& path) {
     int width = 0, height = 0;
     const std::vector<std::uint32_t> pixels = app.window->clientPixels(width, height);
-    if (!writePng(path, width, height, pixels.data())) {
-        std::fprintf(stderr, "ostrevan: could not write the snapshot %s\n", shownText(path).c_str());
+    std::string reason;
+    if (!writePng(path, width, height, pixels.data(), &reason)) {
+        reportFailure(app, "could not write the snapshot " + path + ": " + refusedWriteText(path, reason));
         app.failed = true;
     }
 }
@@ -95,6 +97,7 @@ void stepScript(App& app) {
                 std::printf("%s\n", terminalText(statusLine(app), false).c_str());
                 std::fflush(stdout);
                 break;
+            case ScriptAction::Wait: break;
             case ScriptAction::Quit: closeWindow(app); return;
         }
     }

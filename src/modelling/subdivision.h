@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "modelling/texture_area.h"
+#include "render/perspective.h"
 #include "scene/matrices.h"
 #include "scene/mesh.h"
 #include "scene/mesh_look.h"
@@ -21,6 +22,7 @@ enum DisplacementScope : int { kScopeWhole = 0, kScopeFacing = 1 };
 enum class SubdivisionResult {
     Subdivided,  // the mesh is replaced; run refreshObject next
     OverLimit,   // a count is above kSubdivisionLimit: nothing happened
+    NothingSelected,  // no triangle has a selected corner: nothing happened
     Refused,     // the system refused memory: the mesh is exactly as before
 };
 
@@ -33,13 +35,15 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
 // last frame's screenVertices and rotatedNormals into (m_ca, a, m_ab), (m_bc, m_ab, b),
 // (m_ca, m_ab, m_bc), (m_bc, c, m_ca); other triangles are copied unchanged, all in order. Each
 // edge gets one midpoint, numbered from vertexCount upwards in order of first use. All
-// positions (the old ones included) become screenVertices times the inverse of
-// rotationMatrix. The vertex and triangle arrays are replaced and the five derived arrays
-// renewed, zero-filled, for the new counts; normals and texture coordinates are for the
+// positions (the old ones included) become screenVertices, taken back to the orthographic view
+// of `view`, times the inverse of rotationMatrix. The vertex and triangle arrays are replaced
+// and the five derived arrays renewed, zero-filled, for the new counts; normals and texture coordinates are for the
 // refreshObject that must follow. The look's arrays follow: a midpoint takes the mean of its
 // edge's vertex colours (per channel, rounded down) and texture coordinates, each of the four
 // triangles the material of the one it splits. Needs vertexCount and triangleCount at most 16000.
+// When no triangle has a selected corner the mesh and the look stay exactly as they are
+// (NothingSelected).
 SubdivisionResult subdivideMesh(Mesh& mesh, MeshLook& look, const TextureArea& area, const Matrix3& rotationMatrix,
-                                bool facingOnly);
+                                bool facingOnly, const PerspectiveView& view = {});
 
 }  // namespace ostrevan

@@ -39,9 +39,12 @@ bool readLines(const std::string& path, std::size_t maxBytes, std::size_t maxLin
 // same folder that is renamed over the target only after a complete write. A symlink to a
 // regular file has that file replaced and stays a link. A replaced file keeps its permissions,
 // and its owner and group where the process may set them; a new file gets 0666 less the umask.
-// False on failure, and then the previous file is untouched; also false, writing nothing, when
-// something other than a regular file or a symlink to one (a FIFO, a device, a folder, a
-// dangling link) is at path.
-bool writeWholeFile(const std::string& path, const void* data, std::size_t size);
+// The temporary name keeps within the 255-byte name limit however long the target's name is.
+// False on failure, with the system's reason in *reason when given ("No space left on device",
+// "Permission denied", "Is a directory", ...), and then the previous file is untouched; also
+// false, writing nothing, when something other than a regular file or a symlink to one (a FIFO,
+// a device, a folder, a dangling link) is at path, or when the file there is one its owner may
+// not write (mode 0444): "Permission denied", as a write in place would give.
+bool writeWholeFile(const std::string& path, const void* data, std::size_t size, std::string* reason = nullptr);
 
 }  // namespace ostrevan

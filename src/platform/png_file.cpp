@@ -8,10 +8,53 @@
 
 namespace ostrevan {
 
-bool encodePng(int width, int height, const std::uint32_t* pixels, std::vector<std::uint8_t>& encoded) {
-    if (pixels == nullptr || width < 1 || height < 1 || width > kMaxClientSize ||
-        height > kMaxClientSize)
+namespace {
+
+// Encodes `pixels` in the image's format, with libpng's fast compression when `fast`; the first
+// pass measures, the second encodes.
+bool encodeImage(int width, int height, png_uint_32 format, bool fast, const void* pixels,
+                 std::vector<std::uint8_t>& encoded) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr)) {
+        png_image_free(&image);
         return false;
+    }
+    encoded.resize(size);
+    const bool ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels, 0, nullptr) != 0;
+    png_image_free(&image);
+    encoded.resize(ok ? size : 0);
+    return ok;
+}
+
+bool sizeFits(int width, int height) {
+    return width >= 1 && height >= 1 && width <= kMaxClientSize && height <= kMaxClientSize;
+}
+
+}  // namespace
+
+bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>& encoded) {
+    if (rgba == nullptr || !sizeFits(width, height)) return false;
+    if (alpha) return encodeImage(width, height, PNG_FORMAT_RGBA, true, rgba, encoded);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> rgb(count * 3);
+    for (std::size_t i = 0; i < count; ++i)
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = rgba[4 * i + c];
+    return encodeImage(width, height, PNG_FORMAT_RGB, true, rgb.data(), encoded);
+}
+
+bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
+              std::string* reason) {
+    const auto failed = [reason](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (pixels == nullptr || !sizeFits(width, height)) return failed("no picture to write");
     // At most 32767 x 32767 x 3 bytes: fits in size_t on every 64-bit target.
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> rgb(count * 3);
@@ -20,29 +63,12 @@ bool encodePng(int width, int height, const std::uint32_t* pixels, std::vector<s
         rgb[3 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
         rgb[3 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGB;
-    // First pass measures, second encodes; the file is written whole so a failed encode or a
-    // full disk never leaves a truncated picture in place of an older one.
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    encoded.resize(size);
-    const bool ok =
-        png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    encoded.resize(size);
-    return ok;
-}
-
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels) {
+    // The file is written whole so a failed encode or a full disk never leaves a truncated
+    // picture in place of an older one.
     std::vector<std::uint8_t> encoded;
-    return encodePng(width, height, pixels, encoded) && writeWholeFile(path, encoded.data(), encoded.size());
+    if (!encodeImage(width, height, PNG_FORMAT_RGB, false, rgb.data(), encoded))
+        return failed("the picture could not be encoded");
+    return writeWholeFile(path, encoded.data(), encoded.size(), reason);
 }
 
 }  // namespace ostrevan

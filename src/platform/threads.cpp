@@ -27,6 +27,22 @@ int usableProcessorCount() {
 
 int defaultThreadCount() { return std::min(usableProcessorCount(), kMaxDefaultThreads); }
 
+bool finishPiece(std::atomic<std::uint32_t>& done, std::uint32_t total) {
+    if (done.fetch_add(1, std::memory_order_acq_rel) + 1 != total) return false;
+    done.notify_all();
+    return true;
+}
+
+void waitForPieces(const std::atomic<std::uint32_t>& done, std::uint32_t total) {
+    for (int spin = 0; spin < kSpinsBeforeSleep; ++spin) {
+        if (done.load(std::memory_order_acquire) >= total) return;
+        _mm_pause();
+    }
+    for (std::uint32_t seen = done.load(std::memory_order_acquire); seen < total;
+         seen = done.load(std::memory_order_acquire))
+        done.wait(seen, std::memory_order_acquire);
+}
+
 WorkerPool::WorkerPool(int participants) {
     const int wanted = std::clamp(participants, 1, kMaxThreads);
     const cpu_set_t allowed = allowedProcessors();

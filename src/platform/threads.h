@@ -75,6 +75,15 @@ void takePieces(std::atomic<std::uint32_t>& next, std::uint32_t count, Piece&& p
         piece(i);
 }
 
+// Counts one finished piece of the `total` of a stage in `done`; the call that finishes the last
+// one wakes those in waitForPieces and returns true.
+bool finishPiece(std::atomic<std::uint32_t>& done, std::uint32_t total);
+
+// Returns once `done` counts all `total` pieces of a stage finished (finishPiece), with everything
+// they wrote visible: the calls of a job meet here between stages. It spins a little while
+// before it sleeps, since the last pieces are usually about to finish.
+void waitForPieces(const std::atomic<std::uint32_t>& done, std::uint32_t total);
+
 // The counters of a job's pieces cut into one contiguous range per participant, for
 // takeOwnPiecesFirst; each on its own cache line, zero before the job.
 struct alignas(64) PieceRange {

@@ -1,7 +1,5 @@
 #include "render/bands.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -128,163 +126,212 @@ void clearBand(const BandClear& clear, const Band& rect, const FrameTarget& targ
     }
 }
 
-// Counts one finished piece of work; the last one wakes those waiting for all of them and
-// returns true.
-bool finishPiece(std::atomic<std::uint32_t>& done, std::uint32_t total) {
-    if (done.fetch_add(1, std::memory_order_acq_rel) + 1 != total) return false;
-    done.notify_all();
-    return true;
+// One stage of a banded frame: its pieces, taken by whoever is running and counted when done.
+struct Stage {
+    std::uint32_t count = 0;
+    std::atomic<std::uint32_t> next{0}, done{0};
+};
+
+// What the three stages of one banded frame of Model share. The stages run on every participant
+// of the pool in turn: convertVertices, then (once every vertex is converted) binTriangles, then
+// (once every triangle is binned) drawBands.
+template <class Model>
+struct BandedFrame {
+    using Vertex = typename Model::Vertex;
+    const TriangleSource& source;
+    Vec3* screenVertices;  // source.mesh's own array, centred by convertVertices
+    float centreX, centreY;
+    const BandClear* clear;
+    const FrameTarget& target;
+    BandWork& work;
+    const BandLayout& layout;  // not changed until the frame is over
+    std::vector<Vertex>& vertices;
+    typename Model::Constants constants;
+    int participants, sections;
+    std::uint32_t perChunk;  // triangles per chunk of the binning
+    std::chrono::steady_clock::time_point started;
+    Stage convert, bin, draw;
+    PieceRange bandRanges[kMaxThreads];
+};
+
+// Stage 1: each vertex centred and converted to its record, once.
+template <class Model>
+void convertVertices(BandedFrame<Model>& frame) {
+    const TriangleSource& source = frame.source;
+    const std::uint32_t vertexCount = source.mesh->vertexCount;
+    takePieces(frame.convert.next, frame.convert.count, [&](std::uint32_t chunk) {
+        const std::uint32_t first = chunk * kVertexChunk, end = std::min(first + kVertexChunk, vertexCount);
+        for (std::uint32_t i = first; i < end; ++i) {
+            frame.screenVertices[i].x += frame.centreX;
+            frame.screenVertices[i].y += frame.centreY;
+            frame.vertices[i] = Model::vertex(source, i);
+        }
+        finishPiece(frame.convert.done, frame.convert.count);
+    });
 }
 
-// Returns once all `total` pieces are finished, and everything they wrote is visible.
-void waitForPieces(std::atomic<std::uint32_t>& done, std::uint32_t total) {
-    for (int spin = 0; spin < 2000; ++spin) {
-        if (done.load(std::memory_order_acquire) >= total) return;
-        _mm_pause();
-    }
-    for (std::uint32_t seen = done.load(std::memory_order_acquire); seen < total;
-         seen = done.load(std::memory_order_acquire))
-        done.wait(seen, std::memory_order_acquire);
+// Stage 2: each triangle bounded, given its per-triangle value, counted into participant self's
+// row work and put into the bin of every band it meets.
+template <class Model>
+void binTriangles(BandedFrame<Model>& frame, int self) {
+    constexpr bool kHasExtra = !std::is_empty_v<typename Model::Extra>;
+    static_assert(!kHasExtra || sizeof(typename Model::Extra) == sizeof(std::uint32_t),
+                  "a triangle's Extra is kept as one word");
+    const TriangleSource& source = frame.source;
+    const Mesh& mesh = *source.mesh;
+    const BandLayout& layout = frame.layout;
+    const std::uint16_t* rowBand = frame.work.rowBand.data();
+    const auto* vertices = frame.vertices.data();
+    const int width = frame.target.width, height = frame.target.height, sections = frame.sections;
+    const bool phong = source.shadingModel == kPhong;
+    const std::int64_t rowCost = phong ? kPhongRowCost : kRowCost;
+    BandWork::RowWork& mine = frame.work.rowWork[self];
+    takePieces(frame.bin.next, frame.bin.count, [&](std::uint32_t chunk) {
+        std::vector<std::uint32_t>* bins = frame.work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
+        for (int band = 0; band < layout.count; ++band) bins[band].clear();
+        const std::uint32_t first = chunk * frame.perChunk, end = std::min(first + frame.perChunk, mesh.triangleCount);
+        for (std::uint32_t t = first; t < end; ++t) {
+            const Triangle& tri = mesh.triangles[t];
+            const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
+            // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
+            // rows min y .. max y; rows outside the viewport are in no band.
+            int top, bottom, left, right;
+            if constexpr (Model::kCorners == 3) {
+                const ScreenPoint c = vertices[tri.v[2]].point;
+                top = std::min({a.y, b.y, c.y});
+                bottom = std::max({a.y, b.y, c.y});
+                left = std::min({a.x, b.x, c.x});
+                right = std::max({a.x, b.x, c.x});
+            } else {
+                top = std::min(a.y, b.y);
+                bottom = std::max(a.y, b.y) + 1;
+                left = std::min(a.x, b.x);
+                right = std::max(a.x, b.x) + 1;
+            }
+            top = std::max(top, 0);
+            bottom = std::min(bottom, height);
+            if (top >= bottom) continue;
+            if constexpr (kHasExtra) frame.work.triangleWords[t] = std::bit_cast<std::uint32_t>(Model::extra(source, tri));
+            for (int section = 0; section < sections; ++section) {
+                const Columns columns = sectionColumns(sections, section, width);
+                // The 22.10 walk of model 15 stays within its corners' columns; the others may
+                // draw a little beyond them (model 8), so only model 15 bins by columns.
+                if (phong && (left >= columns.right || right <= columns.left)) continue;
+                const std::int64_t cost =
+                    rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
+                mine.section[section][top] += cost;
+                mine.section[section][bottom] -= cost;
+                // The section's bands follow one another down the rows: the one that holds the
+                // triangle's top row, then on while they start above its bottom.
+                const Band* sectionEnd = layout.bands + layout.sectionFirst[section + 1];
+                const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
+                for (; rect != sectionEnd && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
+            }
+        }
+        if (finishPiece(frame.bin.done, frame.bin.count))
+            frame.work.setupMilliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame.started).count();
+    });
+}
+
+// Stage 3: bands taken one at a time, each cleared and then drawn from the bins of all chunks in
+// chunk order, which is triangle order.
+template <class Model>
+void drawBands(BandedFrame<Model>& frame, int self) {
+    using Vertex = typename Model::Vertex;
+    using Extra = typename Model::Extra;
+    const TriangleSource& source = frame.source;
+    const Mesh& mesh = *source.mesh;
+    const BandLayout& layout = frame.layout;
+    const auto* vertices = frame.vertices.data();
+    const std::uint32_t chunks = frame.bin.count;
+    FrameTarget own = frame.target;
+    const auto drawBand = [&](std::uint32_t band) {
+        const Band& rect = layout.bands[band];
+        if (frame.clear) clearBand(*frame.clear, rect, own);
+        for (std::uint32_t chunk = 0; chunk < chunks; ++chunk) {
+            for (const std::uint32_t t : frame.work.bins[static_cast<std::size_t>(chunk) * layout.count + band]) {
+                const Triangle& tri = mesh.triangles[t];
+                const Vertex v[3] = {vertices[tri.v[0]], vertices[tri.v[1]], vertices[tri.v[2]]};
+                Extra extra{};
+                if constexpr (!std::is_empty_v<Extra>) extra = std::bit_cast<Extra>(frame.work.triangleWords[t]);
+                Model::fill(v, extra, frame.constants, source, rect, own);
+            }
+        }
+    };
+    // Models 0 to 12 spend much of a band's time moving its pixels through the cache, so a
+    // participant takes the bands of its own share of the rows first: from frame to frame the
+    // same core tends to clear and draw the same rows. Phong bands are bound by their arithmetic,
+    // and taking them all in one order, which ends on the lighter bands at the bottom, measured
+    // faster there.
+    if (source.shadingModel == kPhong)
+        takePieces(frame.draw.next, frame.draw.count, drawBand);
+    else
+        takeOwnPiecesFirst(frame.bandRanges, self, frame.participants, frame.draw.count, drawBand);
+}
+
+// True when layout was cut for a frame of this shape.
+bool layoutFits(const BandLayout& layout, int sections, int width, int height, int participants) {
+    return layout.sections == sections && layout.width == width && layout.height == height &&
+           layout.participants == participants;
 }
 
 template <class Model>
-void drawBandedModel(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
-                     FrameTarget& target, WorkerPool& pool, BandWork& work) {
-    using Vertex = typename Model::Vertex;
-    using Extra = typename Model::Extra;
-    constexpr bool kHasExtra = !std::is_empty_v<Extra>;
-    static_assert(!kHasExtra || sizeof(Extra) == sizeof(std::uint32_t), "a triangle's Extra is kept as one word");
-    const Mesh& mesh = *source.mesh;  // its arrays are written through their pointers
-    const std::uint32_t vertexCount = mesh.vertexCount, triangleCount = mesh.triangleCount;
+void drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
+                     const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work) {
+    const Mesh& mesh = *source.mesh;
     const int participants = pool.participants();
-    const int width = target.width, height = target.height;
-    const bool phong = source.shadingModel == kPhong;
-    const int sections = phong ? 2 : 1;
-    const std::int64_t rowCost = phong ? kPhongRowCost : kRowCost;
+    const int sections = source.shadingModel == kPhong ? 2 : 1;
 
     // The previous frame's bands when it had this shape, else even ones.
-    const BandLayout& last = work.layout;
-    if (last.sections != sections || last.width != width || last.height != height ||
-        last.participants != participants)
-        work.layout = layoutBands(work, nullptr, sections, width, height, participants);
-    const BandLayout& layout = work.layout;  // not changed until the job is over
-    const std::uint16_t* rowBand = work.rowBand.data();
+    if (!layoutFits(work.layout, sections, target.width, target.height, participants))
+        work.layout = layoutBands(work, nullptr, sections, target.width, target.height, participants);
 
-    std::vector<Vertex>& vertices = std::get<std::vector<Vertex>>(work.vertices);
-    if (vertices.size() < vertexCount) vertices.resize(vertexCount);
-    if constexpr (kHasExtra)
-        if (work.triangleWords.size() < triangleCount) work.triangleWords.resize(triangleCount);
+    auto& vertices = std::get<std::vector<typename Model::Vertex>>(work.vertices);
+    if (vertices.size() < mesh.vertexCount) vertices.resize(mesh.vertexCount);
+    if constexpr (!std::is_empty_v<typename Model::Extra>)
+        if (work.triangleWords.size() < mesh.triangleCount) work.triangleWords.resize(mesh.triangleCount);
     work.rowWork.resize(static_cast<std::size_t>(participants));
     for (BandWork::RowWork& slice : work.rowWork)
-        for (int section = 0; section < sections; ++section) slice.section[section].assign(height + 1, 0);
-    const std::uint32_t vertexChunks = (vertexCount + kVertexChunk - 1) / kVertexChunk;
+        for (int section = 0; section < sections; ++section) slice.section[section].assign(target.height + 1, 0);
     const std::uint32_t triangleChunks =
-        std::clamp<std::uint32_t>((triangleCount + kTriangleChunk - 1) / kTriangleChunk, 1, kMaxChunks);
-    const std::uint32_t perChunk = (triangleCount + triangleChunks - 1) / triangleChunks;
-    const std::size_t binCount = static_cast<std::size_t>(triangleChunks) * layout.count;
+        std::clamp<std::uint32_t>((mesh.triangleCount + kTriangleChunk - 1) / kTriangleChunk, 1, kMaxChunks);
+    const std::size_t binCount = static_cast<std::size_t>(triangleChunks) * work.layout.count;
     if (work.bins.size() < binCount) work.bins.resize(binCount);
-    const typename Model::Constants constants = Model::constants(source);
-    // Pieces taken and finished: whoever is running takes the next one, so a participant that
-    // starts late holds nobody up.
-    std::atomic<std::uint32_t> nextVertexChunk{0}, verticesDone{0}, nextTriangleChunk{0}, trianglesDone{0},
-        nextBand{0};
-    PieceRange bandRanges[kMaxThreads];
-    const auto started = std::chrono::steady_clock::now();
 
+    BandedFrame<Model> frame{source,
+                             screenVertices,
+                             centreX,
+                             centreY,
+                             clear,
+                             target,
+                             work,
+                             work.layout,
+                             vertices,
+                             Model::constants(source),
+                             participants,
+                             sections,
+                             (mesh.triangleCount + triangleChunks - 1) / triangleChunks,
+                             std::chrono::steady_clock::now(),
+                             {},
+                             {},
+                             {},
+                             {}};
+    frame.convert.count = (mesh.vertexCount + kVertexChunk - 1) / kVertexChunk;
+    frame.bin.count = triangleChunks;
+    frame.draw.count = static_cast<std::uint32_t>(work.layout.count);
+    // Whoever is running takes the next piece of a stage, so a participant that starts late holds
+    // nobody up; all meet between the stages.
     auto job = [&](int self) {
-        // 1. Each vertex centred and converted to its record, once.
-        takePieces(nextVertexChunk, vertexChunks, [&](std::uint32_t chunk) {
-            const std::uint32_t first = chunk * kVertexChunk, last = std::min(first + kVertexChunk, vertexCount);
-            for (std::uint32_t i = first; i < last; ++i) {
-                mesh.screenVertices[i].x += centreX;
-                mesh.screenVertices[i].y += centreY;
-                vertices[i] = Model::vertex(source, i);
-            }
-            finishPiece(verticesDone, vertexChunks);
-        });
-        waitForPieces(verticesDone, vertexChunks);
-
-        // 2. Each triangle bounded, given its per-triangle value, counted into the row work and
-        // put into the bin of every band it meets.
-        BandWork::RowWork& mine = work.rowWork[self];
-        takePieces(nextTriangleChunk, triangleChunks, [&](std::uint32_t chunk) {
-            std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
-            for (int band = 0; band < layout.count; ++band) bins[band].clear();
-            const std::uint32_t first = chunk * perChunk, last = std::min(first + perChunk, triangleCount);
-            for (std::uint32_t t = first; t < last; ++t) {
-                const Triangle& tri = mesh.triangles[t];
-                const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
-                // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
-                // rows min y .. max y; rows outside the viewport are in no band.
-                int top, bottom, left, right;
-                if constexpr (Model::kCorners == 3) {
-                    const ScreenPoint c = vertices[tri.v[2]].point;
-                    top = std::min({a.y, b.y, c.y});
-                    bottom = std::max({a.y, b.y, c.y});
-                    left = std::min({a.x, b.x, c.x});
-                    right = std::max({a.x, b.x, c.x});
-                } else {
-                    top = std::min(a.y, b.y);
-                    bottom = std::max(a.y, b.y) + 1;
-                    left = std::min(a.x, b.x);
-                    right = std::max(a.x, b.x) + 1;
-                }
-                top = std::max(top, 0);
-                bottom = std::min(bottom, height);
-                if (top >= bottom) continue;
-                if constexpr (kHasExtra) work.triangleWords[t] = std::bit_cast<std::uint32_t>(Model::extra(source, tri));
-                for (int section = 0; section < sections; ++section) {
-                    const Columns columns = sectionColumns(sections, section, width);
-                    // The 22.10 walk of model 15 stays within its corners' columns; the others
-                    // may draw a little beyond them (model 8), so only model 15 bins by columns.
-                    if (phong && (left >= columns.right || right <= columns.left)) continue;
-                    const std::int64_t cost =
-                        rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
-                    mine.section[section][top] += cost;
-                    mine.section[section][bottom] -= cost;
-                    // The section's bands follow one another down the rows: the one that holds
-                    // the triangle's top row, then on while they start above its bottom.
-                    const Band* end = layout.bands + layout.sectionFirst[section + 1];
-                    const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
-                    for (; rect != end && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
-                }
-            }
-            if (finishPiece(trianglesDone, triangleChunks))
-                work.setupMilliseconds =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        });
-        waitForPieces(trianglesDone, triangleChunks);
-
-        // 3. Bands taken one at a time, each cleared and then drawn from the bins of all chunks
-        // in chunk order, which is triangle order.
-        FrameTarget own = target;
-        const auto drawBand = [&](std::uint32_t band) {
-            const Band& rect = layout.bands[band];
-            if (clear) clearBand(*clear, rect, own);
-            for (std::uint32_t chunk = 0; chunk < triangleChunks; ++chunk) {
-                for (const std::uint32_t t : work.bins[static_cast<std::size_t>(chunk) * layout.count + band]) {
-                    const Triangle& tri = mesh.triangles[t];
-                    const Vertex v[3] = {vertices[tri.v[0]], vertices[tri.v[1]], vertices[tri.v[2]]};
-                    Extra extra{};
-                    if constexpr (kHasExtra) extra = std::bit_cast<Extra>(work.triangleWords[t]);
-                    Model::fill(v, extra, constants, source, rect, own);
-                }
-            }
-        };
-        // Models 0 to 12 spend much of a band's time moving its pixels through the cache, so a
-        // participant takes the bands of its own share of the rows first: from frame to frame
-        // the same core tends to clear and draw the same rows. Phong bands are bound by their
-        // arithmetic, and taking them all in one order, which ends on the lighter bands at the
-        // bottom, measured faster there.
-        const auto bandCount = static_cast<std::uint32_t>(layout.count);
-        if (phong)
-            takePieces(nextBand, bandCount, drawBand);
-        else
-            takeOwnPiecesFirst(bandRanges, self, participants, bandCount, drawBand);
+        convertVertices(frame);
+        waitForPieces(frame.convert.done, frame.convert.count);
+        binTriangles(frame, self);
+        waitForPieces(frame.bin.done, frame.bin.count);
+        drawBands(frame, self);
     };
     pool.run(job);
     // The next frame's bands, cut by this frame's work.
-    work.layout = layoutBands(work, &work.rowWork, sections, width, height, participants);
+    work.layout = layoutBands(work, &work.rowWork, sections, target.width, target.height, participants);
 }
 
 }  // namespace
@@ -293,10 +340,10 @@ bool shadingModelBanded(int model) {
     return withBandedModel(model, [](auto) {});
 }
 
-bool drawBanded(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
-                FrameTarget& target, WorkerPool& pool, BandWork& work) {
+bool drawBanded(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
+                const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work) {
     return withBandedModel(source.shadingModel, [&](auto description) {
-        drawBandedModel<decltype(description)>(source, centreX, centreY, clear, target, pool, work);
+        drawBandedModel<decltype(description)>(source, screenVertices, centreX, centreY, clear, target, pool, work);
     });
 }
 

@@ -77,11 +77,12 @@ struct BandClear {
 bool shadingModelBanded(int model);
 
 // For a banded model (0 to 9, 11, 12, 15 or kFileLook): adds (centreX, centreY) to the x and y of every
-// screen vertex, then, with every participant of pool, clears the buffers as clear asks (when it
-// is not null) and draws the triangles of source into target, and returns true. The result is
-// that of clearing first and then drawTriangles over each band of shadingBand, for any
-// participant count. For the other models it does nothing and returns false.
-bool drawBanded(const TriangleSource& source, float centreX, float centreY, const BandClear* clear,
-                FrameTarget& target, WorkerPool& pool, BandWork& work);
+// screen vertex in screenVertices, which is source.mesh's own array (the one place the frame
+// writes it), then, with every participant of pool, clears the buffers as clear asks (when it is
+// not null) and draws the triangles of source into target, and returns true. The result is that
+// of clearing first and then drawTriangles over each band of shadingBand, for any participant
+// count. For the other models it does nothing and returns false.
+bool drawBanded(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
+                const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work);
 
 }  // namespace ostrevan

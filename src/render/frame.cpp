@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "render/bands.h"
+#include "render/perspective.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -73,10 +74,12 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
                 const std::uint32_t first = (piece - clearPieces) * kVertexPiece;
                 const int count = static_cast<int>(std::min(kVertexPiece, mesh.vertexCount - first));
                 transformPoints(mesh.vertices + first, mesh.screenVertices + first, count, rotation.zoomedMatrix);
+                projectPerspective(mesh.screenVertices + first, count, rotation.perspective);
                 transformPoints(mesh.vertexNormals + first, mesh.rotatedNormals + first, count,
                                 rotation.rotationMatrix);
             } else {
                 transformPoints(extra.points, extra.projected, extra.count, rotation.zoomedMatrix);
+                projectPerspective(extra.projected, extra.count, rotation.perspective);
                 addCentre(extra.projected, 0, static_cast<std::uint32_t>(extra.count), viewport);
             }
         });
@@ -85,7 +88,7 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
 
     if (model == kSpotLight)
         drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
-                       context.shadowMask);
+                       context.shadowMask, pool, *context.shadowWork);
 }
 
 void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
@@ -96,7 +99,7 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model, settings.look};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
-    if (drawBanded(source, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
+    if (drawBanded(source, mesh.screenVertices, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
                    clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands))
         return;
     std::atomic<std::uint32_t> next{0};

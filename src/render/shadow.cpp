@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -47,21 +49,6 @@ void floorTriangles(int width, int height, TexturedVertex first[3], TexturedVert
     second[0] = corner(width, 1, 1, 511);
     second[1] = corner(width, height, 511, 511);
     second[2] = corner(1, height, 511, 1);
-}
-
-void drawFloor(const TextureMap& map, FrameTarget& target) {
-    TexturedVertex first[3], second[3];
-    floorTriangles(target.width, target.height, first, second);
-    fillTexturedTriangle(first, map.texels, 0, target.height, target);
-    fillTexturedTriangle(second, map.texels, 0, target.height, target);
-    // The triangles leave row 0 and column 0 out: they repeat row 1 and column 1, depth included.
-    const int w = target.width;
-    std::memcpy(target.frame, target.frame + w, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
-    std::memcpy(target.depth, target.depth + w, static_cast<std::size_t>(w) * sizeof(std::int32_t));
-    for (std::ptrdiff_t row = 0; row < static_cast<std::ptrdiff_t>(target.height) * w; row += w) {
-        target.frame[row] = target.frame[row + 1];
-        target.depth[row] = target.depth[row + 1];
-    }
 }
 
 void normalizeShadowPlane(ShadowPlane& plane) {
@@ -116,8 +103,8 @@ void shadowSpan(int y, int xa, int xb, std::uint32_t colour, FrameTarget& target
     }
 }
 
-void fillShadowTriangle(const ScreenPoint points[3], std::uint32_t colour, FrameTarget& target,
-                        std::uint8_t* mask) {
+void fillShadowTriangle(const ScreenPoint points[3], std::uint32_t colour, int top, int bottom,
+                        FrameTarget& target, std::uint8_t* mask) {
     ScreenPoint p[3] = {points[0], points[1], points[2]};
     sortByRow(p);
     if (p[0].x < 0 && p[1].x < 0 && p[2].x < 0) return;
@@ -125,25 +112,125 @@ void fillShadowTriangle(const ScreenPoint points[3], std::uint32_t colour, Frame
     const std::uint32_t step01 = shadowStep(p[0], p[1]);
     const std::uint32_t step02 = shadowStep(p[0], p[2]);
     const std::uint32_t step12 = shadowStep(p[1], p[2]);
-    std::uint32_t xA = toFixed16(p[0].x), xB = xA;
-    int y = p[0].y;
-    for (; y < p[1].y; ++y, xA += step02, xB += step01)
+    // The walk starts at the first row in range: n steps from a corner are n times the step,
+    // wrapping as the steps themselves do.
+    int y = std::max<int>(p[0].y, top);
+    const int end = std::min<int>(p[2].y, bottom);
+    std::uint32_t xA = toFixed16(p[0].x) + static_cast<std::uint32_t>(y - p[0].y) * step02;
+    std::uint32_t xB = toFixed16(p[0].x) + static_cast<std::uint32_t>(y - p[0].y) * step01;
+    for (; y < std::min<int>(p[1].y, end); ++y, xA += step02, xB += step01)
         shadowSpan(y, fixed16Floor(xA), fixed16Floor(xB), colour, target, mask);
-    xB = toFixed16(p[1].x);
-    for (; y < p[2].y; ++y, xA += step02, xB += step12)
+    xB = toFixed16(p[1].x) + static_cast<std::uint32_t>(y - p[1].y) * step12;
+    for (; y < end; ++y, xA += step02, xB += step12)
         shadowSpan(y, fixed16Floor(xA), fixed16Floor(xB), colour, target, mask);
 }
 
-void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
-                    const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask) {
-    drawFloor(floorTexture, target);
-    std::memset(shadowMask, 0, static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height));
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        ScreenPoint points[3];
-        for (int i = 0; i < 3; ++i)
-            points[i] = shadowPoint(mesh.screenVertices[mesh.triangles[t].v[i]], shadow, viewport);
-        fillShadowTriangle(points, kShadowColour, target, shadowMask);
+namespace {
+
+// Vertices per piece of the shadow points, triangles per piece of their rows, and bands per
+// participant (more than one, so that a participant whose bands hold little shadow takes
+// another's).
+constexpr std::uint32_t kShadowVertexPiece = 4096, kShadowTrianglePiece = 8192;
+constexpr int kShadowBandsPerParticipant = 4;
+
+std::uint32_t pieces(std::uint32_t items, std::uint32_t perPiece) { return (items + perPiece - 1) / perPiece; }
+
+// The rows top .. bottom - 1 that a shadow triangle may darken: those of fillShadowTriangle's
+// walk inside the viewport; none (top == bottom) when it draws nothing.
+struct ShadowRows {
+    int top, bottom;
+};
+ShadowRows shadowRows(const ScreenPoint a, const ScreenPoint b, const ScreenPoint c, int height) {
+    if ((a.x < 0 && b.x < 0 && c.x < 0) || (a.y < 0 && b.y < 0 && c.y < 0)) return {0, 0};
+    const int top = std::max<int>(std::min({a.y, b.y, c.y}), 0);
+    const int bottom = std::min<int>(std::max({a.y, b.y, c.y}), height);
+    return top < bottom ? ShadowRows{top, bottom} : ShadowRows{0, 0};
+}
+
+// Rows top .. bottom - 1 of the floor: drawFloor's pixels there. A band that holds row 0 holds
+// row 1 too, which row 0 repeats.
+void drawFloorRows(const TextureMap& map, int top, int bottom, FrameTarget& target) {
+    TexturedVertex first[3], second[3];
+    floorTriangles(target.width, target.height, first, second);
+    fillTexturedTriangle(first, map.texels, top, bottom, target);
+    fillTexturedTriangle(second, map.texels, top, bottom, target);
+    // The triangles leave row 0 and column 0 out: they repeat row 1 and column 1, depth included.
+    const std::ptrdiff_t w = target.width;
+    if (top == 0) {
+        std::memcpy(target.frame, target.frame + w, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+        std::memcpy(target.depth, target.depth + w, static_cast<std::size_t>(w) * sizeof(std::int32_t));
     }
+    for (std::ptrdiff_t row = top * w; row < bottom * w; row += w) {
+        target.frame[row] = target.frame[row + 1];
+        target.depth[row] = target.depth[row + 1];
+    }
+}
+
+}  // namespace
+
+void drawFloor(const TextureMap& map, FrameTarget& target) { drawFloorRows(map, 0, target.height, target); }
+
+void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
+                    const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask, WorkerPool& pool,
+                    ShadowWork& work) {
+    const int height = target.height;
+    // Even cuts of at least two rows each, so that the band of row 0 holds row 1.
+    const int participants = pool.participants();
+    const int bands = participants == 1 ? 1 : std::clamp(participants * kShadowBandsPerParticipant, 1, height / 2);
+    const auto bandTop = [&](int band) { return static_cast<int>(static_cast<std::int64_t>(height) * band / bands); };
+    work.rowBand.resize(static_cast<std::size_t>(height));
+    for (int band = 0; band < bands; ++band)
+        std::fill(work.rowBand.begin() + bandTop(band), work.rowBand.begin() + bandTop(band + 1),
+                  static_cast<std::uint16_t>(band));
+    if (work.points.size() < mesh.vertexCount) work.points.resize(mesh.vertexCount);
+    const std::uint32_t vertexPieces = pieces(mesh.vertexCount, kShadowVertexPiece);
+    const std::uint32_t trianglePieces = pieces(mesh.triangleCount, kShadowTrianglePiece);
+    if (work.bins.size() < static_cast<std::size_t>(trianglePieces) * bands)
+        work.bins.resize(static_cast<std::size_t>(trianglePieces) * bands);
+    std::atomic<std::uint32_t> nextVertex{0}, verticesDone{0}, nextTriangle{0}, trianglesDone{0}, nextBand{0};
+    ScreenPoint* points = work.points.data();
+    const std::uint16_t* rowBand = work.rowBand.data();
+    auto job = [&](int) {
+        // Each vertex's shadow point, once.
+        takePieces(nextVertex, vertexPieces, [&](std::uint32_t piece) {
+            const std::uint32_t first = piece * kShadowVertexPiece;
+            const std::uint32_t end = std::min(first + kShadowVertexPiece, mesh.vertexCount);
+            for (std::uint32_t i = first; i < end; ++i) points[i] = shadowPoint(mesh.screenVertices[i], shadow, viewport);
+            finishPiece(verticesDone, vertexPieces);
+        });
+        waitForPieces(verticesDone, vertexPieces);
+        // Each triangle into the bins of the bands its rows meet.
+        takePieces(nextTriangle, trianglePieces, [&](std::uint32_t piece) {
+            std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(piece) * bands;
+            for (int band = 0; band < bands; ++band) bins[band].clear();
+            const std::uint32_t first = piece * kShadowTrianglePiece;
+            const std::uint32_t end = std::min(first + kShadowTrianglePiece, mesh.triangleCount);
+            for (std::uint32_t t = first; t < end; ++t) {
+                const Triangle& tri = mesh.triangles[t];
+                const ShadowRows rows = shadowRows(points[tri.v[0]], points[tri.v[1]], points[tri.v[2]], height);
+                if (rows.top == rows.bottom) continue;
+                for (int band = rowBand[rows.top]; band < bands && bandTop(band) < rows.bottom; ++band)
+                    bins[band].push_back(t);
+            }
+            finishPiece(trianglesDone, trianglePieces);
+        });
+        waitForPieces(trianglesDone, trianglePieces);
+        // Each band floored, its mask cleared and its shadows drawn.
+        FrameTarget own = target;
+        takePieces(nextBand, static_cast<std::uint32_t>(bands), [&](std::uint32_t band) {
+            const int top = bandTop(static_cast<int>(band)), bottom = bandTop(static_cast<int>(band) + 1);
+            drawFloorRows(floorTexture, top, bottom, own);
+            std::memset(shadowMask + static_cast<std::size_t>(top) * own.width, 0,
+                        static_cast<std::size_t>(bottom - top) * own.width);
+            for (std::uint32_t piece = 0; piece < trianglePieces; ++piece)
+                for (const std::uint32_t t : work.bins[static_cast<std::size_t>(piece) * bands + band]) {
+                    const Triangle& tri = mesh.triangles[t];
+                    const ScreenPoint corners[3] = {points[tri.v[0]], points[tri.v[1]], points[tri.v[2]]};
+                    fillShadowTriangle(corners, kShadowColour, top, bottom, own, shadowMask);
+                }
+        });
+    };
+    pool.run(job);
 }
 
 void randomizeShadow(ShadowState& shadow, RandomGenerator& random, std::uint16_t seed) {

@@ -1,10 +1,12 @@
 #pragma once
 // The floor and shadow pass of "Shadow + spot light" (model 0): a textured floor over the whole
 // viewport, darkened once per pixel under the shadow that every triangle casts along the direction
-// from the spot light, on the plane shadowPlane. Runs on the main thread after the transform
-// workers, while screenVertices hold rotated and zoomed positions without the viewport centre.
+// from the spot light, on the plane shadowPlane. Runs on the worker pool after the transform,
+// while screenVertices hold rotated and zoomed positions without the viewport centre.
 #include <cstdint>
+#include <vector>
 
+#include "platform/threads.h"
 #include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "raster/textured.h"
@@ -61,14 +63,29 @@ ScreenPoint shadowPoint(Vec3 s, const ShadowState& shadow, const Viewport& viewp
 void shadowSpan(int y, int xa, int xb, std::uint32_t colour, FrameTarget& target, std::uint8_t* mask);
 
 // Walks the triangle (points in any order) in 16.16 like the triangle skeleton, rows y0 .. y2 - 1,
-// calling shadowSpan per row; nothing when all three x or all three y are negative.
-void fillShadowTriangle(const ScreenPoint points[3], std::uint32_t colour, FrameTarget& target,
-                        std::uint8_t* mask);
+// calling shadowSpan for those of its rows that lie in top .. bottom - 1; nothing when all three
+// x or all three y are negative. Each row's span is the same whatever the range.
+void fillShadowTriangle(const ScreenPoint points[3], std::uint32_t colour, int top, int bottom,
+                        FrameTarget& target, std::uint8_t* mask);
+
+// What the shadow pass keeps from frame to frame, so that its frames allocate nothing once the
+// mesh has settled: each vertex's shadow point, the band of each row, and for each piece of
+// triangles and each band the triangles that may darken its rows (piece * bands + band).
+struct ShadowWork {
+    std::vector<ScreenPoint> points;
+    std::vector<std::uint16_t> rowBand;
+    std::vector<std::vector<std::uint32_t>> bins;
+};
 
 // The whole pass: drawFloor, the width x height mask cleared, then one shadow triangle in
-// kShadowColour per mesh triangle. No depth is read or written after the floor.
+// kShadowColour per mesh triangle. No depth is read or written after the floor. Every
+// participant of pool takes part: the shadow points are found once per vertex, each triangle is
+// binned to the bands of rows it may darken, and each band is floored, cleared and shadowed by
+// one participant. Since a pixel is darkened once whichever triangles cover it, the frame is the
+// same for any participant count.
 void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
-                    const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask);
+                    const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask, WorkerPool& pool,
+                    ShadowWork& work);
 
 // "rand. shd.": seeds the generator, then draws the light's x and y (-1000..999) and the plane's
 // a and b (0..254/255), in that order. z, c and d keep their values; the caller normalises the

@@ -288,9 +288,10 @@ std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
     return out;
 }
 
-bool write3dsFile(const Mesh& mesh, const std::string& path) {
+bool write3dsFile(const Mesh& mesh, const std::string& path, std::string* reason) {
     const std::vector<std::uint8_t> bytes = build3dsFile(mesh);
-    return !bytes.empty() && writeWholeFile(path, bytes.data(), bytes.size());
+    if (bytes.empty() && reason) *reason = "the object is too large for the 3DS format";
+    return !bytes.empty() && writeWholeFile(path, bytes.data(), bytes.size(), reason);
 }
 
 }  // namespace ostrevan

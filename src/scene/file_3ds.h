@@ -33,7 +33,8 @@ bool read3dsImage(const ObjectImage& image, Mesh& mesh);
 std::vector<std::uint8_t> build3dsFile(const Mesh& mesh);
 
 // Writes build3dsFile to path through a temporary file renamed over the old one. False when the
-// write failed or the mesh is too large for the format; any previous file is then untouched.
-bool write3dsFile(const Mesh& mesh, const std::string& path);
+// write failed or the mesh is too large for the format, with the reason in *reason when given;
+// any previous file is then untouched.
+bool write3dsFile(const Mesh& mesh, const std::string& path, std::string* reason = nullptr);
 
 }  // namespace ostrevan

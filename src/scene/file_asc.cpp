@@ -224,9 +224,9 @@ std::string buildAscText(const Mesh& mesh) {
     return text;
 }
 
-bool writeAscFile(const Mesh& mesh, const std::string& path) {
+bool writeAscFile(const Mesh& mesh, const std::string& path, std::string* reason) {
     const std::string text = buildAscText(mesh);
-    return writeWholeFile(path, text.data(), text.size());
+    return writeWholeFile(path, text.data(), text.size(), reason);
 }
 
 }  // namespace ostrevan

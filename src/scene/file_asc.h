@@ -45,7 +45,7 @@ bool readAscImage(const ObjectImage& image, Mesh& mesh);
 std::string buildAscText(const Mesh& mesh);
 
 // Writes buildAscText to path through a temporary file renamed over the old one. False when the
-// write failed; any previous file is then untouched.
-bool writeAscFile(const Mesh& mesh, const std::string& path);
+// write failed, with the reason in *reason when given; any previous file is then untouched.
+bool writeAscFile(const Mesh& mesh, const std::string& path, std::string* reason = nullptr);
 
 }  // namespace ostrevan

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/pages.h"
 #include "scene/mesh_look.h"
+#include "scene/up_axis.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {
@@ -16,19 +18,33 @@ namespace ostrevan {
 // textureCoords): the load of the last element stays inside the allocation.
 inline constexpr std::uint32_t kVectorSpare = 20;
 
+// The placement's source for an object the program built (a solid, a swept object, a Bezier
+// model): its model coordinates are its own.
+inline constexpr int kBuiltInObject = -1;
+
+// How the model coordinates came from the coordinates of the file the object was read from:
+// model = turnUp((file - centre) * scale, up), every later centring and scaling folded in, so
+// that the object can be written back in the file's own coordinates and units.
+struct MeshPlacement {
+    int source = kBuiltInObject;  // the ObjectImage kind of the file, or kBuiltInObject
+    int up = kUpMinusY;
+    double centre[3] = {0, 0, 0};  // in the file's axes
+    double scale = 1;
+};
+
+// Each array owns its page block (released with the mesh); its bytes() are the size it was
+// allocated with, for capacity checks. A mesh moves, never copies.
 struct Mesh {
     std::uint32_t vertexCount = 0;
     std::uint32_t triangleCount = 0;
-    Vec3* vertices = nullptr;        // model space; centred and scaled after preparation
-    Triangle* triangles = nullptr;
-    Vec3* faceNormals = nullptr;
-    Vec3* vertexNormals = nullptr;
-    Vec3* rotatedNormals = nullptr;  // rewritten every frame
-    Vec3* screenVertices = nullptr;  // rewritten every frame: viewport x, y and depth
-    TexCoord* textureCoords = nullptr;
-    // The byte sizes each array was allocated with, for release and capacity checks.
-    std::size_t verticesBytes = 0, trianglesBytes = 0, faceNormalsBytes = 0, vertexNormalsBytes = 0,
-                rotatedNormalsBytes = 0, screenVerticesBytes = 0, textureCoordsBytes = 0;
+    PageArray<Vec3> vertices;        // model space; centred and scaled after preparation
+    PageArray<Triangle> triangles;
+    PageArray<Vec3> faceNormals;
+    PageArray<Vec3> vertexNormals;
+    PageArray<Vec3> rotatedNormals;  // rewritten every frame
+    PageArray<Vec3> screenVertices;  // rewritten every frame: viewport x, y and depth
+    PageArray<TexCoord> textureCoords;
+    MeshPlacement placement;
 };
 
 // The most vertices, and the most triangles, a Mesh holds: what its counts can count.
@@ -51,17 +67,18 @@ bool allocateMeshArrays(Mesh& mesh, bool keepGeometry);
 // Releases all seven arrays (keepGeometry = false) or the five derived ones (true).
 void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
 
-// Takes a vertex and triangle array made elsewhere with allocatePages (sizes in bytes) as the
-// mesh geometry, releasing the previous geometry arrays.
-void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, Triangle* triangles,
-                         std::size_t trianglesBytes);
+// Takes a vertex and triangle array made elsewhere as the mesh geometry, releasing the previous
+// geometry arrays.
+void replaceMeshGeometry(Mesh& mesh, PageArray<Vec3> vertices, PageArray<Triangle> triangles);
 
 // Positions and triangles of an object read by a library importer, before preparation.
 struct MeshGeometry {
     std::vector<Vec3> vertices;
     std::vector<Triangle> triangles;
-    MeshLook look;           // what the file says about its look, parallel to the arrays
-    std::string lookNotice;  // the images that could not be used, for the user; empty when none
+    MeshLook look;         // what the file says about its look, parallel to the arrays
+    int up = kImportedUp;  // the up axis the file names, else the library's
+    // What the import skipped ("1 empty mesh skipped", an image that could not be used), or empty.
+    std::string notice;
 };
 
 // The object file kept in memory so that the object can be built again from it.
@@ -69,6 +86,7 @@ struct ObjectImage {
     std::vector<std::uint8_t> bytes;  // 3DS and ASC: the whole file
     std::uint32_t size = 0;
     int kind = 0;            // 0: 3DS (first word 0x4d4d), 1: ASC, 2: imported
+    int up = kUpMinusY;      // the up axis the object is turned by when it is built
     MeshGeometry imported;   // kind 2: the joined mesh as the importer gave it
 };
 

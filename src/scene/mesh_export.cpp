@@ -32,8 +32,8 @@ constexpr char kBlobMaterialLibrary[] = "$blobfile.mtl";
 // One mesh of the scene: the triangles of one material with the vertices they use (each mesh of
 // the library has one material), with the look's colours and texture coordinates where it has
 // them. A refused allocation throws and leaves nothing behind.
-aiMesh* meshOfMaterial(const Mesh& mesh, const MeshLook& look, const std::vector<std::uint32_t>& triangles,
-                       unsigned material) {
+aiMesh* meshOfMaterial(const Mesh& mesh, const Vec3* positions, const Vec3* normals, const MeshLook& look,
+                       const std::vector<std::uint32_t>& triangles, unsigned material) {
     std::vector<std::int64_t> slot(mesh.vertexCount, -1);
     std::vector<std::uint32_t> used;
     for (const std::uint32_t t : triangles)
@@ -48,9 +48,12 @@ aiMesh* meshOfMaterial(const Mesh& mesh, const MeshLook& look, const std::vector
     out->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
     out->mNumVertices = static_cast<unsigned>(used.size());
     out->mVertices = new aiVector3D[used.size()];
-    const Vec3* positions = mesh.screenVertices;
-    for (std::size_t i = 0; i < used.size(); ++i)
-        out->mVertices[i] = aiVector3D(positions[used[i]].x, positions[used[i]].y, positions[used[i]].z);
+    out->mNormals = new aiVector3D[used.size()];
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        const Vec3 p = positions[used[i]], n = normals[used[i]];
+        out->mVertices[i] = aiVector3D(p.x, p.y, p.z);
+        out->mNormals[i] = aiVector3D(n.x, n.y, n.z);
+    }
     if (!look.vertexColours.empty()) {
         out->mColors[0] = new aiColor4D[used.size()];
         for (std::size_t i = 0; i < used.size(); ++i) {
@@ -93,7 +96,8 @@ aiMaterial* materialOf(const Material& m, unsigned index, const std::string& ima
 
 // A scene with one mesh per material under the root (one plain material when the look has none:
 // every exporter wants a material). Images are named by imageNames (one per look image).
-std::unique_ptr<aiScene> sceneOf(const Mesh& mesh, const MeshLook& look, const std::vector<std::string>& imageNames) {
+std::unique_ptr<aiScene> sceneOf(const Mesh& mesh, const Vec3* positions, const Vec3* normals, const MeshLook& look,
+                                 const std::vector<std::string>& imageNames) {
     auto scene = std::make_unique<aiScene>();
     const std::size_t materialCount = std::max<std::size_t>(look.materials.size(), 1);
     std::vector<std::vector<std::uint32_t>> byMaterial(materialCount);
@@ -110,7 +114,7 @@ std::unique_ptr<aiScene> sceneOf(const Mesh& mesh, const MeshLook& look, const s
     for (unsigned m = 0, i = 0; m < materialCount; ++m) {
         if (byMaterial[m].empty()) continue;
         scene->mRootNode->mMeshes[i] = i;
-        scene->mMeshes[i++] = meshOfMaterial(mesh, look, byMaterial[m], m);
+        scene->mMeshes[i++] = meshOfMaterial(mesh, positions, normals, look, byMaterial[m], m);
     }
     scene->mMaterials = new aiMaterial*[materialCount]{};
     scene->mNumMaterials = static_cast<unsigned>(materialCount);
@@ -161,10 +165,12 @@ bool embedGltfBuffer(const aiExportDataBlob& document, std::vector<std::uint8_t>
 
 // A binary PLY with the vertex colours and texture coordinates of the look. The library's binary
 // PLY writer declares colours as bytes but writes them as floats, so these files are written here.
-std::vector<std::uint8_t> plyWithLook(const Mesh& mesh, const MeshLook& look) {
+std::vector<std::uint8_t> plyWithLook(const Mesh& mesh, const Vec3* positions, const Vec3* normals,
+                                      const MeshLook& look) {
     const bool colours = !look.vertexColours.empty(), uvs = !look.vertexUVs.empty();
     std::string header = "ply\nformat binary_little_endian 1.0\nelement vertex " + std::to_string(mesh.vertexCount) +
-                         "\nproperty float x\nproperty float y\nproperty float z\n";
+                         "\nproperty float x\nproperty float y\nproperty float z\n"
+                         "property float nx\nproperty float ny\nproperty float nz\n";
     if (colours) header += "property uchar red\nproperty uchar green\nproperty uchar blue\n";
     if (uvs) header += "property float s\nproperty float t\n";
     header += "element face " + std::to_string(mesh.triangleCount) +
@@ -175,7 +181,8 @@ std::vector<std::uint8_t> plyWithLook(const Mesh& mesh, const MeshLook& look) {
         bytes.insert(bytes.end(), p, p + size);
     };
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        put(&mesh.screenVertices[i], sizeof(Vec3));
+        put(&positions[i], sizeof(Vec3));
+        put(&normals[i], sizeof(Vec3));
         if (colours) {
             const std::uint32_t c = look.vertexColours[i];
             const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
@@ -203,8 +210,9 @@ std::vector<std::string> exportExtensions() {
     return extensions;
 }
 
-bool exportMeshFiles(const Mesh& mesh, const MeshLook& look, const std::string& extension, const std::string& stem,
-                     std::vector<ExportFile>& files, std::string& reason) {
+bool exportMeshFiles(const Mesh& mesh, const Vec3* positions, const Vec3* normals, const MeshLook& look,
+                     const std::string& extension, const std::string& stem, std::vector<ExportFile>& files,
+                     std::string& reason) {
     const auto format = std::ranges::find_if(
         kExportFormats, [&](const ExportFormat& f) { return extension == f.extension; });
     if (format == std::end(kExportFormats)) {
@@ -212,7 +220,7 @@ bool exportMeshFiles(const Mesh& mesh, const MeshLook& look, const std::string& 
         return false;
     }
     if (extension == "ply" && (!look.vertexColours.empty() || !look.vertexUVs.empty())) {
-        files = {{"", plyWithLook(mesh, look)}};
+        files = {{"", plyWithLook(mesh, positions, normals, look)}};
         return true;
     }
     const bool embedded = extension == "gltf" || extension == "glb";
@@ -223,16 +231,22 @@ bool exportMeshFiles(const Mesh& mesh, const MeshLook& look, const std::string& 
     for (std::size_t i = 0; i < look.images.size(); ++i) {
         const LookImage& image = *look.images[i];
         std::vector<std::uint8_t> png;
-        if ((embedded || beside) &&
-            !encodePng(1 << image.widthLog2, 1 << image.heightLog2, image.texels.data(), png)) {
-            reason = "an image could not be encoded";
-            return false;
+        if (embedded || beside) {
+            std::vector<std::uint8_t> rgba;
+            rgba.reserve(image.texels.size() * 4);
+            for (const std::uint32_t t : image.texels)
+                rgba.insert(rgba.end(), {static_cast<std::uint8_t>(t >> 16), static_cast<std::uint8_t>(t >> 8),
+                                         static_cast<std::uint8_t>(t), 0xff});
+            if (!encodePng(1 << image.widthLog2, 1 << image.heightLog2, rgba.data(), false, png)) {
+                reason = "an image could not be encoded";
+                return false;
+            }
         }
         imageNames.push_back(embedded ? "*" + std::to_string(i) : beside ? stem + "_" + std::to_string(i) + ".png" : "");
         if (beside) out.push_back({imageNames.back(), png});
         encoded.push_back(std::move(png));
     }
-    const std::unique_ptr<aiScene> scene = sceneOf(mesh, look, imageNames);
+    const std::unique_ptr<aiScene> scene = sceneOf(mesh, positions, normals, look, imageNames);
     if (embedded && !encoded.empty()) {
         scene->mTextures = new aiTexture*[encoded.size()]{};
         scene->mNumTextures = static_cast<unsigned>(encoded.size());

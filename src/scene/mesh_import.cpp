@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/files.h"
@@ -24,6 +25,7 @@ namespace ostrevan {
 namespace {
 
 constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+constexpr char kValidationFailed[] = "Validation failed";
 
 // The library's own error text, kept to one line of reasonable length.
 constexpr std::size_t kMaxReasonLength = 200;
@@ -61,26 +63,30 @@ std::string libraryReason(const char* text) {
     return oneLine(text);
 }
 
-// A corner as a hashable key: its position, texture coordinate and colour; -0 and +0 are the
-// same. Corners that differ in any of them stay apart, so that a seam keeps both sides' look.
-struct PositionKey {
-    std::uint32_t bits[6];
-    bool operator==(const PositionKey&) const = default;
+// What makes two corners one vertex of the joined mesh: the same position, normal, texture
+// coordinate and colour (a file's hard edge, and a seam of its texture or its colours, keeps its
+// corners apart). -0 and +0 are the same; a corner without a normal has the zero normal, one
+// without coordinates or colours (0, 0) and white. The normal is the mesh's own, before its
+// node's transform: telling corners apart needs no more.
+struct VertexKey {
+    std::uint32_t bits[9];
+    bool operator==(const VertexKey&) const = default;
 };
 
-struct PositionHash {
-    std::size_t operator()(const PositionKey& key) const {
+struct VertexKeyHash {
+    std::size_t operator()(const VertexKey& key) const {
         std::uint64_t h = 1469598103934665603ull;
         for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
         return static_cast<std::size_t>(h);
     }
 };
 
-PositionKey keyOf(const Vec3& p, const TextureCoord2& uv, std::uint32_t colour) {
-    PositionKey key;
-    const float parts[5] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f, uv.u + 0.0f, uv.v + 0.0f};
+VertexKey keyOf(const Vec3& position, const aiVector3D& normal, const TextureCoord2& uv, std::uint32_t colour) {
+    VertexKey key;
+    const float parts[8] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f, normal.x + 0.0f,
+                            normal.y + 0.0f,   normal.z + 0.0f,   uv.u + 0.0f,       uv.v + 0.0f};
     std::memcpy(key.bits, parts, sizeof parts);
-    key.bits[5] = colour;
+    key.bits[8] = colour;
     return key;
 }
 
@@ -110,18 +116,21 @@ struct Instance {
 };
 
 // Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
-// that a deep hierarchy cannot exhaust the stack.
+// that a deep hierarchy cannot exhaust the stack. A node met again (a scene the library's check
+// did not pass may link one twice) is walked once; missing meshes are passed over.
 std::vector<Instance> meshInstances(const aiScene& scene) {
     std::vector<Instance> instances;
+    std::unordered_set<const aiNode*> walked;
     std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
     while (!pending.empty()) {
         const auto [node, parent] = pending.back();
         pending.pop_back();
+        if (!walked.insert(node).second) continue;
         const aiMatrix4x4 transform = parent * node->mTransformation;
-        for (unsigned i = 0; i < node->mNumMeshes; ++i)
-            if (node->mMeshes[i] < scene.mNumMeshes)
+        for (unsigned i = 0; node->mMeshes != nullptr && i < node->mNumMeshes; ++i)
+            if (node->mMeshes[i] < scene.mNumMeshes && scene.mMeshes[node->mMeshes[i]] != nullptr)
                 instances.push_back({scene.mMeshes[node->mMeshes[i]], transform});
-        for (unsigned i = 0; i < node->mNumChildren; ++i)
+        for (unsigned i = 0; node->mChildren != nullptr && i < node->mNumChildren; ++i)
             if (node->mChildren[i] != nullptr) pending.emplace_back(node->mChildren[i], transform);
     }
     return instances;
@@ -137,8 +146,8 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
            " of each)";
 }
 
-// The import's answer as the worker process sends it: a 1 and the counts and arrays, or a 0
-// and the reason.
+// The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
+// the notice, or a 0 and the reason.
 std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
     const auto append = [&](const void* data, std::size_t size) {
@@ -149,11 +158,12 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
         append(reason.data(), reason.size());
         return bytes;
     }
-    const std::uint64_t counts[2] = {geometry.vertices.size(), geometry.triangles.size()};
+    const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
+                                     static_cast<std::uint64_t>(geometry.up)};
     append(counts, sizeof counts);
     append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
-    encodeLook(geometry.look, geometry.lookNotice, bytes);
+    encodeLook(geometry.look, geometry.notice, bytes);
     return bytes;
 }
 
@@ -166,30 +176,134 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
         reason.assign(bytes.begin() + 1, bytes.end());
         return false;
     }
-    std::uint64_t counts[2];
+    std::uint64_t counts[3];  // vertices, triangles, up axis
     if (bytes.size() < 1 + sizeof counts) {
         reason = "the importer's answer was cut short";
         return false;
     }
     std::memcpy(counts, bytes.data() + 1, sizeof counts);
-    const std::size_t arrays = 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
-    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || bytes.size() < arrays) {
+    const std::uint64_t arraysEnd = 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
+    if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || counts[2] >= kUpAxisCount ||
+        bytes.size() < arraysEnd) {
         reason = "the importer's answer was cut short";
         return false;
     }
     MeshGeometry decoded;
+    decoded.up = static_cast<int>(counts[2]);
     decoded.vertices.resize(counts[0]);
     decoded.triangles.resize(counts[1]);
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
     std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
     std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
-    const std::uint8_t* look = bytes.data() + arrays;
-    if (!decodeLook(look, bytes.data() + bytes.size(), decoded.look, decoded.lookNotice) ||
+    const std::uint8_t* look = bytes.data() + arraysEnd;
+    if (!decodeLook(look, bytes.data() + bytes.size(), decoded.look, decoded.notice) ||
         look != bytes.data() + bytes.size()) {
         reason = "the importer's answer was cut short";
         return false;
     }
     geometry = std::move(decoded);
+    return true;
+}
+
+// The up axis the scene's metadata names (FBX files carry it), else kImportedUp.
+int sceneUpAxis(const aiScene& scene) {
+    std::int32_t axis = 0, sign = 0;
+    if (scene.mMetaData == nullptr || !scene.mMetaData->Get("UpAxis", axis) ||
+        !scene.mMetaData->Get("UpAxisSign", sign))
+        return kImportedUp;
+    return upAxisOf(axis, sign).value_or(kImportedUp);
+}
+
+// What the lenient read took out of a scene.
+struct Skipped {
+    unsigned emptyMeshes = 0, brokenFaces = 0;
+};
+
+// "1 empty mesh skipped, 2 faces naming missing vertices skipped", or, when nothing of the
+// triangles was taken out, what the library's check said.
+std::string skippedNotice(const Skipped& skipped, const char* check) {
+    const auto counted = [](unsigned n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many) + " skipped";
+    };
+    std::string notice;
+    if (skipped.emptyMeshes > 0) notice = counted(skipped.emptyMeshes, "empty mesh", "empty meshes");
+    if (skipped.brokenFaces > 0)
+        notice += (notice.empty() ? "" : ", ") +
+                  counted(skipped.brokenFaces, "face naming missing vertices", "faces naming missing vertices");
+    return notice.empty() ? "opened past the importer's check: " + oneLine(check) : notice;
+}
+
+// Makes a scene the library's check refused fit for triangulating and joining: faces that name
+// missing vertices (or have none) are taken out, each mesh's primitive types are counted from its
+// faces again, and meshes without vertices or faces are counted (the join passes over them).
+Skipped dropBrokenParts(aiScene& scene) {
+    Skipped skipped;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        aiMesh* mesh = scene.mMeshes != nullptr ? scene.mMeshes[m] : nullptr;
+        if (mesh == nullptr || mesh->mVertices == nullptr || mesh->mFaces == nullptr || mesh->mNumVertices == 0 ||
+            mesh->mNumFaces == 0) {
+            if (mesh != nullptr) mesh->mNumFaces = 0;
+            ++skipped.emptyMeshes;
+            continue;
+        }
+        unsigned kept = 0, types = 0;
+        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+            aiFace& face = mesh->mFaces[f];
+            bool whole = face.mNumIndices > 0 && face.mIndices != nullptr;
+            for (unsigned c = 0; whole && c < face.mNumIndices; ++c) whole = face.mIndices[c] < mesh->mNumVertices;
+            if (!whole) {
+                ++skipped.brokenFaces;
+                continue;
+            }
+            types |= face.mNumIndices == 1   ? aiPrimitiveType_POINT
+                     : face.mNumIndices == 2 ? aiPrimitiveType_LINE
+                     : face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE
+                                             : aiPrimitiveType_POLYGON;
+            // Swapping keeps every face's index array owned by exactly one face of the array.
+            if (kept != f) std::swap(mesh->mFaces[kept], face);
+            ++kept;
+        }
+        mesh->mNumFaces = kept;
+        mesh->mPrimitiveTypes = types;
+        if (kept == 0) ++skipped.emptyMeshes;
+    }
+    return skipped;
+}
+
+// The scene read(steps) gives, the library's check included. When only that check refuses it,
+// the file is read again without it, its broken parts dropped (a notice for geometry names them)
+// and then triangulated; null with the library's reason when neither read gives a scene.
+template <typename Read>
+const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::string& notice,
+                             std::string& reason) {
+    if (const aiScene* scene = read(kImportSteps)) return scene;
+    const std::string check = importer.GetErrorString();
+    if (check.find(kValidationFailed) == std::string::npos) {
+        reason = libraryReason(check.c_str());
+        return nullptr;
+    }
+    auto* scene = const_cast<aiScene*>(read(0u));  // the importer's own, ours to mend
+    if (scene == nullptr) {
+        reason = libraryReason(check.c_str());
+        return nullptr;
+    }
+    notice = skippedNotice(dropBrokenParts(*scene), check.c_str());
+    const aiScene* triangulated = importer.ApplyPostProcessing(aiProcess_Triangulate);
+    if (triangulated == nullptr) reason = libraryReason(importer.GetErrorString());
+    return triangulated;
+}
+
+// The geometry and the look of the scene read gives, leniently, with its notice (what was
+// skipped, the images that could not be used); the images a scene names are looked for in
+// folder. False with a reason.
+template <typename Read>
+bool importWith(Assimp::Importer& importer, const Read& read, const std::string& folder, MeshGeometry& geometry,
+                std::string& reason) {
+    std::string notice;
+    const aiScene* scene = readLeniently(importer, read, notice, reason);
+    if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
+    readSceneLook(*scene, folder, geometry.look, notice);
+    geometry.notice = std::move(notice);
     return true;
 }
 
@@ -209,7 +323,8 @@ int importSeconds(const std::string& path) {
 }  // namespace
 
 // Joins the triangles of every instance into one mesh, placing each corner by its instance's
-// transform and merging corners at the same position.
+// transform and merging corners that VertexKey calls the same, with each triangle's material and
+// each vertex's colour and texture coordinate.
 bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
     if (scene.mRootNode == nullptr) {
         reason = kNoTriangles;
@@ -239,7 +354,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
     MeshGeometry joined;
     joined.triangles.reserve(triangleTotal);
     joined.look.triangleMaterials.reserve(triangleTotal);
-    std::unordered_map<PositionKey, std::uint32_t, PositionHash> indexOf;
+    std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> indexOf;
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     for (const Instance& instance : instances) {
         const aiMesh& mesh = *instance.mesh;
@@ -265,10 +380,11 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                         reason = "a coordinate is not a finite number";
                         return false;
                     }
+                    const aiVector3D normal = mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D();
                     const TextureCoord2 uv = vertexUVOf(mesh, v);
                     const std::uint32_t colour = vertexColourOf(mesh, v);
                     const auto [entry, added] = indexOf.try_emplace(
-                        keyOf(position, uv, colour), static_cast<std::uint32_t>(joined.vertices.size()));
+                        keyOf(position, normal, uv, colour), static_cast<std::uint32_t>(joined.vertices.size()));
                     if (added) {
                         joined.vertices.push_back(position);
                         if (uvs) joined.look.vertexUVs.push_back(uv);
@@ -289,6 +405,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             }
         }
     }
+    joined.up = sceneUpAxis(scene);
     geometry = std::move(joined);
     return true;
 }
@@ -325,10 +442,9 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns and deletes it
         MeshGeometry imported;
         std::string why;
-        const aiScene* scene = importer.ReadFile(path, kImportSteps);
-        if (scene == nullptr) return encodeImport(false, imported, libraryReason(importer.GetErrorString()));
-        const bool ok = joinScene(*scene, imported, why);
-        if (ok) readSceneLook(*scene, folderOfFile(path), imported.look, imported.lookNotice);
+        const bool ok = importWith(
+            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, folderOfFile(path), imported,
+            why);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -343,14 +459,9 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
                       MeshGeometry& geometry, std::string& reason) {
     Assimp::Importer importer;
     importer.SetIOHandler(new RegularFileSystem);
-    const aiScene* scene = importer.ReadFileFromMemory(data, size, kImportSteps, extension.c_str());
-    if (scene == nullptr) {
-        reason = libraryReason(importer.GetErrorString());
-        return false;
-    }
-    if (!joinScene(*scene, geometry, reason)) return false;
-    readSceneLook(*scene, "", geometry.look, geometry.lookNotice);
-    return true;
+    return importWith(
+        importer, [&](unsigned steps) { return importer.ReadFileFromMemory(data, size, steps, extension.c_str()); },
+        "", geometry, reason);
 }
 
 }  // namespace ostrevan

@@ -38,8 +38,8 @@ bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
     fresh.vertexCount = static_cast<decltype(fresh.vertexCount)>(geometry.vertices.size());
     fresh.triangleCount = static_cast<decltype(fresh.triangleCount)>(geometry.triangles.size());
     if (!allocateMeshArrays(fresh, false)) return false;
-    std::ranges::copy(geometry.vertices, fresh.vertices);
-    std::ranges::copy(geometry.triangles, fresh.triangles);
+    std::ranges::copy(geometry.vertices, fresh.vertices.data());
+    std::ranges::copy(geometry.triangles, fresh.triangles.data());
     return true;
 }
 
@@ -71,24 +71,25 @@ bool writeObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& pa
     const std::string extension = lowerExtension(path);
     bool written = false;
     if (extension == "3ds") {
-        written = write3dsFile(mesh, path);
+        written = write3dsFile(mesh, path, &reason);
     } else if (extension == "asc") {
-        written = writeAscFile(mesh, path);
+        written = writeAscFile(mesh, path, &reason);
     } else {
         const std::size_t slash = path.find_last_of('/');
         const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
         const std::string name = path.substr(folder.size());
         std::vector<ExportFile> files;
-        if (!exportMeshFiles(mesh, look, extension, name.substr(0, name.find_last_of('.')), files, reason)) {
+        if (!exportMeshFiles(mesh, mesh.screenVertices, mesh.rotatedNormals, look, extension,
+                             name.substr(0, name.find_last_of('.')), files, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
         // The files beside the object first: the object is written only once they are there.
         written = true;
         for (std::size_t i = files.size(); written && i-- > 0;)
-            written = writeWholeFile(i == 0 ? path : folder + files[i].name, files[i].bytes.data(), files[i].bytes.size());
+            written = writeWholeFile(i == 0 ? path : folder + files[i].name, files[i].bytes.data(),
+                                     files[i].bytes.size(), &reason);
     }
-    if (!written) reason = "the file could not be written";
     return written;
 }
 
@@ -138,6 +139,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
         if (!importMeshFile(path, geometry, reason)) return false;
         image = ObjectImage{};
         image.kind = kObjectKindImported;
+        image.up = geometry.up;
         image.imported = std::move(geometry);
         return true;
     }
@@ -148,6 +150,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     }
     image.size = static_cast<std::uint32_t>(bytes.size());  // at most kMaxWholeFileBytes
     image.kind = objectKindOf(bytes);
+    image.up = k3dsUp;
     image.bytes = std::move(bytes);
     image.imported = MeshGeometry{};
     return true;
@@ -169,12 +172,10 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
         }
         ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
     }
-    if (!ok) {
-        releaseMeshArrays(fresh, false);
-        return false;
-    }
-    releaseMeshArrays(mesh, false);
-    mesh = fresh;
+    if (!ok) return false;
+    fresh.placement.source = image.kind;
+    turnMesh(fresh, image.up);
+    mesh = std::move(fresh);
     return true;
 }
 
@@ -186,9 +187,18 @@ MeshLook lookOfImage(const ObjectImage& image) {
     return look;
 }
 
+void turnMesh(Mesh& mesh, int up) {
+    const int from = mesh.placement.up;
+    if (up == from) return;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
+    mesh.placement.up = up;
+}
+
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
-bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason) {
+bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
+                std::optional<int> up) {
     ObjectImage fresh;
     // The file's bytes, or the importer's answer, may need more memory than is left: refused,
     // that is a file that cannot be opened, with image and mesh untouched.
@@ -198,6 +208,7 @@ bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::st
         reason = kMeshMemoryReason;
         return false;
     }
+    if (up) fresh.up = *up;
     bool memoryRefused = false;
     if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
         const std::string extension = lowerExtension(path);
@@ -221,8 +232,13 @@ std::string objectErrorMessage(const std::string& path, const std::string& reaso
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     SaveResult result;
-    result.ascWritten = writtenUnlessMemoryRefused([&] { return writeAscFile(mesh, prefix + kAscFileName); });
-    result.threeDsWritten = writtenUnlessMemoryRefused([&] { return write3dsFile(mesh, prefix + k3dsFileName); });
+    bool ascMemory = false, threeDsMemory = false;
+    result.ascWritten = writtenUnlessMemoryRefused(
+        [&] { return writeAscFile(mesh, prefix + kAscFileName, &result.ascReason); }, &ascMemory);
+    result.threeDsWritten = writtenUnlessMemoryRefused(
+        [&] { return write3dsFile(mesh, prefix + k3dsFileName, &result.threeDsReason); }, &threeDsMemory);
+    if (ascMemory) result.ascReason = kSaveMemoryReason;
+    if (threeDsMemory) result.threeDsReason = kSaveMemoryReason;
     return result;
 }
 

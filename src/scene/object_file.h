@@ -3,6 +3,7 @@
 // building the Mesh from the image, and saving the current object in both formats. The dialog
 // and the message boxes stay with the caller; the texts and filters they show are here.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,6 @@ inline constexpr char kMeshMemoryReason[] = "not enough memory for the mesh";
 inline constexpr char kSaveMemoryReason[] = "not enough memory to write the file";
 inline constexpr char kAscFileName[] = "object.asc";
 inline constexpr char k3dsFileName[] = "object.3ds";
-inline constexpr char kAscWriteError[] = "Could not write object.asc.";
-inline constexpr char k3dsWriteError[] = "Could not write object.3ds.";
 
 // The open dialog's filters, in order, the first one selected: "All 3D objects" (every format
 // the program reads), "3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)".
@@ -44,13 +43,14 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 
 // Reads the file at path into image. Files named .3ds or .asc (any letter case), and files whose
 // extension the importer does not know, are kept whole for the program's own readers, their kind
-// taken from the first word; the others are imported (kObjectKindImported). False with a reason
+// taken from the first word, their up axis k3dsUp; the others are imported (kObjectKindImported)
+// with the up axis the importer found. False with a reason
 // when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
 // refused by the importer; image is then unchanged.
 bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
-// into mesh. False when the image is rejected or memory is refused (then, for the program's own
+// into mesh, turned by the image's up axis (turnUp) and placed accordingly. False when the image is rejected or memory is refused (then, for the program's own
 // readers, *memoryRefused is set true when given); mesh (arrays and counts) is then exactly as
 // before. The caller prepares the mesh with refreshObject after a success.
 bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
@@ -59,12 +59,19 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
 // mesh (sanitizeLook), or none for the program's own readers.
 MeshLook lookOfImage(const ObjectImage& image);
 
+// Turns the mesh's vertices from its placement's up axis to `up` (both turns undone and made
+// exactly: they only swap and negate coordinates) and records the new axis. The caller refreshes
+// the normals.
+void turnMesh(Mesh& mesh, int up);
+
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
 
-// loadObjectImage then buildMeshFromImage; image and mesh change only when both succeed. Memory
-// refused for the file's bytes or the importer's answer gives kMeshMemoryReason.
-bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason);
+// loadObjectImage then buildMeshFromImage, with `up` (when given) in place of the file's own up
+// axis; image and mesh change only when both succeed. Memory refused for the file's bytes or the
+// importer's answer gives kMeshMemoryReason.
+bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
+                std::optional<int> up = std::nullopt);
 
 // The message for a file that could not be opened: kObjectReadError, then a line naming the
 // file and the reason.
@@ -73,6 +80,7 @@ std::string objectErrorMessage(const std::string& path, const std::string& reaso
 struct SaveResult {
     bool ascWritten = false;
     bool threeDsWritten = false;
+    std::string ascReason, threeDsReason;  // why a file was not written, in the system's words
 };
 
 // Writes kAscFileName and then k3dsFileName into folder from the last frame's screenVertices and
@@ -86,8 +94,8 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
 // the positions are the last frame's screenVertices, as "save obj." writes them, with the look
 // where the format holds it (exportMeshFiles; an OBJ's material library and images and a
 // COLLADA file's images are written beside it, named after it). Each file is replaced only by a
-// complete write. False with a reason otherwise (kSaveMemoryReason when the memory for the
-// file's bytes is refused).
+// complete write. False with a reason otherwise: the system's words for a refused write,
+// kSaveMemoryReason when the memory for the file's bytes is refused.
 bool saveObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason);
 
 }  // namespace ostrevan

@@ -31,8 +31,9 @@ std::int16_t toTexel(double value) {
 
 }  // namespace
 
-void centreAndScale(Vec3* positions, std::uint32_t count) {
-    if (count == 0) return;
+CentreScale centreAndScale(Vec3* positions, std::uint32_t count) {
+    CentreScale done;
+    if (count == 0) return done;
     float h = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
         float low = axisOf(positions[0], axis), high = low;
@@ -44,6 +45,7 @@ void centreAndScale(Vec3* positions, std::uint32_t count) {
         // Halving each end first equals (high + low) / 2 in the normal range and cannot overflow
         // for coordinates near the float limit.
         const float centre = high * 0.5f + low * 0.5f;
+        done.centre[axis] = centre;
         for (std::uint32_t i = 0; i < count; ++i) {
             float& value = axisOf(positions[i], axis);
             value -= centre;
@@ -57,6 +59,8 @@ void centreAndScale(Vec3* positions, std::uint32_t count) {
         positions[i].y *= s;
         positions[i].z *= s;
     }
+    done.scale = s;
+    return done;
 }
 
 void computeFaceNormals(Mesh& mesh) {
@@ -70,7 +74,8 @@ void computeFaceNormals(Mesh& mesh) {
 }
 
 void computeVertexNormals(Mesh& mesh) {
-    std::vector<std::uint32_t> uses(mesh.vertexCount, 0);
+    constexpr std::uint32_t kNoFace = 0xffffffffu;
+    std::vector<std::uint32_t> uses(mesh.vertexCount, 0), firstFace(mesh.vertexCount, kNoFace);
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
     // One pass in ascending triangle order adds each face normal to each distinct corner, which
     // gives every vertex the same sums in the same order as a per-vertex scan.
@@ -85,6 +90,7 @@ void computeVertexNormals(Mesh& mesh) {
             sum.y += n.y;
             sum.z += n.z;
             ++uses[i];
+            if (firstFace[i] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f)) firstFace[i] = t;
         }
     }
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
@@ -93,6 +99,9 @@ void computeVertexNormals(Mesh& mesh) {
         const float k = static_cast<float>(uses[i]);
         v = {v.x / k, v.y / k, v.z / k};
         normalizeOrZero(v);
+        // Face normals that cancel (a sheet shown from both sides) or vanish leave no direction:
+        // the first face that has one lends it, so that no model shades the vertex black.
+        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i] != kNoFace) v = mesh.faceNormals[firstFace[i]];
     }
 }
 
@@ -123,7 +132,15 @@ void computeTextureCoords(Mesh& mesh, int textureMapping) {
 }
 
 void refreshObject(Mesh& mesh, int textureMapping) {
-    centreAndScale(mesh.vertices, mesh.vertexCount);
+    // model = turnUp((file - centre) * scale), then model' = (model - c) * s: the centre moves by
+    // c, turned back into the file's axes, over scale, and the scales multiply.
+    const CentreScale done = centreAndScale(mesh.vertices, mesh.vertexCount);
+    MeshPlacement& placement = mesh.placement;
+    const Vec3 moved = unturnUp({done.centre[0], done.centre[1], done.centre[2]}, placement.up);
+    placement.centre[0] += moved.x / placement.scale;
+    placement.centre[1] += moved.y / placement.scale;
+    placement.centre[2] += moved.z / placement.scale;
+    placement.scale *= done.scale;
     computeFaceNormals(mesh);
     computeVertexNormals(mesh);
     computeTextureCoords(mesh, textureMapping);

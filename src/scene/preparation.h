@@ -15,11 +15,17 @@ inline constexpr int kMappingPlaneXZ = 1;   // "p.xz"
 inline constexpr int kMappingPlaneYZ = 2;   // "p.yz"
 inline constexpr int kMappingSphere = 3;    // "sph."
 
+// What centreAndScale did: positions became (position - centre) * scale.
+struct CentreScale {
+    float centre[3] = {0, 0, 0};
+    float scale = 1;
+};
+
 // Moves the bounding box centre of positions[0..count) to the origin and scales by the reciprocal
 // estimate of the largest centred coordinate, so that the largest half-extent becomes 1 within
 // 1.5 * 2^-12. When all positions coincide (or the half-extent is too small for the estimate to
 // be finite) they are only centred, which leaves them all at the origin.
-void centreAndScale(Vec3* positions, std::uint32_t count);
+CentreScale centreAndScale(Vec3* positions, std::uint32_t count);
 
 // faceNormals[t] = unit normal of triangle t, facing the side from which a, b, c run
 // counter-clockwise. Triangle indices must be below vertexCount. A triangle of zero area gets
@@ -27,8 +33,9 @@ void centreAndScale(Vec3* positions, std::uint32_t count);
 void computeFaceNormals(Mesh& mesh);
 
 // vertexNormals[i] = normalised mean of the face normals of the triangles that name vertex i
-// (each triangle once), summed in ascending triangle order. A vertex that no triangle uses, or
-// whose face normals cancel, gets (0, 0, 0).
+// (each triangle once), summed in ascending triangle order. A vertex whose face normals cancel or
+// vanish takes the face normal of its first triangle (in that order) that has one; a vertex that
+// no triangle uses, or whose triangles all have zero area, gets (0, 0, 0).
 void computeVertexNormals(Mesh& mesh);
 
 // textureCoords[i] from vertices[i] for a "tex. mapp." state 0..3 (kMapping*): planar mappings
@@ -37,8 +44,8 @@ void computeVertexNormals(Mesh& mesh);
 // unchanged.
 void computeTextureCoords(Mesh& mesh, int textureMapping);
 
-// The after-change refresh: centreAndScale on the vertices, then face normals, vertex normals and
-// texture coordinates, in that order.
+// The after-change refresh: centreAndScale on the vertices (folded into the mesh's placement),
+// then face normals, vertex normals and texture coordinates, in that order.
 void refreshObject(Mesh& mesh, int textureMapping);
 
 }  // namespace ostrevan
