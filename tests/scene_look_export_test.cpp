@@ -10,6 +10,7 @@
 
 #include "mesh_fixture.h"
 #include "scene/object_file.h"
+#include "scene/placement.h"
 #include "temp_folder.h"
 
 namespace ostrevan {
@@ -73,11 +74,13 @@ TEST(LookExport, VertexColoursSurviveAPlyRoundTrip) {
     ASSERT_TRUE(openObject(path, image, opened.mesh, reason)) << reason;
     const MeshLook look = lookOfImage(image);
     ASSERT_EQ(look.vertexColours.size(), 4u);
-    // The file keeps the vertex order, so the colours line up with the positions.
+    // The file keeps the vertex order, so the colours line up with the positions it was given.
+    std::vector<Vec3> positions, normals;
+    savedCoordinates(square.mesh, kImportedUp, positions, normals);
     ASSERT_EQ(image.imported.vertices.size(), 4u);
     for (std::uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(image.imported.vertices[i].x, square.mesh.vertices[i].x) << i;
-        EXPECT_EQ(image.imported.vertices[i].y, square.mesh.vertices[i].y) << i;
+        EXPECT_EQ(image.imported.vertices[i].x, positions[i].x) << i;
+        EXPECT_EQ(image.imported.vertices[i].y, positions[i].y) << i;
     }
     EXPECT_EQ(look.vertexColours, square.look.vertexColours);
     EXPECT_EQ(look.vertexUVs, square.look.vertexUVs);

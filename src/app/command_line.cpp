@@ -145,6 +145,16 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
                 return false;
             }
             options.scale = n;
+        } else if (argument == "--import-memory") {
+            std::string mib;
+            int n = 0;
+            if (!value(mib)) return false;
+            if (!parseInteger(mib, 1, kMaxImportMemory, n)) {
+                error = "bad import memory '" + shownText(mib) + "' (expected 1 to " + std::to_string(kMaxImportMemory) +
+                        " MiB)";
+                return false;
+            }
+            options.importMemory = n;
         } else if (argument == "--output") {
             if (!value(picture.output)) return false;
             if (picture.output.empty()) {
@@ -263,7 +273,8 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 
 std::string usageText() {
     return "usage: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--up AXIS] [--formats] [-h|--help] [--version] [OBJECT-FILE]\n"
+           "[--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [-h|--help] [--version]\n"
+           "       [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
            "  --scale N       draw the panels, the name strip and the key overlay N times as large,\n"
@@ -275,6 +286,9 @@ std::string usageText() {
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
            "  --up AXIS       the object's up axis (+X, -X, +Y, -Y, +Z or -Z) for every file opened;\n"
            "                  default: +Y, or the file's own (FBX); .3ds and .asc: -Y\n"
+           "  --import-memory MIB  the memory the importer and the image decoder may take (default:\n"
+           "                  4096 or half the physical memory, the smaller); a file that needs more\n"
+           "                  is refused\n"
            "  --formats       list the file formats and stop\n"
            "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n"
            "       ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL]\n"

@@ -14,6 +14,7 @@
 #include "modelling/sweep_commands.h"
 #include "render/perspective.h"
 #include "scene/object_file.h"
+#include "scene/placement.h"
 #include "shading/textures.h"
 
 namespace ostrevan {

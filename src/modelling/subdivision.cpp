@@ -9,6 +9,7 @@
 #include "modelling/matrix_inverse.h"
 #include "render/perspective.h"
 #include "platform/pages.h"
+#include "scene/placement.h"
 
 namespace ostrevan {
 
@@ -172,6 +173,9 @@ SubdivisionResult subdivideMesh(Mesh& mesh, MeshLook& look, const TextureArea& a
     for (std::uint32_t i = 0; i < n; ++i) fresh.vertices[i] = transformPoint(w[i], inverse);
     std::copy(work.triangles.data(), work.triangles + m, fresh.triangles.data());
 
+    // The same object: its placement follows the turn back from the screen's scale and offset.
+    fresh.placement = mesh.placement;
+    followSimilarity(fresh.placement, mesh.vertices, fresh.vertices, oldVertices);
     mesh = std::move(fresh);
     if (withLook) look = std::move(freshLook);
     return SubdivisionResult::Subdivided;
