@@ -18,20 +18,12 @@ namespace {
 // The largest image file read beside a model.
 constexpr std::uint64_t kMaxImageFileBytes = std::uint64_t{256} << 20;
 
-std::string lowerExtensionOf(const std::string& name) {
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return {};
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 // An embedded texture as a LookImage: compressed bytes (mHeight 0) through the decoder, raw texels
 // checked against the limit.
 bool embeddedImage(const aiTexture& texture, LookImage& image, std::string& reason) {
     if (texture.mHeight == 0)
         return lookImageFromBytes(reinterpret_cast<const std::uint8_t*>(texture.pcData), texture.mWidth,
-                                  lowerExtensionOf(std::string(".") + texture.achFormatHint), image, reason);
+                                  lowerExtension(std::string(".") + texture.achFormatHint), image, reason);
     if (std::uint64_t{texture.mWidth} * texture.mHeight > kMaxImagePixels) {
         reason = "larger than 8192 x 8192";
         return false;
@@ -79,7 +71,7 @@ bool fileImage(std::string name, const std::string& folder, LookImage& image, st
         reason = "could not be read";
         return false;
     }
-    return lookImageFromBytes(bytes.data(), bytes.size(), lowerExtensionOf(path), image, reason);
+    return lookImageFromBytes(bytes.data(), bytes.size(), lowerExtension(path), image, reason);
 }
 
 template <class T>
