@@ -179,11 +179,12 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     rotation.orbited = true;
     DrawTarget drawTarget;
     BandWork bands;
+    ShadowWork shadowWork;
     FrameContext context{&viewport,
                          FrameTarget{buffers.frame.data(), buffers.depth.data(), reinterpret_cast<float*>(buffers.depth.data()),
                                      viewportWidth, viewportHeight},
                          &mesh, &rotation, &resources.shading, &drawTarget, ExtraPoints{}, &resources.shadow,
-                         buffers.shadowMask, &pool, &bands};
+                         buffers.shadowMask, &pool, &bands, &shadowWork};
     Picture picture;
     picture.width = width;
     picture.height = height;
