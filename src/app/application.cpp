@@ -219,7 +219,7 @@ const std::uint32_t* shownFrame(App& app, int shadingModel) {
     const std::uint32_t colour = app.options.picture.background.colour;
     const std::uint32_t* frame = app.buffers.frame;
     if (colour == 0) return frame;
-    const auto* depth = reinterpret_cast<const std::uint32_t*>(app.buffers.depth);
+    const auto* depth = reinterpret_cast<const std::uint32_t*>(app.buffers.depth.data());
     const std::uint32_t depthClear = depthClearValue(shadingModel);
     app.shownFrame.resize(app.buffers.pixelCount);
     for (std::size_t i = 0; i < app.buffers.pixelCount; ++i)

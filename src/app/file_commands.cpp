@@ -46,11 +46,11 @@ template <class Save>
 auto withOrthographicPositions(App& app, Save save) {
     Mesh& mesh = app.mesh;
     if (app.rotation.perspective <= 0) return save();
-    const std::vector<Vec3> shown(mesh.screenVertices, mesh.screenVertices + mesh.vertexCount);
+    const std::vector<Vec3> shown(mesh.screenVertices.data(), mesh.screenVertices + mesh.vertexCount);
     const PerspectiveView view = perspectiveView(app.rotation.perspective, app.viewport);
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.screenVertices[i] = orthographicPoint(shown[i], view);
     const auto result = save();
-    std::ranges::copy(shown, mesh.screenVertices);
+    std::ranges::copy(shown, mesh.screenVertices.data());
     return result;
 }
 
