@@ -69,13 +69,6 @@ WorkerPool::WorkerPool(int participants) {
         threads_.push_back(thread);
     }
     count_ = static_cast<int>(threads_.size()) + 1;
-    // Waits until every worker has reached its loop. A worker still starting up may be inside
-    // the allocator, and a fork at that moment (runIsolated, for an import) can leave the child
-    // waiting for ever on an allocator lock that no thread of it will release: seen under the
-    // address sanitizer, where a picture's import child hung so about one run in three.
-    for (int seen = started_.load(std::memory_order_acquire); seen < count_ - 1;
-         seen = started_.load(std::memory_order_acquire))
-        started_.wait(seen, std::memory_order_acquire);
 }
 
 WorkerPool::~WorkerPool() {
@@ -94,8 +87,6 @@ void* WorkerPool::threadMain(void* raw) {
 
 void WorkerPool::workerLoop(int index) {
     std::uint32_t seen = 0;
-    started_.fetch_add(1, std::memory_order_release);
-    started_.notify_all();
     for (;;) {
         // A frame releases the pool a few times in quick succession: look for the next job a
         // little while (some tens of microseconds) before sleeping on the futex.

@@ -22,9 +22,8 @@ int defaultThreadCount();
 
 class WorkerPool {
 public:
-    // Starts participants - 1 threads (participants 1..kMaxThreads) and returns once each is
-    // running. A thread the system refuses to start leaves the pool smaller; participants()
-    // tells how many can take part.
+    // Starts participants - 1 threads (participants 1..kMaxThreads). A thread the system refuses
+    // to start leaves the pool smaller; participants() tells how many can take part.
     explicit WorkerPool(int participants);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -63,7 +62,6 @@ private:
     void (*body_)(void*, int) = nullptr;  // written only while no job is open
     void* argument_ = nullptr;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> started_{0};  // workers that have reached their loop
     std::atomic<std::uint32_t> generation_{0};  // one step per job released
     std::atomic<std::uint64_t> state_{kClosed};
 };
