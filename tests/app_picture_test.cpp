@@ -212,6 +212,24 @@ TEST_F(EndToEnd, PictureThreadsShareTheResourcesAndGiveTheSamePictures) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+TEST_F(EndToEnd, EveryShadingModelDrawsThePicture) {
+    Options options;
+    options.objectPaths = {std::string(OSTREVAN_SOURCE_DIR) + "/samples/teapot.3ds"};
+    options.picture.width = options.picture.height = 40;
+    options.picture.background = Background{false, 0x010203};
+    for (int model = 0; model < 16; ++model) {
+        options.picture.model = model;
+        options.picture.output = (folder / ("m" + std::to_string(model) + ".png")).string();
+        ASSERT_EQ(runPictures(options), 0) << model;
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> rgba = readRgba(options.picture.output, width, height);
+        ASSERT_EQ(rgba.size(), 40u * 40 * 4) << model;
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) drawn += rgba[i] != 1 || rgba[i + 1] != 2 || rgba[i + 2] != 3;
+        EXPECT_GT(drawn, 40u) << model;
+    }
+}
+
 TEST(CommandLine, BackgroundIsAColourOrNone) {
     const struct {
         const char* text;

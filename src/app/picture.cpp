@@ -193,11 +193,12 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     rotation.orbited = true;
     DrawTarget drawTarget;
     BandWork bands;
+    ShadowWork shadowWork;
     FrameContext context{&viewport,
                          FrameTarget{buffers.frame, buffers.depth, reinterpret_cast<float*>(buffers.depth),
                                      viewportWidth, viewportHeight},
                          &mesh, &rotation, &resources.shading, &drawTarget, ExtraPoints{}, &resources.shadow,
-                         buffers.shadowMask, &pool, &bands};
+                         buffers.shadowMask, &pool, &bands, &shadowWork};
     Picture picture;
     picture.width = width;
     picture.height = height;
