@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         const auto pixels = static_cast<std::uint32_t>(app->buffers.pixelCount);
         fillWords(app->buffers.frame, pixels, 0);
-        fillWords(reinterpret_cast<std::uint32_t*>(app->buffers.depth), pixels, kIntegerDepthClear);
+        fillWords(reinterpret_cast<std::uint32_t*>(app->buffers.depth.data()), pixels, kIntegerDepthClear);
         clears.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::printf("clear_ms %.3f\n", medianOf(clears));

@@ -85,7 +85,6 @@ void BM_LinearEdgeSearch16000(benchmark::State& state) {
             benchmark::DoNotOptimize(find(tri.v[2], tri.v[0]));
         }
     }
-    releaseMeshArrays(mesh, false);
 }
 BENCHMARK(BM_LinearEdgeSearch16000)->Unit(benchmark::kMillisecond);
 
@@ -105,7 +104,6 @@ void BM_Displace64000(benchmark::State& state) {
         displaceMesh(mesh, *texture, 0x00ffffff, 60000, false);
         benchmark::DoNotOptimize(mesh.vertices[0]);
     }
-    releaseMeshArrays(mesh, false);
 }
 BENCHMARK(BM_Displace64000)->Unit(benchmark::kMicrosecond);
 
@@ -131,7 +129,6 @@ void BM_EditMarkersMillionTriangles(benchmark::State& state) {
         drawEditMarkers(mesh, static_cast<int>(state.range(0)), frame.data(), pick);
         benchmark::DoNotOptimize(frame[462 * 880 + 440]);
     }
-    releaseMeshArrays(mesh, false);
 }
 BENCHMARK(BM_EditMarkersMillionTriangles)->Arg(kEditVertex)->Arg(kEditFace)->Arg(kEditEdge)->Unit(benchmark::kMillisecond);
 

@@ -15,12 +15,11 @@ constexpr int kWidth = 880, kHeight = 924;
 
 void BM_fillWords(benchmark::State& state) {
     const std::size_t bytes = std::size_t{kWidth} * kHeight * 4;
-    auto* words = static_cast<std::uint32_t*>(allocatePages(bytes));
+    const PageArray<std::uint32_t> words(bytes);
     for (auto _ : state) {
         fillWords(words, kWidth * kHeight, 0x13880000u);
         benchmark::DoNotOptimize(words[0]);
     }
-    releasePages(words, bytes);
 }
 BENCHMARK(BM_fillWords);
 

@@ -28,7 +28,6 @@ void buildSet(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh.vertexCount);
     }
     state.counters["vertices"] = mesh.vertexCount;
-    releaseMeshArrays(mesh, false);
 }
 BENCHMARK(buildSet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -37,8 +36,8 @@ void weldTeapot(benchmark::State& state) {
     auto sets = readySets();
     Mesh mesh;
     buildPatchModel(mesh, *sets, 0, 0.0f, 0);  // a zero tolerance welds nothing
-    const std::vector<Vec3> vertices(mesh.vertices, mesh.vertices + mesh.vertexCount);
-    const std::vector<Triangle> triangles(mesh.triangles, mesh.triangles + mesh.triangleCount);
+    const std::vector<Vec3> vertices(mesh.vertices.data(), mesh.vertices + mesh.vertexCount);
+    const std::vector<Triangle> triangles(mesh.triangles.data(), mesh.triangles + mesh.triangleCount);
     for (auto _ : state) {
         state.PauseTiming();
         mesh.vertexCount = static_cast<std::uint32_t>(vertices.size());
@@ -48,7 +47,6 @@ void weldTeapot(benchmark::State& state) {
         Weld(mesh, weldTolerance(static_cast<int>(state.range(0))));
         benchmark::DoNotOptimize(mesh.vertexCount);
     }
-    releaseMeshArrays(mesh, false);
 }
 BENCHMARK(weldTeapot<weldVertices>)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(weldTeapot<weldVerticesByScan>)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);

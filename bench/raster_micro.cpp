@@ -3,8 +3,10 @@
 // threads). The clears are inside the timing, as in a frame. The span lanes are chosen per run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -48,9 +50,10 @@ struct SphereFrame {
             }
         mesh.vertexCount = static_cast<std::uint32_t>(screen.size());
         mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
-        mesh.screenVertices = screen.data();
-        mesh.rotatedNormals = normals.data();
-        mesh.triangles = triangles.data();
+        if (!allocateMeshArrays(mesh, false)) std::abort();
+        std::ranges::copy(screen, mesh.screenVertices.data());
+        std::ranges::copy(normals, mesh.rotatedNormals.data());
+        std::ranges::copy(triangles, mesh.triangles.data());
         for (int i = 0; i < kMapTexels; ++i)
             shading->shadeMap.texels[i] = static_cast<std::uint32_t>(i) & 0x00ffffffu;
         const Light lights[kLightCount] = {

@@ -40,14 +40,13 @@ void saveMillionTriangles(benchmark::State& state, bool asc) {
     Mesh mesh;
     if (!buildMeshFromImage(millionTriangleImage(), mesh)) state.SkipWithError("the sphere was not read");
     refreshObject(mesh, 0);
-    std::copy(mesh.vertices, mesh.vertices + mesh.vertexCount, mesh.screenVertices);
+    std::copy(mesh.vertices.data(), mesh.vertices + mesh.vertexCount, mesh.screenVertices.data());
     for (auto _ : state) {
         if (asc)
             benchmark::DoNotOptimize(buildAscText(mesh).size());
         else
             benchmark::DoNotOptimize(build3dsFile(mesh).size());
     }
-    releaseMeshArrays(mesh, false);
 }
 void BM_Save3dsMillionTriangles(benchmark::State& state) { saveMillionTriangles(state, false); }
 void BM_SaveAscMillionTriangles(benchmark::State& state) { saveMillionTriangles(state, true); }

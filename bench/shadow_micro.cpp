@@ -3,8 +3,10 @@
 // taskset to as many cores to compare them).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -47,8 +49,9 @@ struct ShadowScene {
             }
         mesh.vertexCount = static_cast<std::uint32_t>(screen.size());
         mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
-        mesh.screenVertices = screen.data();
-        mesh.triangles = triangles.data();
+        if (!allocateMeshArrays(mesh, false)) std::abort();
+        std::ranges::copy(screen, mesh.screenVertices.data());
+        std::ranges::copy(triangles, mesh.triangles.data());
         for (int i = 0; i < kMapTexels; ++i) floor->texels[i] = static_cast<std::uint32_t>(i) * 0x010101u;
         viewport.VW = kWidth;
         viewport.VH = kHeight;

@@ -30,7 +30,6 @@ struct Editing {
         editor.pointDrag = true;
         editor.draggedPoint = 2;
     }
-    ~Editing() { releaseMeshArrays(mesh, false); }
 };
 
 void BM_dragRebuild(benchmark::State& state) {

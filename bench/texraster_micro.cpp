@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -23,10 +24,11 @@ void texturedModel(benchmark::State& state) {
     Mesh mesh;
     mesh.vertexCount = 4;
     mesh.triangleCount = 2;
-    mesh.screenVertices = screen.data();
-    mesh.rotatedNormals = normals.data();
-    mesh.textureCoords = uv.data();
-    mesh.triangles = triangles.data();
+    if (!allocateMeshArrays(mesh, false)) std::abort();
+    std::ranges::copy(screen, mesh.screenVertices.data());
+    std::ranges::copy(normals, mesh.rotatedNormals.data());
+    std::ranges::copy(uv, mesh.textureCoords.data());
+    std::ranges::copy(triangles, mesh.triangles.data());
     auto shading = std::make_unique<ShadingResources>();
     for (int i = 0; i < kMapTexels; ++i) {
         const auto n = static_cast<std::uint32_t>(i);

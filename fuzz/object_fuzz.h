@@ -21,7 +21,6 @@ inline void fuzzBuiltImage(const ObjectImage& image) {
         if (!finiteVec3(mesh.vertices[i]) || !finiteVec3(mesh.vertexNormals[i])) std::abort();
     for (std::uint32_t t = 0; t < mesh.triangleCount; ++t)
         if (!finiteVec3(mesh.faceNormals[t])) std::abort();
-    releaseMeshArrays(mesh, false);
 }
 
 inline void fuzzObjectImage(const std::uint8_t* data, std::size_t size, int kind) {

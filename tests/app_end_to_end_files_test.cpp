@@ -30,7 +30,6 @@ void expectOpensAsTheBox(const fs::path& path) {
     ASSERT_TRUE(openObject(path.string(), image, mesh, reason)) << path << ": " << reason;
     EXPECT_EQ(mesh.vertexCount, 8u) << path;
     EXPECT_EQ(mesh.triangleCount, 12u) << path;
-    releaseMeshArrays(mesh, false);
 }
 
 TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {

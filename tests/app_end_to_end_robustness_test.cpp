@@ -37,7 +37,7 @@ TEST_F(EndToEnd, PageSizedArraysSurviveEveryModelUnderGuardPages) {
         triangles.push_back({{k + 1, k + 32, k + 33}});
     }
     TestMesh grid(vertices, triangles);
-    std::copy(vertices.begin(), vertices.end(), grid.mesh.screenVertices);
+    std::copy(vertices.begin(), vertices.end(), grid.mesh.screenVertices.data());
     ASSERT_TRUE(saveObjectFiles(grid.mesh, folder.string()).threeDsWritten);
 
     // Every shading model, then subdivision, displacement and a Bezier model.

@@ -80,7 +80,6 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
         e.x += 440.0f;
         e.y += 462.0f;
     }
-    releaseMeshArrays(mesh, false);
     // The press lands on vertex 0's marker: client = viewport pixel + (1, 30).
     const int x = static_cast<int>(std::lrint(expected[0].x)) + 1;
     const int y = static_cast<int>(std::lrint(expected[0].y)) + 30;
@@ -108,7 +107,6 @@ TEST_F(EndToEnd, DraggedVertexIsSavedAndReloads) {
         EXPECT_NEAR(p.z, e.z, 0.01f) << i;
     }
     EXPECT_EQ(moved, 1);
-    releaseMeshArrays(reloaded, false);
     EXPECT_TRUE(fs::exists(folder / "object.asc"));
 }
 

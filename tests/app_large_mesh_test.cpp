@@ -22,7 +22,6 @@ struct LoadedMesh {
         std::string reason;
         loaded = openObject(path.string(), image, mesh, reason);
     }
-    ~LoadedMesh() { releaseMeshArrays(mesh, false); }
 };
 
 TEST_F(EndToEnd, LargeMeshesOpenDrawSaveAndReload) {

@@ -61,7 +61,7 @@ TEST(ProfileDragScript, DraggingAProfilePointReshapesTheSweptObject) {
                 break;
             }
     ASSERT_GE(px, 0) << "no marker of point 3";
-    const std::vector<Vec3> before(app->mesh.vertices, app->mesh.vertices + app->mesh.vertexCount);
+    const std::vector<Vec3> before(app->mesh.vertices.data(), app->mesh.vertices + app->mesh.vertexCount);
     const int x = panelLeft(app->viewport) + px, y = profileTop(app->viewport) + py;
     const int toX = panelLeft(app->viewport) + (px + 60) % 390, toY = profileTop(app->viewport) + (py + 45) % 390;
     runScript(*app, "press " + std::to_string(x) + " " + std::to_string(y) + "\nmove " + std::to_string(toX) +

@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/script.h"
 #include "platform/messages.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -140,7 +141,8 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
     for (int i = 0; i < 80; ++i) zeros += "\\x00";
     EXPECT_EQ(error, "script line 1: longer than 65536 bytes: '" + zeros + "...'");
 
-    const std::string fifo = testing::TempDir() + "ostrevan-script-" + std::to_string(getpid());
+    const TempFolder folder;
+    const std::string fifo = (folder.path / "script").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto previousHandler = std::signal(SIGPIPE, SIG_IGN);  // the endless writer ends on EPIPE
     std::string frames;
@@ -157,7 +159,6 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
     EXPECT_TRUE(readScript(fifo, lines, error)) << error;
     once.join();
     EXPECT_EQ(lines.size(), 2u);
-    unlink(fifo.c_str());
 
     EXPECT_FALSE(readScript("/no such folder/\x1b[2J", lines, error));
     EXPECT_EQ(error, "cannot read the script '/no such folder/\\x1b[2J'");

@@ -82,15 +82,14 @@ std::vector<float> savedExtents(App& app, const std::filesystem::path& folder) {
             high = std::max(high, v.x);
         }
         extents.push_back(high - low);
-        releaseMeshArrays(mesh, false);
     }
     return extents;
 }
 
 TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     auto app = startedApp();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("ostrevan-zoom-ends-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const TempFolder temp;
+    const std::filesystem::path& folder = temp.path;
     key(*app, vk::F1 + 10);  // "run / stop": the view keeps still
     const std::vector<float> start = savedExtents(*app, folder);
     key(*app, vk::F1 + 2, 500);  // F3, far past any sensible zoom
@@ -105,7 +104,6 @@ TEST(WindowProcedure, ZoomStopsAtBothEndsAndComesBack) {
     key(*app, vk::F1 + 2, 40);
     const std::vector<float> back = savedExtents(*app, folder);
     for (int i = 0; i < 2; ++i) EXPECT_GT(back[i], start[i]);
-    std::filesystem::remove_all(folder);
     shutDown(*app);
 }
 
@@ -349,12 +347,12 @@ TEST(WindowProcedure, UndoKeepsAHundredStepsAndRedoesThem) {
 TEST(WindowProcedure, ASubdivisionThatSplitsNothingRecordsNoUndoStep) {
     auto app = startedApp();
     app->textureArea = {1, 1, 2, 2};
-    const std::vector<Vec3> before(app->mesh.vertices, app->mesh.vertices + app->mesh.vertexCount);
+    const std::vector<Vec3> before(app->mesh.vertices.data(), app->mesh.vertices + app->mesh.vertexCount);
     key(*app, 'T');
     EXPECT_EQ(app->status.notice, "nothing to subdivide in the texture area");
     EXPECT_TRUE(app->history.undo.empty());
     ASSERT_EQ(app->mesh.vertexCount, before.size());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), app->mesh.vertices,
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), app->mesh.vertices.data(),
                            [](Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
     shutDown(*app);
 }
@@ -452,9 +450,8 @@ TEST(WindowProcedure, EscapeAndDestroyPostQuit) {
 
 TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("ostrevan-panel-e2e-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     const std::string script = (folder / "script.txt").string();
     const std::string shot = (folder / "panel.png").string();
     // Click "rotary" (panel x 10, y 10 at the panel's left 600), then the space bar.
@@ -489,7 +486,6 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
         for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
     shutDown(*app);
-    fs::remove_all(folder);
 }
 
 // Opening a file starts its view afresh, whatever the view was: an imported one fitted and seen

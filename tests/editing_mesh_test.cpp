@@ -161,7 +161,7 @@ TEST(EditingDrag, ADraggedFaceMovesAsAWholeAndIsWrittenBack) {
     rotation.angleY = 70;
     rotation.zoom = 24.0f;
     project(m.mesh, rotation, s.viewport);
-    const std::vector<Vec3> before(m.mesh.screenVertices, m.mesh.screenVertices + 4);
+    const std::vector<Vec3> before(m.mesh.screenVertices.data(), m.mesh.screenVertices + 4);
     drawEditMarkers(m.mesh, kEditFace, s.frame.data(), s.pick);
 
     const float cx = ((before[0].x + before[1].x) + before[2].x) / 3.0f;

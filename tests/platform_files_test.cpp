@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace ostrevan {
 namespace {
 
@@ -23,9 +25,8 @@ struct stat statOf(const fs::path& path) {
 // A replaced file keeps its permissions (a private file stays private), also through a symlink,
 // and its owner where the process may set it; a new file gets 0666 less the umask.
 TEST(PlatformFiles, ReplacingKeepsPermissionsAndOwnerAndNewFilesFollowTheUmask) {
-    const fs::path folder = fs::temp_directory_path() / ("ostrevan-files-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     const mode_t earlierMask = umask(027);
     const bool privileged = geteuid() == 0;
     for (const mode_t mode : {0600, 0640, 0604, 0755}) {
@@ -57,7 +58,6 @@ TEST(PlatformFiles, ReplacingKeepsPermissionsAndOwnerAndNewFilesFollowTheUmask) 
     EXPECT_EQ(statOf(folder / "fresh.bin").st_mode & 07777, 0640u);
     umask(earlierMask);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // no temporaries
-    fs::remove_all(folder);
 }
 
 // A refused write names the system's reason and leaves the old file: one its owner may not write

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 namespace ostrevan {
 namespace {
@@ -21,6 +22,52 @@ TEST(PlatformPagesDeathTest, GuardPagesTrapAnAccessPastTheLastPage) {
         },
         "");
     unsetenv("OSTREVAN_GUARD_PAGES");
+}
+
+// A PageArray holds the block it was given until it passes it on: a move leaves the source
+// empty, and an assignment gives the target the source's block.
+TEST(PageArray, HoldsItsBlockUntilItPassesItOn) {
+    PageArray<std::uint32_t> a(5000);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.bytes(), 5000u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % kPageSize, 0u);
+    for (std::size_t i = 0; i < pageRoundedSize(5000) / 4; ++i) ASSERT_EQ(a[i], 0u) << i;
+    a[3] = 7;
+    const std::uint32_t* block = a.data();
+    PageArray<std::uint32_t> b(std::move(a));
+    EXPECT_EQ(a.data(), nullptr);
+    EXPECT_EQ(a.bytes(), 0u);
+    EXPECT_EQ(b.data(), block);
+    EXPECT_EQ(b[3], 7u);
+    PageArray<std::uint32_t> c(kPageSize);
+    c = std::move(b);
+    EXPECT_EQ(c.data(), block);
+    EXPECT_EQ(c.bytes(), 5000u);
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(PageArray<std::uint32_t>(0));
+}
+
+// Whichever way its owner lets it go (destroyed, reset, assigned another block), the block is
+// returned to the system: a write to it afterwards faults.
+TEST(PageArrayDeathTest, ABlockIsGoneOnceItsOwnerLetsItGo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using Ending = void (*)(PageArray<std::uint8_t>&);
+    const Ending endings[] = {
+        [](PageArray<std::uint8_t>& a) { a.~PageArray(); },
+        [](PageArray<std::uint8_t>& a) { a.reset(); },
+        [](PageArray<std::uint8_t>& a) { a = PageArray<std::uint8_t>(kPageSize); },
+    };
+    for (const Ending end : endings) {
+        EXPECT_DEATH(
+            {
+                auto* owner = new PageArray<std::uint8_t>(kPageSize);
+                volatile std::uint8_t* bytes = owner->data();
+                bytes[0] = 1;
+                end(*owner);
+                bytes[0] = 2;
+            },
+            "");
+    }
 }
 
 }  // namespace

@@ -197,7 +197,6 @@ TEST(ProfileEditor, SegmentSwitchSteersTheOrientationDragOnlyWithASweptObject) {
     releaseProfileDrags(editor);
     EXPECT_FALSE(dragSegmentAngle(editor, 1, 1));
     EXPECT_EQ(editor.orientation[0].first, 44);
-    releaseMeshArrays(mesh, false);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "mesh_fixture.h"
 #include "raster_fixture.h"
 #include "raster/plain_line.h"
 #include "render/setup.h"
@@ -217,10 +218,10 @@ struct LineScene {
     LineScene() {
         mesh.vertexCount = 4;
         mesh.triangleCount = 2;
-        mesh.screenVertices = screen.data();
-        mesh.rotatedNormals = normals.data();
-        mesh.textureCoords = coords.data();
-        mesh.triangles = triangles.data();
+        mesh.screenVertices = pageArrayOf(screen);
+        mesh.rotatedNormals = pageArrayOf(normals);
+        mesh.textureCoords = pageArrayOf(coords);
+        mesh.triangles = pageArrayOf(triangles);
         for (int i = 0; i < kMapTexels; ++i) {
             shading->shadeMap.texels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00ffffffu;
             shading->environmentMap.texels[i] = 0xff000000u | static_cast<std::uint32_t>(i);
@@ -260,7 +261,7 @@ TEST(LineModels, ALineWithAnEndOutsideShowsItsPartInside) {
     // The first edges end one pixel right of the 64 x 48 viewport, or far left of it.
     LineScene scene;
     for (float end : {64.0f, -9000.0f}) {
-        scene.screen[1] = {end, 5, 10};
+        scene.mesh.screenVertices[1] = {end, 5, 10};
         std::set<Pixel> edge;
         for (int x = end > 0 ? 5 : 0; x < (end > 0 ? 64 : 5); ++x) edge.insert({x, 5});
         for (int model : {9, 11, 12, 13}) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "mesh_fixture.h"
 #include "raster/bump.h"
 #include "raster/gouraud_textured.h"
 #include "raster/textured.h"
@@ -25,10 +26,10 @@ TEST(TexturedSetup, ModelsThreeToEightReadTheirMapsAndCoordinates) {
     Mesh mesh;
     mesh.vertexCount = 3;
     mesh.triangleCount = 1;
-    mesh.screenVertices = screen.data();
-    mesh.rotatedNormals = normals.data();
-    mesh.textureCoords = uv.data();
-    mesh.triangles = triangles.data();
+    mesh.screenVertices = pageArrayOf(screen);
+    mesh.rotatedNormals = pageArrayOf(normals);
+    mesh.textureCoords = pageArrayOf(uv);
+    mesh.triangles = pageArrayOf(triangles);
     auto shading = std::make_unique<ShadingResources>();
     // Four unrelated patterns, so that a swapped map or coordinate shows.
     for (int i = 0; i < kMapTexels; ++i) {

@@ -37,7 +37,8 @@ TEST(ViewportArithmetic, ScreensGiveTheirViewports) {
 }
 
 TEST(FrameNumerics, FillWordsWritesExactlyCountWords) {
-    auto* words = static_cast<std::uint32_t*>(allocatePages(4096));
+    const PageArray<std::uint32_t> words(4096);
+    ASSERT_TRUE(words);
     // Band rows start at any word and hold any number of words.
     for (std::uint32_t start : {0u, 1u, 3u})
         for (std::uint32_t count : {0u, 1u, 4u, 15u, 16u, 17u, 36u, 100u, 441u}) {
@@ -47,7 +48,6 @@ TEST(FrameNumerics, FillWordsWritesExactlyCountWords) {
                 ASSERT_EQ(words[i], i >= start && i < start + count ? 0x13880000u : 0xdeadbeefu)
                     << start << "+" << count << " at " << i;
         }
-    releasePages(words, 4096);
 }
 
 // The fade read straight from its description, byte by byte on one long row of bytes.

@@ -31,8 +31,8 @@ void buildMesh(Mesh& mesh) {
                             {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                             {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9},
                             {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
-    std::copy(v, v + 12, mesh.vertices);
-    std::copy(f, f + 20, mesh.triangles);
+    std::copy(v, v + 12, mesh.vertices.data());
+    std::copy(f, f + 20, mesh.triangles.data());
     refreshObject(mesh, 3);
 }
 
@@ -91,7 +91,6 @@ struct Scene {
         rotation.angleX = 30;
         rotation.angleY = 50;
     }
-    ~Scene() { releaseMeshArrays(mesh, false); }
 
     FrameContext context() {
         FrameTarget target{frame.data(), depth.data(), reinterpret_cast<float*>(depth.data()),

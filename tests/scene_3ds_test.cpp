@@ -46,7 +46,6 @@ TEST(Scene3ds, ObjectsJoinWithShiftedIndicesPastEveryOtherChunk) {
     EXPECT_EQ(mesh.vertices[3].y, 1e-30f);
     EXPECT_EQ(mesh.vertices[3].z, -3.5f);
     EXPECT_EQ(mesh.vertices[8].x, 7.0f);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, WrittenFileHasTheLayoutAndReadsBackBitForBit) {
@@ -86,8 +85,6 @@ TEST(Scene3ds, WrittenFileHasTheLayoutAndReadsBackBitForBit) {
         EXPECT_EQ(bitsOf(back.vertices[i].z), bitsOf(mesh.screenVertices[i].z));
         EXPECT_EQ(back.triangles[1].v[i], 2 - i);
     }
-    releaseMeshArrays(back, false);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, ReaderNeverWritesPastTheCountsItWasGiven) {
@@ -97,7 +94,6 @@ TEST(Scene3ds, ReaderNeverWritesPastTheCountsItWasGiven) {
     mesh.vertexCount = 8;  // one vertex too few
     ASSERT_TRUE(allocateMeshArrays(mesh, false));
     EXPECT_FALSE(read3dsImage(image, mesh));
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, ObjectsWhoseTotalsPassSixteenBitsJoin) {
@@ -114,7 +110,6 @@ TEST(Scene3ds, ObjectsWhoseTotalsPassSixteenBitsJoin) {
     EXPECT_EQ(last.v[1], 33024u + 128 * 256 + 254);
     EXPECT_EQ(last.v[2], 66047u);
     EXPECT_EQ(mesh.vertices[66047].z, -1.0f);  // the south pole
-    releaseMeshArrays(mesh, false);
 }
 
 // Every triangle of `back` has the corners of the same triangle of `written`, bit for bit.
@@ -141,7 +136,7 @@ TEST(Scene3ds, LargeMeshIsWrittenAsSeveralObjectsThatReadBackToTheSameTriangles)
     // A sphere of 130560 triangles over 66048 vertices: its objects are full at 65535 faces.
     Mesh sphere;
     ASSERT_TRUE(parse(sphereFile(256, 255, 2), sphere));
-    std::copy(sphere.vertices, sphere.vertices + sphere.vertexCount, sphere.screenVertices);
+    std::copy(sphere.vertices.data(), sphere.vertices + sphere.vertexCount, sphere.screenVertices.data());
     // A soup of 70000 triangles with three vertices of their own: its objects are full at 65535
     // vertices, 21845 triangles.
     Mesh soup;
@@ -170,10 +165,7 @@ TEST(Scene3ds, LargeMeshIsWrittenAsSeveralObjectsThatReadBackToTheSameTriangles)
         ASSERT_TRUE(parse(file, back)) << c.name;
         EXPECT_EQ(back.vertexCount, c.vertices) << c.name;
         EXPECT_TRUE(sameTriangles(c.mesh, back)) << c.name;
-        releaseMeshArrays(back, false);
     }
-    releaseMeshArrays(soup, false);
-    releaseMeshArrays(sphere, false);
 }
 
 TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
@@ -193,8 +185,6 @@ TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
     EXPECT_EQ(back.vertexCount, 65535u);
     EXPECT_EQ(back.triangles[65534].v[2], 6u);
     EXPECT_TRUE(sameTriangles(mesh, back));
-    releaseMeshArrays(back, false);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(Scene3ds, MalformedImagesAreRejectedWithZeroCounts) {

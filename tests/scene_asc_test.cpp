@@ -79,7 +79,6 @@ TEST(SceneAsc, ExportedCubeReadsWhateverTheSpacingAndOtherLines) {
                                    {{3, 2, 6}}, {{6, 7, 3}}, {{2, 0, 4}}, {{4, 6, 2}}};
     for (int t = 0; t < 12; ++t)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh.triangles[t].v[k], expected[t].v[k]) << t;
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(SceneAsc, FaceLineTakesTheThreeIndicesAndIgnoresTheFlags) {
@@ -97,7 +96,6 @@ TEST(SceneAsc, FaceLineTakesTheThreeIndicesAndIgnoresTheFlags) {
     // Face lines ending right after c with a bare LF still yield every face in order.
     for (int j = 0; j < 7; ++j) EXPECT_EQ(mesh.triangles[j].v[2], j);
     EXPECT_EQ(mesh.vertices[12].z, 3.0f);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(SceneAsc, WrittenTextIsTheTemplateAndReadsBack) {
@@ -133,8 +131,6 @@ TEST(SceneAsc, WrittenTextIsTheTemplateAndReadsBack) {
         EXPECT_NEAR(back.vertices[i].z, mesh.screenVertices[i].z, 1e-6);
         EXPECT_EQ(back.triangles[0].v[i], mesh.triangles[0].v[i]);
     }
-    releaseMeshArrays(back, false);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(SceneAsc, MalformedTextIsRejected) {
@@ -164,12 +160,10 @@ TEST(SceneAsc, MalformedTextIsRejected) {
     {
         Mesh mesh;
         ASSERT_TRUE(parse(imageOf(good), mesh)) << "the base text must be accepted";
-        releaseMeshArrays(mesh, false);
     }
     for (const Case& c : cases) {
         Mesh mesh;
         EXPECT_FALSE(parse(imageOf(c.text), mesh)) << c.name;
-        releaseMeshArrays(mesh, false);
     }
 }
 

@@ -55,7 +55,6 @@ struct Opened {
     std::string reason;
     bool ok = false;
     explicit Opened(const std::string& path) { ok = openObject(path, image, mesh, reason); }
-    ~Opened() { releaseMeshArrays(mesh, false); }
 };
 
 TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
@@ -86,7 +85,6 @@ TEST(SceneImport, EveryMainFormatOpensAsTheSameBox) {
         ASSERT_TRUE(buildMeshFromImage(opened.image, again)) << c.name;
         EXPECT_EQ(again.vertexCount, 8);
         EXPECT_EQ(again.triangles[11].v[2], opened.mesh.triangles[11].v[2]);
-        releaseMeshArrays(again, false);
     }
 }
 
@@ -180,7 +178,7 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
     Mesh mesh;
     std::string reason;
     ASSERT_TRUE(openObject(OSTREVAN_SOURCE_DIR "/samples/cube.asc", image, mesh, reason)) << reason;
-    const Mesh before = mesh;
+    const MeshView before = viewOf(mesh);
     for (const auto& c : cases) {
         const std::string path = (folder.path / c.name).string();
         reason.clear();
@@ -192,7 +190,6 @@ TEST(SceneImport, BadFilesAreRefusedWithTheirReasonAndKeepTheCurrentObject) {
         EXPECT_EQ(mesh.vertices, before.vertices) << c.name;
         EXPECT_EQ(mesh.vertexCount, 8) << c.name;
     }
-    releaseMeshArrays(mesh, false);
 }
 
 // A fault away from the triangles (an empty solid beside a good one, which the library's check

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "mesh_fixture.h"
 #include "platform/files.h"
 #include "scene/file_3ds.h"
 #include "scene/preparation.h"
@@ -79,7 +80,7 @@ TEST(SceneObjectFile, KindComesFromTheFirstWordAndLoadingKeepsTheWholeFile) {
 TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {
     Mesh mesh;
     ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
-    const Mesh before = mesh;
+    const MeshView before = viewOf(mesh);
     const Vec3 firstVertex = mesh.vertices[0];
     const std::string shortAsc =
         "Vertices: 3 Faces: 1\nVertex list:\nVertex 0: X: 1 Y: 2 Z: 3\nFace list:\n";
@@ -93,7 +94,6 @@ TEST(SceneObjectFile, RejectedImageLeavesTheCurrentMeshWhole) {
         EXPECT_EQ(mesh.faceNormals, before.faceNormals);
         EXPECT_EQ(mesh.vertices[0].x, firstVertex.x);
     }
-    releaseMeshArrays(mesh, false);
 }
 
 // An address-space limit makes the system refuse the arrays of an object of 2.5 million vertices
@@ -105,7 +105,7 @@ TEST(SceneObjectFile, RefusedMemoryKeepsTheCurrentMeshAndIsToldApart) {
 #endif
     Mesh mesh;
     ASSERT_TRUE(buildMeshFromImage(imageOf(chunks::featureFile()), mesh));
-    const Mesh before = mesh;
+    const MeshView before = viewOf(mesh);
     const std::string head = "Vertices: 2500000 Faces: 2500000\n";
     const ObjectImage large = imageOf(head + std::string(4 * 2500000 - head.size(), ' '));
     long pages = 0;
@@ -126,7 +126,6 @@ TEST(SceneObjectFile, RefusedMemoryKeepsTheCurrentMeshAndIsToldApart) {
     bool rejectedRefused = false;
     EXPECT_FALSE(buildMeshFromImage(imageOf(std::string("Vertices: 3 Faces: 1\n")), mesh, &rejectedRefused));
     EXPECT_FALSE(rejectedRefused);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
@@ -148,7 +147,6 @@ TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
         EXPECT_EQ(back.vertexCount, mesh.vertexCount);
         EXPECT_EQ(back.triangles[4].v[0], mesh.triangles[4].v[0]);
         EXPECT_EQ(back.vertices[8].y, mesh.screenVertices[8].y) << name;
-        releaseMeshArrays(back, false);
     }
 
     // "object.asc" cannot be replaced (a folder stands in its way): the 3DS file is still written.
@@ -163,7 +161,6 @@ TEST(SceneObjectFile, SaveWritesBothFilesAndReportsEachFailure) {
     const SaveResult none = saveObjectFiles(mesh, (folder.path / "no such folder").string());
     EXPECT_FALSE(none.ascWritten);
     EXPECT_FALSE(none.threeDsWritten);
-    releaseMeshArrays(mesh, false);
 }
 
 TEST(SceneObjectFile, TextsAndFilters) {
@@ -202,7 +199,6 @@ TEST(SceneObjectFile, SeedsAndSamplesLoadWithoutFault) {
             ++accepted;
             refreshObject(mesh, kMappingSphere);
             EXPECT_TRUE(allFinite(mesh)) << entry.path();
-            releaseMeshArrays(mesh, false);
         }
     }
     EXPECT_GT(files, 0);
@@ -229,7 +225,6 @@ TEST(SceneObjectFile, SamplesHoldTheirSolids) {
             const Vec3 n = mesh.faceNormals[t];
             EXPECT_GT(a.x * n.x + a.y * n.y + a.z * n.z, 0.0f) << c.name << " face " << t;
         }
-        releaseMeshArrays(mesh, false);
     }
 }
 

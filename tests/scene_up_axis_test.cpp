@@ -79,7 +79,6 @@ TEST(UpAxis, ImportedFilesStandTipUpAndTipDownUnderMinusY) {
                 EXPECT_EQ(y[1], y[2]) << c.name;
                 EXPECT_EQ(mesh.placement.up, kUpPlusY) << c.name;
             }
-            releaseMeshArrays(mesh, false);
         }
     }
 }

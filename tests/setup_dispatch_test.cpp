@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "mesh_fixture.h"
 #include "raster_fixture.h"
 #include "scene/vectors.h"
 
@@ -99,26 +100,23 @@ TEST(TriangleSetup, SpotLightColoursOfTheFirstDefaultLight) {
 // One mesh, its shading resources and a viewport, for driving drawTriangles.
 struct Scene {
     std::vector<Vec3> screen, normals;
-    std::vector<TexCoord> coords;
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
     Mesh mesh;
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
 
     Scene(std::vector<Vec3> s, std::vector<Vec3> n, std::vector<Triangle> t)
-        : screen(std::move(s)), normals(std::move(n)), coords(screen.size(), TexCoord{100, 200}),
-          triangles(std::move(t)) {
+        : screen(std::move(s)), normals(std::move(n)), triangles(std::move(t)) {
         mesh.vertexCount = static_cast<std::uint32_t>(screen.size());
         mesh.triangleCount = static_cast<std::uint32_t>(triangles.size());
-        mesh.screenVertices = screen.data();
-        mesh.rotatedNormals = normals.data();
-        mesh.textureCoords = coords.data();
-        mesh.triangles = triangles.data();
+        mesh.screenVertices = pageArrayOf(screen);
+        mesh.rotatedNormals = pageArrayOf(normals);
+        mesh.triangles = pageArrayOf(triangles);
         // Spread over the texture, all inside 0..511.
         for (size_t i = 0; i < screen.size(); ++i)
             textureCoords.push_back({static_cast<std::int16_t>((i * 97 + 13) % 512),
                                      static_cast<std::int16_t>((i * 211 + 40) % 512)});
-        mesh.textureCoords = textureCoords.data();
+        mesh.textureCoords = pageArrayOf(textureCoords);
         // Every texel different, so a wrong look-up shows.
         for (int i = 0; i < kMapTexels; ++i) {
             shading->shadeMap.texels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00ffffffu;

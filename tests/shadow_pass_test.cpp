@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "mesh_fixture.h"
 #include "raster_fixture.h"
 
 namespace ostrevan {
@@ -221,8 +222,8 @@ TEST(ShadowPass, FloorThenOneToneShadowWithAFreshMask) {
     Mesh mesh;
     mesh.vertexCount = 3;
     mesh.triangleCount = 1;
-    mesh.screenVertices = screen.data();
-    mesh.triangles = triangles.data();
+    mesh.screenVertices = pageArrayOf(screen);
+    mesh.triangles = pageArrayOf(triangles);
     ShadowState shadow;
     shadow.shadowPlane = {0, 0, 1, 0};
     shadow.spotLightPosition = {0, 0, -900};

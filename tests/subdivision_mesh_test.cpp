@@ -58,9 +58,9 @@ TEST(Subdivision, OneSelectedTriangleBecomesFourAndACrossingOneIsCopied) {
     expectVec(m.mesh.vertices[7], half(screen[2], screen[1]));
     expectVec(m.mesh.vertices[8], half(screen[2], screen[0]));
     // The derived arrays are new and sized for the new counts.
-    EXPECT_EQ(m.mesh.faceNormalsBytes, 5u * 12 + 20);
-    EXPECT_EQ(m.mesh.screenVerticesBytes, 9u * 12 + 20);
-    EXPECT_EQ(m.mesh.textureCoordsBytes, 9u * 4 + 20);
+    EXPECT_EQ(m.mesh.faceNormals.bytes(), 5u * 12 + 20);
+    EXPECT_EQ(m.mesh.screenVertices.bytes(), 9u * 12 + 20);
+    EXPECT_EQ(m.mesh.textureCoords.bytes(), 9u * 4 + 20);
 }
 
 TEST(Subdivision, TwoTrianglesSharingAnEdgeShareItsMidpoint) {

@@ -31,7 +31,6 @@ struct SweepFixture {
         mesh.triangleCount = kSweepAllocationTriangles;
         allocated = allocateMeshArrays(mesh, false);
     }
-    ~SweepFixture() { releaseMeshArrays(mesh, false); }
 
     bool build(SweptObject object) {
         return rebuildSweptObject(object, editor, panel.data(), *scratch, mesh, 0);
@@ -221,7 +220,7 @@ TEST(SweepCommands, TooSmallArraysAreNeverOverrun) {
     ASSERT_TRUE(chooseSweptObject(SweptObject::pipe, f.editor, f.panel.data(), *f.scratch, f.mesh, 0));
     EXPECT_EQ(f.mesh.vertexCount, kPipeVertexCount);
     EXPECT_EQ(f.mesh.triangleCount, kPipeTriangleCount);
-    EXPECT_GE(f.mesh.verticesBytes, kSweepAllocationVertices * 12u);
+    EXPECT_GE(f.mesh.vertices.bytes(), kSweepAllocationVertices * 12u);
     ASSERT_TRUE(chooseSweptObject(SweptObject::revolution, f.editor, f.panel.data(), *f.scratch, f.mesh, 0));
     EXPECT_EQ(f.mesh.vertexCount, kRevolutionVertexCount);
     EXPECT_EQ(f.mesh.triangleCount, kRevolutionTriangleCount);

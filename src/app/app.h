@@ -19,6 +19,7 @@
 #include "modelling/profile.h"
 #include "modelling/sweeps.h"
 #include "platform/dialogs.h"
+#include "platform/pages.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "raster/draw_target.h"
@@ -33,10 +34,10 @@ namespace ostrevan {
 
 // The per-pixel buffers, VW x VH each, allocated once at start-up from page memory.
 struct PixelBuffers {
-    std::uint32_t* frame = nullptr;
-    std::int32_t* depth = nullptr;     // 24.8 integers or floats, by shading model
-    std::uint8_t* pick = nullptr;      // 6 bytes per pixel
-    std::uint8_t* shadowMask = nullptr;
+    PageArray<std::uint32_t> frame;
+    PageArray<std::int32_t> depth;     // 24.8 integers or floats, by shading model
+    PageArray<std::uint8_t> pick;      // 6 bytes per pixel
+    PageArray<std::uint8_t> shadowMask;
     std::size_t pixelCount = 0;
 };
 

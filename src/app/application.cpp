@@ -138,7 +138,7 @@ void advanceRotation(App& app) {
 
 FrameContext frameContext(App& app) {
     FrameTarget target{app.buffers.frame, app.buffers.depth,
-                       reinterpret_cast<float*>(app.buffers.depth), app.viewport.VW, app.viewport.VH};
+                       reinterpret_cast<float*>(app.buffers.depth.data()), app.viewport.VW, app.viewport.VH};
     ExtraPoints controlPoints;
     const PatchModel* model = currentPatchModel(app.patches);
     if (model && buttonState(app.panel, ButtonId::BezierSurface) != kBezierMain)

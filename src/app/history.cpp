@@ -33,11 +33,11 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
     const Mesh& mesh = app.mesh;
     MeshSnapshot s;
     s.what = std::move(what);
-    s.vertices = copyOf(mesh.vertices, mesh.vertexCount);
-    s.vertexNormals = copyOf(mesh.vertexNormals, mesh.vertexCount);
-    s.textureCoords = copyOf(mesh.textureCoords, mesh.vertexCount);
-    s.faceNormals = copyOf(mesh.faceNormals, mesh.triangleCount);
-    s.triangles = copyOf(mesh.triangles, mesh.triangleCount);
+    s.vertices = copyOf(mesh.vertices.data(), mesh.vertexCount);
+    s.vertexNormals = copyOf(mesh.vertexNormals.data(), mesh.vertexCount);
+    s.textureCoords = copyOf(mesh.textureCoords.data(), mesh.vertexCount);
+    s.faceNormals = copyOf(mesh.faceNormals.data(), mesh.triangleCount);
+    s.triangles = copyOf(mesh.triangles.data(), mesh.triangleCount);
     s.placement = mesh.placement;
     s.objectName = app.status.objectName;
     s.objectFile = app.objectFile;
@@ -62,11 +62,11 @@ bool restore(App& app, const MeshSnapshot& snapshot) {
         mesh.triangleCount = oldTriangles;
         return false;
     }
-    std::ranges::copy(snapshot.vertices, mesh.vertices);
-    std::ranges::copy(snapshot.faceNormals, mesh.faceNormals);
-    std::ranges::copy(snapshot.vertexNormals, mesh.vertexNormals);
-    std::ranges::copy(snapshot.triangles, mesh.triangles);
-    std::ranges::copy(snapshot.textureCoords, mesh.textureCoords);
+    std::ranges::copy(snapshot.vertices, mesh.vertices.data());
+    std::ranges::copy(snapshot.faceNormals, mesh.faceNormals.data());
+    std::ranges::copy(snapshot.vertexNormals, mesh.vertexNormals.data());
+    std::ranges::copy(snapshot.triangles, mesh.triangles.data());
+    std::ranges::copy(snapshot.textureCoords, mesh.textureCoords.data());
     mesh.placement = snapshot.placement;
     // An open's step brings its own image back; otherwise the kept image follows the up axis.
     if (!snapshot.image && snapshot.placement.source != kBuiltInObject) app.image.up = snapshot.placement.up;
@@ -144,8 +144,8 @@ std::optional<MeshSnapshot> takeSnapshot(App& app, std::string what) {
 
 void commitIfChanged(App& app, MeshSnapshot&& before) {
     const Mesh& mesh = app.mesh;
-    if (same(before.vertices, mesh.vertices, mesh.vertexCount) &&
-        same(before.triangles, mesh.triangles, mesh.triangleCount))
+    if (same(before.vertices, mesh.vertices.data(), mesh.vertexCount) &&
+        same(before.triangles, mesh.triangles.data(), mesh.triangleCount))
         return;
     History& h = app.history;
     for (const MeshSnapshot& s : h.redo) h.bytes -= s.bytes();

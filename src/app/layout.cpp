@@ -1,6 +1,7 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/status.h"
 #include "app/window_procedure.h"
@@ -16,30 +17,21 @@ bool allocateBuffers(PixelBuffers& b, const Viewport& viewport) {
     const std::size_t pixels = static_cast<std::size_t>(viewport.VW) * viewport.VH;
     PixelBuffers made;
     made.pixelCount = pixels;
-    made.frame = static_cast<std::uint32_t*>(allocatePages(pixels * 4));
-    made.depth = static_cast<std::int32_t*>(allocatePages(pixels * 4));
-    made.pick = static_cast<std::uint8_t*>(allocatePages(pixels * 6));
-    made.shadowMask = static_cast<std::uint8_t*>(allocatePages(pixels));
-    if (!made.frame || !made.depth || !made.pick || !made.shadowMask) {
-        releaseBuffers(made);
-        return false;
-    }
+    made.frame = PageArray<std::uint32_t>(pixels * 4);
+    made.depth = PageArray<std::int32_t>(pixels * 4);
+    made.pick = PageArray<std::uint8_t>(pixels * 6);
+    made.shadowMask = PageArray<std::uint8_t>(pixels);
+    if (!made.frame || !made.depth || !made.pick || !made.shadowMask) return false;
     // The first frame would otherwise take a page fault for every page it writes.
     touchPages(made.frame, pixels * 4);
     touchPages(made.depth, pixels * 4);
     touchPages(made.pick, pixels * 6);
     touchPages(made.shadowMask, pixels);
-    b = made;
+    b = std::move(made);
     return true;
 }
 
-void releaseBuffers(PixelBuffers& b) {
-    releasePages(b.frame, b.pixelCount * 4);
-    releasePages(b.depth, b.pixelCount * 4);
-    releasePages(b.pick, b.pixelCount * 6);
-    releasePages(b.shadowMask, b.pixelCount);
-    b = PixelBuffers{};
-}
+void releaseBuffers(PixelBuffers& b) { b = PixelBuffers{}; }
 
 void resizeClientArea(App& app, int width, int height) {
     app.window->resizeClient(width, height);
@@ -53,8 +45,7 @@ void resizeClientArea(App& app, int width, int height) {
             postNotice(app, "not enough memory for a " + std::to_string(width) + " x " +
                                 std::to_string(height) + " window");
         } else {
-            releaseBuffers(app.buffers);
-            app.buffers = buffers;
+            app.buffers = std::move(buffers);
             app.viewport = viewport;
             app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
             app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),

@@ -25,22 +25,12 @@ constexpr std::uint16_t kPictureBumpSeed = 0;
 // The per-frame buffers of one picture size, from page memory.
 struct SampleBuffers {
     std::size_t pixels = 0;
-    std::uint32_t* frame = nullptr;
-    std::int32_t* depth = nullptr;
-    std::uint8_t* shadowMask = nullptr;
+    PageArray<std::uint32_t> frame;
+    PageArray<std::int32_t> depth;
+    PageArray<std::uint8_t> shadowMask;
 
-    explicit SampleBuffers(std::size_t count) : pixels(count) {
-        frame = static_cast<std::uint32_t*>(allocatePages(count * 4));
-        depth = static_cast<std::int32_t*>(allocatePages(count * 4));
-        shadowMask = static_cast<std::uint8_t*>(allocatePages(count));
-    }
-    ~SampleBuffers() {
-        releasePages(frame, pixels * 4);
-        releasePages(depth, pixels * 4);
-        releasePages(shadowMask, pixels);
-    }
-    SampleBuffers(const SampleBuffers&) = delete;
-    SampleBuffers& operator=(const SampleBuffers&) = delete;
+    explicit SampleBuffers(std::size_t count)
+        : pixels(count), frame(count * 4), depth(count * 4), shadowMask(count) {}
     bool complete() const { return frame && depth && shadowMask; }
 };
 
@@ -74,7 +64,7 @@ void resolveSamples(const SampleBuffers& buffers, int pitch, std::uint32_t depth
     const int n = samples * samples;
     const std::uint32_t fill[3] = {background.colour >> 16 & 0xff, background.colour >> 8 & 0xff,
                                    background.colour & 0xff};
-    const auto* depth = reinterpret_cast<const std::uint32_t*>(buffers.depth);
+    const auto* depth = reinterpret_cast<const std::uint32_t*>(buffers.depth.data());
     picture.rgba.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
     std::uint8_t* out = picture.rgba.data();
     for (int y = 0; y < picture.height; ++y) {
@@ -136,10 +126,6 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     ObjectImage image;
     Mesh mesh;
     if (!openObject(path, image, mesh, reason, up)) return false;
-    struct MeshRelease {
-        Mesh& mesh;
-        ~MeshRelease() { releaseMeshArrays(mesh, false); }
-    } release{mesh};
     refreshObject(mesh, 0);  // "tex. mapp." as the window starts: p.xy
 
     const int frames = std::max(1, options.turntable);
@@ -196,9 +182,10 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     DrawTarget drawTarget;
     BandWork bands;
     ShadowWork shadowWork;
+    std::int32_t* depth = buffers.depth.data();
     FrameContext context{&viewport,
-                         FrameTarget{buffers.frame, buffers.depth, reinterpret_cast<float*>(buffers.depth),
-                                     viewportWidth, viewportHeight},
+                         FrameTarget{buffers.frame.data(), depth, reinterpret_cast<float*>(depth), viewportWidth,
+                                     viewportHeight},
                          &mesh, &rotation, &resources.shading, &drawTarget, ExtraPoints{}, &resources.shadow,
                          buffers.shadowMask, &pool, &bands, &shadowWork};
     Picture picture;

@@ -57,7 +57,7 @@ const TetraSolidTable kTetraSolid = {
 bool loadHeartSolid(Mesh& mesh) {
     if (!meshArraysHold(mesh, kHeartVertexCount, kHeartTriangleCount)) return false;
     mesh.triangleCount = kHeartTriangleCount;
-    std::copy(kHeartSolid.triangles, kHeartSolid.triangles + kHeartTriangleCount, mesh.triangles);
+    std::copy(kHeartSolid.triangles, kHeartSolid.triangles + kHeartTriangleCount, mesh.triangles.data());
     mesh.vertexCount = kHeartVertexCount;
     for (int i = 0; i < kHeartVertexCount; ++i) {
         const std::int16_t* v = kHeartSolid.vertices[i];
@@ -69,9 +69,9 @@ bool loadHeartSolid(Mesh& mesh) {
 bool loadTetraSolid(Mesh& mesh) {
     if (!meshArraysHold(mesh, kTetraVertexCount, kTetraTriangleCount)) return false;
     mesh.triangleCount = kTetraTriangleCount;
-    std::copy(kTetraSolid.triangles, kTetraSolid.triangles + kTetraTriangleCount, mesh.triangles);
+    std::copy(kTetraSolid.triangles, kTetraSolid.triangles + kTetraTriangleCount, mesh.triangles.data());
     mesh.vertexCount = kTetraVertexCount;
-    std::copy(kTetraSolid.vertices, kTetraSolid.vertices + kTetraVertexCount, mesh.vertices);
+    std::copy(kTetraSolid.vertices, kTetraSolid.vertices + kTetraVertexCount, mesh.vertices.data());
     return true;
 }
 

@@ -18,9 +18,8 @@ struct EdgeTable {
         std::uint64_t key;       // smaller vertex in the high half, larger in the low half
         std::uint32_t midpoint;  // midpoint vertex + 1; 0 marks an empty slot
     };
-    Slot* slots = nullptr;
+    PageArray<Slot> slots;
     std::uint32_t mask = 0;
-    std::size_t bytes = 0;
 
     static std::uint64_t keyOf(std::uint32_t a, std::uint32_t b) {
         return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
@@ -35,28 +34,18 @@ struct EdgeTable {
 
 // Page memory for the work of one run, released at the end whatever happens.
 struct WorkStorage {
-    Vec3* positions = nullptr;
-    std::size_t positionsBytes = 0;
-    Triangle* triangles = nullptr;
-    std::size_t trianglesBytes = 0;
+    PageArray<Vec3> positions;
+    PageArray<Triangle> triangles;
     EdgeTable edges;
 
-    ~WorkStorage() {
-        releasePages(positions, positionsBytes);
-        releasePages(triangles, trianglesBytes);
-        releasePages(edges.slots, edges.bytes);
-    }
     bool take(std::uint32_t vertexRoom, std::uint32_t triangleRoom, std::uint32_t edgeRoom) {
-        positionsBytes = std::size_t{vertexRoom} * sizeof(Vec3) + kVectorSpare;
-        positions = static_cast<Vec3*>(allocatePages(positionsBytes));
-        trianglesBytes = std::size_t{triangleRoom} * sizeof(Triangle);
-        triangles = static_cast<Triangle*>(allocatePages(trianglesBytes));
+        positions = PageArray<Vec3>(std::size_t{vertexRoom} * sizeof(Vec3) + kVectorSpare);
+        triangles = PageArray<Triangle>(std::size_t{triangleRoom} * sizeof(Triangle));
         // At most half full, so probes stay short.
         std::uint32_t size = 16;
         while (size < 2 * edgeRoom) size *= 2;
         edges.mask = size - 1;
-        edges.bytes = std::size_t{size} * sizeof(EdgeTable::Slot);
-        edges.slots = static_cast<EdgeTable::Slot*>(allocatePages(edges.bytes));
+        edges.slots = PageArray<EdgeTable::Slot>(std::size_t{size} * sizeof(EdgeTable::Slot));
         return positions && triangles && edges.slots;
     }
 };
@@ -80,13 +69,13 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
         return cornerSelected(mesh.screenVertices[v], mesh.rotatedNormals[v], area, facingOnly);
     };
     const auto split = [&](const Triangle& tri) { return selected(tri.v[0]) || selected(tri.v[1]) || selected(tri.v[2]); };
-    if (std::none_of(mesh.triangles, mesh.triangles + oldTriangles, split)) return SubdivisionResult::NothingSelected;
+    if (std::none_of(mesh.triangles.data(), mesh.triangles + oldTriangles, split)) return SubdivisionResult::NothingSelected;
 
     WorkStorage work;
     if (!work.take(oldVertices + 3 * oldTriangles, 4 * oldTriangles, 3 * oldTriangles))
         return SubdivisionResult::Refused;
     Vec3* w = work.positions;
-    std::copy(mesh.screenVertices, mesh.screenVertices + oldVertices, w);
+    std::copy(mesh.screenVertices.data(), mesh.screenVertices + oldVertices, w);
 
     std::uint32_t n = oldVertices, m = 0;
     // The midpoint of the edge (first, second), made from base + (other - base) / 2 when new.
@@ -121,26 +110,16 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     Mesh fresh;
     fresh.vertexCount = n;
     fresh.triangleCount = m;
-    const std::size_t verticesBytes = std::size_t{n} * sizeof(Vec3) + kVectorSpare;
-    const std::size_t trianglesBytes = std::size_t{m} * sizeof(Triangle);
-    Vec3* vertices = static_cast<Vec3*>(allocatePages(verticesBytes));
-    Triangle* triangles = static_cast<Triangle*>(allocatePages(trianglesBytes));
-    if (!vertices || !triangles) {
-        releasePages(vertices, verticesBytes);
-        releasePages(triangles, trianglesBytes);
-        return SubdivisionResult::Refused;
-    }
-    replaceMeshGeometry(fresh, vertices, verticesBytes, triangles, trianglesBytes);
-    if (!allocateMeshArrays(fresh, true)) {
-        releaseMeshArrays(fresh, false);
-        return SubdivisionResult::Refused;
-    }
+    PageArray<Vec3> vertices(std::size_t{n} * sizeof(Vec3) + kVectorSpare);
+    PageArray<Triangle> triangles(std::size_t{m} * sizeof(Triangle));
+    if (!vertices || !triangles) return SubdivisionResult::Refused;
+    replaceMeshGeometry(fresh, std::move(vertices), std::move(triangles));
+    if (!allocateMeshArrays(fresh, true)) return SubdivisionResult::Refused;
     const Matrix3 inverse = invertMatrix(rotationMatrix);
-    for (std::uint32_t i = 0; i < n; ++i) vertices[i] = transformPoint(w[i], inverse);
-    std::copy(work.triangles, work.triangles + m, triangles);
+    for (std::uint32_t i = 0; i < n; ++i) fresh.vertices[i] = transformPoint(w[i], inverse);
+    std::copy(work.triangles.data(), work.triangles + m, fresh.triangles.data());
 
-    releaseMeshArrays(mesh, false);
-    mesh = fresh;
+    mesh = std::move(fresh);
     return SubdivisionResult::Subdivided;
 }
 

@@ -113,7 +113,7 @@ int pipeTriangles(Triangle* out, std::uint32_t base, int lastRing) {
 }
 
 void setMesh(Mesh& mesh, const Triangle* triangles, std::uint32_t triangleCount, std::uint32_t vertexCount) {
-    std::copy(triangles, triangles + triangleCount, mesh.triangles);
+    std::copy(triangles, triangles + triangleCount, mesh.triangles.data());
     mesh.triangleCount = triangleCount;
     mesh.vertexCount = vertexCount;
 }
@@ -176,7 +176,7 @@ bool buildRevolution(const ProfileEditor& editor, SweepScratch& scratch, Mesh& m
         orientSegment(scratch, kSegmentBlock * s, kSegmentBlock, editor.orientation[s]);
         triangles += revolutionTriangles(scratch.triangles + triangles, static_cast<std::uint32_t>(kSegmentBlock * s));
     }
-    std::copy(scratch.vertices, scratch.vertices + kRevolutionVertexCount, mesh.vertices);
+    std::copy(scratch.vertices, scratch.vertices + kRevolutionVertexCount, mesh.vertices.data());
     setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kRevolutionVertexCount);
     refreshObject(mesh, textureMapping);
     return true;
@@ -195,7 +195,7 @@ bool buildPipe(const ProfileEditor& editor, SweepScratch& scratch, Mesh& mesh, i
     int triangles = pipeTriangles(scratch.triangles, 0, 21);
     triangles += pipeTriangles(scratch.triangles + triangles, kSegmentBlock, 20);
     // All 24 rings of segment 0 (ring 23 joins no triangle) and rings 0..21 of segment 1.
-    std::copy(scratch.vertices, scratch.vertices + kPipeVertexCount, mesh.vertices);
+    std::copy(scratch.vertices, scratch.vertices + kPipeVertexCount, mesh.vertices.data());
     setMesh(mesh, scratch.triangles, static_cast<std::uint32_t>(triangles), kPipeVertexCount);
     scratch.segmentVertexCount = kPipeVertexCount / 2;
     refreshObject(mesh, textureMapping);
@@ -209,7 +209,7 @@ bool buildRevolutionPipe(const ProfileEditor& editor, SweepScratch& scratch, Mes
     pipeSegment(editor.curve.profileSamples, pipeRadius(editor.curve), table, scratch.vertices);
     orientSegment(scratch, 0, kSegmentBlock, editor.orientation[0]);
     int triangles = pipeTriangles(scratch.triangles, 0, 21);
-    std::copy(scratch.vertices, scratch.vertices + kPipePart, mesh.vertices);
+    std::copy(scratch.vertices, scratch.vertices + kPipePart, mesh.vertices.data());
     scratch.segmentVertexCount = kPipePart;
     // The revolved segment 1 reuses the first scratch block and follows the pipe in the mesh.
     revolveSegment(editor.curve.profileSamples + kSamplesPerSegment, revolutionAxis(editor.curve), table,

@@ -1,6 +1,8 @@
 #pragma once
-// Page memory: whole 4096-byte pages from the system, zero-filled and page-aligned.
+// Page memory: whole 4096-byte pages from the system, zero-filled and page-aligned, and
+// PageArray, the owner of one such block.
 #include <cstddef>
+#include <utility>
 
 namespace ostrevan {
 
@@ -20,5 +22,42 @@ void touchPages(void* memory, std::size_t bytes);
 
 // Returns memory from allocatePages; bytes must be the size that was asked for. nullptr is ignored.
 void releasePages(void* memory, std::size_t bytes);
+
+// An array of T in one block of page memory, released when the owner is destroyed, assigned
+// another block or reset. Moves, never copies. It reads as a plain T* wherever a routine takes
+// the array by pointer.
+template <class T>
+class PageArray {
+public:
+    PageArray() = default;
+    // Takes `bytes` of zero-filled page memory; empty (nullptr, 0 bytes) when the system refuses
+    // or bytes is 0.
+    explicit PageArray(std::size_t bytes)
+        : data_(static_cast<T*>(allocatePages(bytes))), bytes_(data_ != nullptr ? bytes : 0) {}
+    ~PageArray() { releasePages(data_, bytes_); }
+    PageArray(PageArray&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+    PageArray& operator=(PageArray&& other) noexcept {
+        PageArray taken(std::move(other));
+        std::swap(data_, taken.data_);
+        std::swap(bytes_, taken.bytes_);
+        return *this;
+    }
+    PageArray(const PageArray&) = delete;
+    PageArray& operator=(const PageArray&) = delete;
+
+    // Releases the block; the array is empty afterwards.
+    void reset() { *this = PageArray(); }
+
+    T* data() const { return data_; }
+    // The size the block was asked for (its capacity is that rounded up to whole pages).
+    std::size_t bytes() const { return bytes_; }
+    T& operator[](std::size_t i) const { return data_[i]; }
+    operator T*() const { return data_; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
 
 }  // namespace ostrevan

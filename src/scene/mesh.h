@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pages.h"
 #include "scene/up_axis.h"
 #include "scene/vec3.h"
 
@@ -30,20 +31,19 @@ struct MeshPlacement {
     double scale = 1;
 };
 
+// Each array owns its page block (released with the mesh); its bytes() are the size it was
+// allocated with, for capacity checks. A mesh moves, never copies.
 struct Mesh {
     std::uint32_t vertexCount = 0;
     std::uint32_t triangleCount = 0;
-    Vec3* vertices = nullptr;        // model space; centred and scaled after preparation
-    Triangle* triangles = nullptr;
-    Vec3* faceNormals = nullptr;
-    Vec3* vertexNormals = nullptr;
-    Vec3* rotatedNormals = nullptr;  // rewritten every frame
-    Vec3* screenVertices = nullptr;  // rewritten every frame: viewport x, y and depth
-    TexCoord* textureCoords = nullptr;
+    PageArray<Vec3> vertices;        // model space; centred and scaled after preparation
+    PageArray<Triangle> triangles;
+    PageArray<Vec3> faceNormals;
+    PageArray<Vec3> vertexNormals;
+    PageArray<Vec3> rotatedNormals;  // rewritten every frame
+    PageArray<Vec3> screenVertices;  // rewritten every frame: viewport x, y and depth
+    PageArray<TexCoord> textureCoords;
     MeshPlacement placement;
-    // The byte sizes each array was allocated with, for release and capacity checks.
-    std::size_t verticesBytes = 0, trianglesBytes = 0, faceNormalsBytes = 0, vertexNormalsBytes = 0,
-                rotatedNormalsBytes = 0, screenVerticesBytes = 0, textureCoordsBytes = 0;
 };
 
 // The most vertices, and the most triangles, a Mesh holds: what its counts can count.
@@ -66,10 +66,9 @@ bool allocateMeshArrays(Mesh& mesh, bool keepGeometry);
 // Releases all seven arrays (keepGeometry = false) or the five derived ones (true).
 void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
 
-// Takes a vertex and triangle array made elsewhere with allocatePages (sizes in bytes) as the
-// mesh geometry, releasing the previous geometry arrays.
-void replaceMeshGeometry(Mesh& mesh, Vec3* vertices, std::size_t verticesBytes, Triangle* triangles,
-                         std::size_t trianglesBytes);
+// Takes a vertex and triangle array made elsewhere as the mesh geometry, releasing the previous
+// geometry arrays.
+void replaceMeshGeometry(Mesh& mesh, PageArray<Vec3> vertices, PageArray<Triangle> triangles);
 
 // Positions and triangles of an object read by a library importer, before preparation.
 struct MeshGeometry {

@@ -38,8 +38,8 @@ bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
     fresh.vertexCount = static_cast<decltype(fresh.vertexCount)>(geometry.vertices.size());
     fresh.triangleCount = static_cast<decltype(fresh.triangleCount)>(geometry.triangles.size());
     if (!allocateMeshArrays(fresh, false)) return false;
-    std::ranges::copy(geometry.vertices, fresh.vertices);
-    std::ranges::copy(geometry.triangles, fresh.triangles);
+    std::ranges::copy(geometry.vertices, fresh.vertices.data());
+    std::ranges::copy(geometry.triangles, fresh.triangles.data());
     return true;
 }
 
@@ -164,14 +164,10 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
         }
         ok = ok && (is3ds ? read3dsImage(image, fresh) : readAscImage(image, fresh));
     }
-    if (!ok) {
-        releaseMeshArrays(fresh, false);
-        return false;
-    }
+    if (!ok) return false;
     fresh.placement.source = image.kind;
     turnMesh(fresh, image.up);
-    releaseMeshArrays(mesh, false);
-    mesh = fresh;
+    mesh = std::move(fresh);
     return true;
 }
 
