@@ -43,9 +43,9 @@ void saveMillionTriangles(benchmark::State& state, bool asc) {
     std::copy(mesh.vertices.data(), mesh.vertices + mesh.vertexCount, mesh.screenVertices.data());
     for (auto _ : state) {
         if (asc)
-            benchmark::DoNotOptimize(buildAscText(mesh).size());
+            benchmark::DoNotOptimize(buildAscText(mesh, mesh.screenVertices).size());
         else
-            benchmark::DoNotOptimize(build3dsFile(mesh).size());
+            benchmark::DoNotOptimize(build3dsFile(mesh, mesh.screenVertices).size());
     }
 }
 void BM_Save3dsMillionTriangles(benchmark::State& state) { saveMillionTriangles(state, false); }

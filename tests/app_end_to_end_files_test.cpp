@@ -1,11 +1,13 @@
 // Files entering and leaving the running program: O, a dropped file, S, `save`, --texture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "image_files.h"
+#include "platform/isolated.h"
 #include "mesh_files.h"
 #include "program_run.h"
 #include "scene/object_file.h"
@@ -30,6 +32,75 @@ void expectOpensAsTheBox(const fs::path& path) {
     ASSERT_TRUE(openObject(path.string(), image, mesh, reason)) << path << ": " << reason;
     EXPECT_EQ(mesh.vertexCount, 8u) << path;
     EXPECT_EQ(mesh.triangleCount, 12u) << path;
+}
+
+bool beforeInXyz(const Vec3& a, const Vec3& b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
+
+// The positions a saved file holds, as the file gives them (before any up-axis turn), sorted.
+std::vector<Vec3> savedPositions(const fs::path& path) {
+    ObjectImage image;
+    std::string reason;
+    EXPECT_TRUE(loadObjectImage(path.string(), image, reason)) << path << ": " << reason;
+    std::vector<Vec3> positions = image.imported.vertices;
+    Mesh mesh;
+    if (image.kind != kObjectKindImported && buildMeshFromImage(image, mesh)) {
+        positions.assign(mesh.vertices.data(), mesh.vertices.data() + mesh.vertexCount);
+        releaseMeshArrays(mesh, false);
+    }
+    std::ranges::sort(positions, beforeInXyz);
+    return positions;
+}
+
+// S and `save` write the object in the coordinates and units of its file, whatever the zoom,
+// orbit, angle and window size: a round trip through each format gives the box's 24 corners (one
+// per face and corner: its hard edges) where they were, within float rounding; .3ds and .asc
+// files hold them turned from +Y up to their own axes (y and z negated). A subdivision carries
+// over: more vertices, the same extent.
+TEST_F(EndToEnd, SavedFilesHoldTheObjectInItsOwnCoordinates) {
+    writeFile(folder / "box.obj", mesh_files::boxObjWithFaceNormals());
+    const char* formats[] = {"obj", "stl", "ply", "gltf", "glb", "dae", "3ds", "asc"};
+    std::string script = "frames 2\nkey F3 3\nmpress 300 300\nmove 350 330\nmrelease 350 330\nresize 900 700\nframes 3\n";
+    for (const char* format : formats) script += std::string("save out.") + format + "\n";
+    script += "key T\nframes 1\nstats\nsave subdivided.obj\n";
+    const ProgramRun run = runProgram("--headless --script - box.obj", script, folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const std::vector<Vec3> original = savedPositions(folder / "box.obj");
+    ASSERT_EQ(original.size(), 24u);
+    for (const char* format : formats) {
+        const bool own = std::string(format) == "3ds" || std::string(format) == "asc";
+        std::vector<Vec3> expected = original;
+        if (own)
+            for (Vec3& p : expected) p = {p.x, -p.y + 0.0f, -p.z + 0.0f};
+        std::ranges::sort(expected, beforeInXyz);
+        const std::vector<Vec3> saved = savedPositions(folder / (std::string("out.") + format));
+        ASSERT_EQ(saved.size(), expected.size()) << format;
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            EXPECT_NEAR(saved[i].x, expected[i].x, 1e-5f) << format << " corner " << i;
+            EXPECT_NEAR(saved[i].y, expected[i].y, 1e-5f) << format << " corner " << i;
+            EXPECT_NEAR(saved[i].z, expected[i].z, 1e-5f) << format << " corner " << i;
+        }
+    }
+    const std::vector<std::string> stats = statsLines(run.output);
+    ASSERT_EQ(stats.size(), 1u) << run.output;
+    const std::vector<Vec3> subdivided = savedPositions(folder / "subdivided.obj");
+    EXPECT_EQ(stats[0].rfind("vertices " + std::to_string(subdivided.size()) + " ", 0), 0u) << stats[0];
+    EXPECT_GT(subdivided.size(), 24u);
+    const auto [low, high] = std::ranges::minmax(subdivided, {}, [](const Vec3& p) { return p.x + 10 * p.y + 100 * p.z; });
+    EXPECT_NEAR(low.x + 10 * low.y + 100 * low.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(high.x + 10 * high.y + 100 * high.z, 2 + 40 + 600, 1e-3f);
+}
+
+// A file whose import would take more memory than --import-memory allows (an OFF header that
+// promises 200 million vertices) is refused by that limit, named as such, and the object stays.
+TEST_F(EndToEnd, AnImportNeedingMoreThanItsMemoryIsRefusedAndTheObjectStays) {
+    if (!isolatedMemoryLimitWorks()) GTEST_SKIP() << "sanitizer build: no address-space limit";
+    writeFile(folder / "hungry.off", "OFF\n200000000 200000000 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+    const ProgramRun run = runProgram("--headless --import-memory 64 --script - " + sample("cube.3ds"),
+                                      "drop hungry.off\nframes 1\nstats\n", folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("hungry.off: the importer needed more than 64 MiB"), std::string::npos) << run.output;
+    EXPECT_EQ(statsLines(run.output), std::vector<std::string>{"vertices 8 triangles 12"}) << run.output;
 }
 
 TEST_F(EndToEnd, DropOAndSReplaceAndWriteTheObject) {

@@ -47,11 +47,15 @@ TEST_F(EndToEnd, ExitStatusTellsFailureFromSuccess) {
         {"cancelled dialog", "--headless --script -", "dialog cancel\n", 0},
         {"escape quits", "--headless --script - " + sample("cube.3ds"), "key ESCAPE\nframes 100000000\n", 0},
         {"help", "--help", "", 0},
+        {"short help", "-h", "", 0},
     };
     for (const Case& c : cases) {
         const ProgramRun run = runProgram(c.arguments, c.script, folder);
         EXPECT_EQ(run.status, c.status) << c.what << ": " << run.output;
     }
+    // A bad option is one line, not the whole usage.
+    const ProgramRun option = runProgram("--headless --frobnicate", "", folder);
+    EXPECT_EQ(option.output, "ostrevan: unknown option '--frobnicate'; see --help\n");
     const ProgramRun bad = runProgram("--headless --script - " + sample("cube.3ds"), "frames 1\njump 3\n", folder);
     EXPECT_NE(bad.output.find("line 2"), std::string::npos) << bad.output;
     const ProgramRun unreadable = runProgram("--headless --script - script.txt", "frames 1\n", folder);

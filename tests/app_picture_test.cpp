@@ -83,6 +83,19 @@ double blendedShare(const std::vector<std::uint8_t>& rgba) {
     return static_cast<double>(blended) / static_cast<double>(rgba.size() / 4);
 }
 
+// Each of the sixteen models writes its picture (model 0 with its floor and shadow pass).
+TEST_F(EndToEnd, EveryShadingModelWritesAPicture) {
+    for (int model = 0; model < 16; ++model) {
+        const std::string name = "m" + std::to_string(model) + ".png";
+        const ProgramRun run =
+            runProgram("--output " + name + " --size 48 --model " + std::to_string(model) + " " + sample("cube.3ds"), "",
+                       folder);
+        EXPECT_EQ(run.status, 0) << model << ": " << run.output;
+        unsigned width = 0, height = 0;
+        EXPECT_TRUE(pngSize(folder / name, width, height)) << model;
+    }
+}
+
 TEST_F(EndToEnd, SupersamplingBlendsTheEdgesIntoTheBackground) {
     for (const char* aa : {"1", "3"}) {
         const ProgramRun run = runProgram(std::string("--output aa") + aa + ".png --aa " + aa +

@@ -12,6 +12,7 @@
 #include "app/script.h"
 #include "platform/messages.h"
 #include "temp_folder.h"
+#include "scene/up_axis.h"
 
 namespace ostrevan {
 namespace {
@@ -167,9 +168,14 @@ TEST(Script, EndlessInputsStopAtTheBoundsAndPipesStillRead) {
 TEST(CommandLine, OptionsAndErrors) {
     Options options;
     std::string error;
-    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--threads", "7", "--headless", "--script", "-", "a.3ds"},
+    ASSERT_TRUE(parseCommandLine({"--screen", "1365x768", "--threads", "7", "--scale", "3", "--headless", "--script",
+                                  "-", "-h", "--up", "+z", "--import-memory", "512", "a.3ds"},
                                  options, error));
     EXPECT_EQ(*options.threads, 7);
+    EXPECT_EQ(*options.scale, 3);
+    EXPECT_TRUE(options.help);
+    EXPECT_EQ(*options.up, kUpPlusZ);
+    EXPECT_EQ(*options.importMemory, 512);
     EXPECT_EQ(*options.screenWidth, 1365);
     EXPECT_EQ(*options.screenHeight, 768);
     EXPECT_TRUE(options.headless);
@@ -185,7 +191,9 @@ TEST(CommandLine, OptionsAndErrors) {
              {"--screen", "10x10x"}, {"--frobnicate"}, {"a.3ds", "b.3ds"}, {"--script"},
              {"--threads"}, {"--threads", "0"}, {"--threads", "65"}, {"--threads", "2x"}, {"--threads", "-1"},
              {"--screen", "100x100"}, {"--screen", "407x600"}, {"--screen", "800x107"}, {"--screen", "99999x99999"},
-             {"--screen", "32768x600"}, {"--screen", "800x32738"}}) {
+             {"--screen", "32768x600"}, {"--screen", "800x32738"}, {"--scale", "0"}, {"--scale", "5"}, {"--scale"},
+             {"-x"}, {"--background", "none", "a.3ds"}, {"--up"}, {"--up", "Z"}, {"--up", "+W"},
+             {"--import-memory", "0"}, {"--import-memory", "1048577"}, {"--import-memory", "64M"}}) {
         Options o;
         std::string e;
         EXPECT_FALSE(parseCommandLine(bad, o, e)) << bad[0];
@@ -203,6 +211,7 @@ TEST(CommandLine, ErrorsShowArgumentsEscapedAndShort) {
         {{"--frob\x1b]0;owned\x07"}, "unknown option '--frob\\x1b]0;owned\\x07'"},
         {{"--screen", "12x\r34"}, "bad screen size '12x\\x0d34' (expected WxH, e.g. 1280x1024)"},
         {{"--threads", "7\n"}, "bad thread count '7\\x0a' (expected 1 to 64)"},
+        {{"--scale", "8"}, "bad scale '8' (expected 1 to 4)"},
         {{"a.3ds", longName}, "more than one object file: '" + std::string(80, 'b') + "...'"},
     };
     for (const auto& c : cases) {

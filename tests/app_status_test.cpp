@@ -11,24 +11,56 @@
 namespace ostrevan {
 namespace {
 
-TEST(Status, PartsAndTheNoticeWinningTheRoom) {
+// Parts give way whole, never cut inside: the file name shortens in its middle first, then the
+// counts go, the notice shortens, and the frame rate, the view and the name go in turn.
+TEST(Status, PartsGiveWayWholeInTheirOrder) {
     StatusState status;
-    status.objectName = "cube.3ds";
+    status.objectName = "a-rather-long-object-name.3ds";  // 29 characters
     status.frameRate = "60.0 fps";
-    EXPECT_EQ(statusParts(status, 8, 12), "cube.3ds | 8 vertices, 12 triangles | 60.0 fps");
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 100), "cube.3ds | 8 vertices, 12 triangles | 60.0 fps");
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 18), "cube.3ds | 8 verti");  // no notice: cut
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 0), "");
+    status.view = "perspective";
+    EXPECT_EQ(statusParts(status, 8, 12),
+              "a-rather-long-object-name.3ds | 8 vertices, 12 triangles | perspective | 60.0 fps");
+    const struct {
+        int cells;
+        const char* shown;
+    } withoutNotice[] = {
+        {81, "a-rather-long-object-name.3ds | 8 vertices, 12 triangles | perspective | 60.0 fps"},
+        {70, "a-rather...ame.3ds | 8 vertices, 12 triangles | perspective | 60.0 fps"},
+        {40, "a-rat....3ds | perspective | 60.0 fps"},
+        {28, "a-rat....3ds | perspective"},
+        {14, "a-rat....3ds"},
+        {11, ""},
+        {0, ""},
+    };
+    for (const auto& c : withoutNotice) EXPECT_EQ(fitStatusParts(status, 8, 12, c.cells), c.shown) << c.cells;
+    status.upAxis = "up +Y";  // kept whole after the shortened name
+    EXPECT_EQ(fitStatusParts(status, 8, 12, 80),
+              "a-rather-...-name.3ds, up +Y | 8 vertices, 12 triangles | perspective | 60.0 fps");
+    status.upAxis.clear();
 
-    postNotice(status, "wrote x", 10.0);
-    EXPECT_EQ(statusParts(status, 8, 12), "cube.3ds | 8 vertices, 12 triangles | 60.0 fps | wrote x");
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 45), "cube.3ds | 8 vertices, 12 triangles | wrote x");
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 44), "cube.3ds | wrote x");
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 7), "wrote x");
-    EXPECT_EQ(fitStatusParts(status, 8, 12, 5), "wrote");
+    status.objectName = "cube.3ds";
+    status.view.clear();
+    postNotice(status, "wrote object.asc and object.3ds in /home/someone/objects", 10.0);  // 56
+    const struct {
+        int cells;
+        const char* shown;
+    } withNotice[] = {
+        {105, "cube.3ds | 8 vertices, 12 triangles | 60.0 fps | wrote object.asc and object.3ds in /home/someone/objects"},
+        {78, "cube.3ds | 60.0 fps | wrote object.asc and object.3ds in /home/someone/objects"},
+        {60, "cube.3ds | 60.0 fps | wrote object.asc a...e/someone/objects"},
+        {45, "cube.3ds | wrote object.asc...someone/objects"},
+        {20, "wrote obj.../objects"},
+        {5, "w...s"},
+        {4, ""},
+    };
+    for (const auto& c : withNotice) {
+        const std::string shown = fitStatusParts(status, 8, 12, c.cells);
+        EXPECT_LE(static_cast<int>(shown.size()), c.cells) << c.cells;
+        EXPECT_EQ(shown, c.shown) << c.cells;
+    }
 
     expireNotice(status, 10.0 + kNoticeSeconds - 0.01);
-    EXPECT_EQ(status.notice, "wrote x");
+    EXPECT_FALSE(status.notice.empty());
     expireNotice(status, 10.0 + kNoticeSeconds);
     EXPECT_EQ(status.notice, "");
 }

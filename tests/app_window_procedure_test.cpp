@@ -478,12 +478,15 @@ TEST(WindowProcedure, ScriptedClicksAndKeysShowInTheSnapshot) {
         for (int x = 0; x < kControlPanelWidth; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + 600 + x], app->panel.bitmap[y * kControlPanelWidth + x] & 0x00ffffffu)
                 << "panel pixel " << x << "," << y;
+    // The name, unpadded, then the separator before the object's name.
+    std::string shown = shadingModelName(0);
+    shown = shown.substr(0, shown.find_last_not_of(' ') + 1) + " | ";
     auto reference = createHeadlessWindow(400, 30);
-    reference->drawTextLine(10, 10, shadingModelName(0), kShadingModelNameLength);
+    reference->drawTextLine(10, 10, shown.c_str(), static_cast<int>(shown.size()), 1);
     int refWidth = 0, refHeight = 0;
     const std::vector<std::uint32_t> name = reference->clientPixels(refWidth, refHeight);
     for (int y = 10; y < 26; ++y)
-        for (int x = 10; x < 10 + kShadingModelNameLength * 8; ++x)
+        for (int x = 10; x < 10 + static_cast<int>(shown.size()) * 8; ++x)
             ASSERT_EQ(pixels[static_cast<std::size_t>(y) * width + x], name[static_cast<std::size_t>(y) * refWidth + x]) << x << "," << y;
     shutDown(*app);
 }

@@ -114,14 +114,30 @@ int differingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::
     return count;
 }
 
-// Wheel notches are the zoom keys, frame for frame. Two middle drags of 40 pixels turn as far
-// as one of 80 (within rounding), not as far as one of 40: the second goes on from the first.
-TEST_F(EndToEnd, WheelZoomsAndMiddleDragsOrbitOnFromTheLastOne) {
+// Wheel notches at the viewport's middle or over the panel are the zoom keys, and so are the
+// main keyboard's + and -, frame for frame; elsewhere over the viewport a notch zooms as the key
+// and pans so that the point under the cursor stays: one notch at 100 pixels up and left of the
+// middle (250 x 1.2 = 300, 100 x 1.2 = 120) is "zoom in" and a pan of 20 pixels right and down.
+// A Shift + middle drag moves the picture with the cursor. Two middle drags of 40 pixels turn as
+// far as one of 80 (within rounding), not as far as one of 40: the second goes on from the first.
+TEST_F(EndToEnd, WheelZoomsAtTheCursorShiftMiddlePansAndMiddleDragsOrbitOnFromTheLastOne) {
     const std::string teapot = sample("teapot.3ds");
     const auto plain = stoppedView("", folder, teapot);
     const auto keys = stoppedView("key ADD 2\nkey SUBTRACT\n", folder, teapot);
-    EXPECT_EQ(stoppedView("wheel 200 300 2\nwheel 10 10 -1\n", folder, teapot), keys);
+    EXPECT_EQ(stoppedView("wheel 201 280 2\nwheel 600 100 -1\n", folder, teapot), keys);
+    EXPECT_EQ(stoppedView("key PLUS 2\nkey MINUS\n", folder, teapot), keys);
     EXPECT_GT(differingPixels(keys, plain), 1000);
+    const std::string pan = "mpress 50 50 SHIFT\nmove 60 60\nmove 70 70\nmrelease 70 70\n";
+    EXPECT_EQ(stoppedView("wheel 101 180 1\n", folder, teapot), stoppedView("key ADD\n" + pan, folder, teapot));
+    EXPECT_GT(differingPixels(stoppedView("key ADD\n" + pan, folder, teapot), stoppedView("key ADD\n", folder, teapot)),
+              1000);
+    // The pan moves the whole picture by the drag: pixel (x, y) shows what (x - 20, y - 20) did.
+    const auto panned = stoppedView(pan, folder, teapot);
+    int moved = 0;
+    for (int y = 20; y < 500; ++y)
+        for (int x = 20; x < 400; ++x) moved += panned[y * 400 + x] != plain[(y - 20) * 400 + x - 20];
+    EXPECT_LT(moved, 400 * 5);  // rounding along edges at most
+    EXPECT_EQ(stoppedView(pan + "key R\n", folder, teapot), stoppedView("key R\n", folder, teapot));
 
     const auto drag = [](int from, int to) {
         return "mpress " + std::to_string(from) + " 300\nmove " + std::to_string(to) + " 300\nmrelease " +

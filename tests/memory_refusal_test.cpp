@@ -24,10 +24,16 @@ namespace {
 
 std::atomic<std::size_t> refusedFrom{SIZE_MAX};
 
+// As the standard operator new does when malloc fails, the new handler gets its turn (the worker
+// processes of the importer set one under their memory limit).
 void* allocate(std::size_t size) {
     if (size >= refusedFrom.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    for (;;) {
+        if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
 }
 
 void* allocateOrNull(std::size_t size) noexcept {

@@ -22,13 +22,13 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
             for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
             return bytes;
         },
-        10, result, reason))
+        {10}, result, reason))
         << reason;
     ASSERT_EQ(result.size(), 300000u);
     EXPECT_EQ(result[299999], static_cast<std::uint8_t>(299999 * 7));
     EXPECT_EQ(touched, 0);
 
-    EXPECT_FALSE(runIsolated([]() -> std::vector<std::uint8_t> { std::abort(); }, 10, result, reason));
+    EXPECT_FALSE(runIsolated([]() -> std::vector<std::uint8_t> { std::abort(); }, {10}, result, reason));
     EXPECT_EQ(reason, "crashed on this file");
 
     // A child that never answers is given up on, killed and reaped: it tells its process id
@@ -41,7 +41,7 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
             if (write(told[1], &self, sizeof self) != sizeof self) std::abort();
             for (;;) pause();
         },
-        1, result, reason));
+        {1}, result, reason));
     EXPECT_EQ(reason, "gave no answer within 1 s");
     close(told[1]);  // a child that wrote nothing leaves the read at the end of the pipe
     pid_t child = 0;
@@ -51,6 +51,35 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
     EXPECT_NE(child, getpid());
     EXPECT_EQ(kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+// A child that asks for more memory than its limit ends at the refused allocation, named as such
+// (not as a crash or a timeout), whether the allocation's exception would be caught or not; one
+// within its limit answers.
+TEST(PlatformIsolated, AChildNeedingMoreThanItsMemoryIsRefusedByTheLimit) {
+    if (!isolatedMemoryLimitWorks()) GTEST_SKIP() << "sanitizer build: no address-space limit";
+    const IsolatedLimits limits{60, std::uint64_t{64} << 20};
+    std::vector<std::uint8_t> result;
+    std::string reason;
+    const auto hungry = [](bool caught) {
+        return [caught]() -> std::vector<std::uint8_t> {
+            try {
+                std::vector<std::uint8_t> big(std::size_t{1} << 30, 1);
+                return {big[12345]};
+            } catch (const std::bad_alloc&) {
+                if (!caught) throw;
+                return {7};  // a library that swallows the failure and goes on
+            }
+        };
+    };
+    for (const bool caught : {false, true}) {
+        EXPECT_FALSE(runIsolated(hungry(caught), limits, result, reason)) << caught;
+        EXPECT_EQ(reason, "needed more than 64 MiB") << caught;
+    }
+    ASSERT_TRUE(runIsolated([] { return std::vector<std::uint8_t>(std::size_t{16} << 20, 2); }, limits, result,
+                            reason))
+        << reason;
+    EXPECT_EQ(result.size(), std::size_t{16} << 20);
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EXPECT_EQ(window->getMessage().kind, MessageKind::Destroy);
     window.reset();
 
-    // The close button destroys the window and gives exactly one Destroy.
+    // The close button gives exactly one Close and leaves the window to the application.
     window = createSdlWindow(caption, 480, 240, error);
     ASSERT_NE(window, nullptr) << error;
     sdlWindow = findSdlWindow(caption);
@@ -317,10 +317,11 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     close.window.windowID = SDL_GetWindowID(sdlWindow);
     pushEvent(close);
     ASSERT_TRUE(window->peekMessage());
-    EXPECT_EQ(window->getMessage().kind, MessageKind::Destroy);
-    EXPECT_EQ(findSdlWindow(caption), nullptr);
-    window->destroy();
+    EXPECT_EQ(window->getMessage().kind, MessageKind::Close);
     EXPECT_FALSE(window->peekMessage());
+    EXPECT_NE(findSdlWindow(caption), nullptr);
+    window->destroy();
+    EXPECT_EQ(findSdlWindow(caption), nullptr);
 }
 
 }  // namespace

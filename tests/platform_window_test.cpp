@@ -100,7 +100,7 @@ TEST(PlatformHeadless, TextLineIsBlackInkOnWhiteCellsClipped) {
     // Starts 3 pixels left of the area and runs past its bottom and right edges; the length
     // stops before the final 'Z'.
     const char text[] = "A\xdbgZ";
-    window->drawTextLine(-3, 10, text, 3);
+    window->drawTextLine(-3, 10, text, 3, 1);
 
     std::vector<std::uint32_t> expected(areaWidth * areaHeight, kGrey);
     for (int index = 0; index < 3; ++index)

@@ -58,7 +58,7 @@ TEST(Scene3ds, WrittenFileHasTheLayoutAndReadsBackBitForBit) {
     mesh.screenVertices[2] = {0.1f, 0.2f, -0.3f};
     mesh.triangles[0] = {{0, 1, 2}};
     mesh.triangles[1] = {{2, 1, 0}};
-    const Bytes file = build3dsFile(mesh);
+    const Bytes file = build3dsFile(mesh, mesh.screenVertices);
     ASSERT_EQ(file.size(), 41u + 12 * 3 + 8 * 2);
     const auto u16At = [&](std::size_t at) { return file[at] | file[at + 1] << 8; };
     const auto u32At = [&](std::size_t at) { return u16At(at) | u16At(at + 2) << 16; };
@@ -158,7 +158,7 @@ TEST(Scene3ds, LargeMeshIsWrittenAsSeveralObjectsThatReadBackToTheSameTriangles)
     // row: both objects then hold that row's vertex 128 and the next row's vertices 0 .. 127.
     const Case cases[] = {{"sphere", sphere, 2, 66048 + 129}, {"soup", soup, 4, 210000}};
     for (const Case& c : cases) {
-        const Bytes file = build3dsFile(c.mesh);
+        const Bytes file = build3dsFile(c.mesh, c.mesh.screenVertices);
         for (int k = 1; k <= c.objects + 1; ++k)
             EXPECT_EQ(objectsNamed(file, "Object0" + std::to_string(k)), k <= c.objects ? 1 : 0) << c.name << k;
         Mesh back;
@@ -177,7 +177,7 @@ TEST(Scene3ds, MeshOfSixteenBitCountsStaysOneObject) {
         mesh.screenVertices[i] = {static_cast<float>(i), -1.0f, 2.0f};
         mesh.triangles[i] = {{i, (i + 1) % 65535, (i + 7) % 65535}};
     }
-    const Bytes file = build3dsFile(mesh);
+    const Bytes file = build3dsFile(mesh, mesh.screenVertices);
     EXPECT_EQ(file.size(), 41u + 20 * 65535);
     EXPECT_EQ(file[18], 0);  // the one object's empty name
     Mesh back;

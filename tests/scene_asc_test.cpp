@@ -118,7 +118,7 @@ TEST(SceneAsc, WrittenTextIsTheTemplateAndReadsBack) {
         "Face list: \r\n"
         "Face 0 :    A: 2  B:  0 C: 1  AB:1 BC:1 CA:1  \r\n"
         "Material:\"r0g0b255a255\"\r\n";
-    const std::string text = buildAscText(mesh);
+    const std::string text = buildAscText(mesh, mesh.screenVertices);
     EXPECT_EQ(text, expected);
 
     Mesh back;

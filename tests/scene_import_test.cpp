@@ -9,6 +9,7 @@
 
 #include "mesh_files.h"
 #include "mesh_fixture.h"
+#include "scene_chunks.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 #include "temp_folder.h"
@@ -102,6 +103,38 @@ TEST(SceneImport, CornersWithDifferentNormalsStayApart) {
             const Vec3 n = opened.mesh.vertexNormals[v], f = opened.mesh.faceNormals[t];
             EXPECT_NEAR(n.x * f.x + n.y * f.y + n.z * f.z, 1.0f, 1e-3f) << "triangle " << t;
         }
+}
+
+// A .3ds box whose every triangle has corners of its own (36 vertices, as 3DS files often hold
+// them) has 24 position-and-normal pairs: saved as OBJ it opens with those 24, its faces flat,
+// not with the 8 corners that would round them.
+TEST(SceneImport, AHardEdged3dsObjectKeepsItsEdgesThroughObj) {
+    using namespace mesh_files;
+    std::vector<Vec3> corners;
+    std::vector<Triangle> triangles;
+    forEachBoxTriangle([&](int a, int b, int c) {
+        const auto first = static_cast<std::uint32_t>(corners.size());
+        for (int v : {a, b, c}) corners.push_back(kBoxCorners[v]);
+        triangles.push_back({{first, first + 1, first + 2}});
+    });
+    using namespace chunks;
+    const Bytes file = mainChunk(editor(namedObject("box", triangleMesh(join({vertexList(corners), faceList(triangles)})))));
+    ObjectImage image;
+    image.bytes.assign(file.begin(), file.end());
+    image.size = static_cast<std::uint32_t>(file.size());
+    image.kind = kObjectKind3ds;
+    Mesh mesh;
+    ASSERT_TRUE(buildMeshFromImage(image, mesh));
+    ASSERT_EQ(mesh.vertexCount, 36u);
+    refreshObject(mesh, kMappingPlaneXY);
+    TempFolder folder;
+    const std::string path = (folder.path / "box.obj").string();
+    std::string reason;
+    ASSERT_TRUE(saveObjectAs(mesh, path, reason)) << reason;
+    releaseMeshArrays(mesh, false);
+    Opened opened(path);
+    ASSERT_TRUE(opened.ok) << opened.reason;
+    EXPECT_EQ(opened.mesh.vertexCount, 24u);
 }
 
 TEST(SceneImport, NodeTransformsPlaceEveryInstanceOfAMesh) {
@@ -233,10 +266,10 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
         triangles.push_back({{static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b),
                               static_cast<std::uint32_t>(c)}});
     });
+    // A built-in object: saved in its model coordinates, turned into each format's up axis, so
+    // that it opens again as it stood; the view (screenVertices) plays no part.
     TestMesh box({std::begin(kBoxCorners), std::end(kBoxCorners)}, triangles);
-    for (int i = 0; i < 8; ++i)
-        box.mesh.screenVertices[i] = {100.0f + 10 * kBoxCorners[i].x, 50.5f - 10 * kBoxCorners[i].y,
-                                      -0.25f * kBoxCorners[i].z};
+    for (int i = 0; i < 8; ++i) box.mesh.screenVertices[i] = {1000.0f + i, -500.0f, 7.0f};
 
     TempFolder folder;
     for (const char* name : {"box.3ds", "box.asc", "box.obj", "box.stl", "box.ply", "box.gltf",
@@ -248,10 +281,7 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
         ASSERT_TRUE(opened.ok) << name << ": " << opened.reason;
         EXPECT_EQ(opened.mesh.vertexCount, 8) << name;
         EXPECT_EQ(opened.mesh.triangleCount, 12) << name;
-        if (opened.image.kind == kObjectKindImported)  // turned +Y up
-            expectBounds(boundsOf(opened.mesh.vertices, 8), {100, -50.5f, 0}, {120, -10.5f, 1.5f}, 1e-4f, name);
-        else
-            expectBounds(boundsOf(opened.mesh.vertices, 8), {100, 10.5f, -1.5f}, {120, 50.5f, 0}, 1e-4f, name);
+        expectBounds(boundsOf(opened.mesh.vertices, 8), {0, 0, 0}, {2, 4, 6}, 0, name);
     }
     // One file holds a whole glTF object: its buffer is inside.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path), fs::directory_iterator()), 9);

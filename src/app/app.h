@@ -64,6 +64,7 @@ struct InputState {
     std::uint16_t customRotation[2] = {0, 0};               // horizontal, vertical
     std::uint16_t customBase[2] = {0, 0};  // customRotation when the present drag began
     bool middleDrag = false;               // the middle button orbits the view
+    bool middlePans = false;               // Shift was held at the press: the drag pans instead
     int middleLastX = 0, middleLastY = 0;
     int textureAreaDrag = kNoCornerDrag;  // a CornerDrag
     bool rightDrag = false;
@@ -105,8 +106,13 @@ struct App {
     History history;
     std::string objectFile;  // the path of the file held in the ObjectImage
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
+    bool unsavedChanges = false;  // the mesh changed since the object was opened or last saved
+    double nextFrameAt = 0;  // monotonic seconds: when speed "idle" lets a window draw again
+    bool perspectiveShown = false;  // key 5: the perspective view instead of the orthographic one
+    bool panelsHidden = false;  // F10: the viewport takes the panels' room
     bool pictureChanging = true;         // the next frame may differ from the last one drawn
     std::vector<std::uint32_t> lastFrame;  // the last frame drawn with motion blur on
+    std::vector<std::uint32_t> shownFrame;  // the frame as shown over a --background colour
     int exitCode = 0;     // carried by the quit message
     bool failed = false;  // something the user asked for failed: the run ends with status 1
 };

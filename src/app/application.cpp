@@ -13,6 +13,7 @@
 #include "modelling/sweeps.h"
 #include "platform/client_area.h"
 #include "platform/clock.h"
+#include "render/perspective.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
 #include "shading/light_maps.h"
@@ -25,16 +26,16 @@ namespace {
 
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
 
-// The client size to open with: --screen's layout (width by height + 30, both even), the
-// headless default, or 0 x 0 for a window that fills the desktop's usable area.
-void requestedClientSize(const App& app, int& width, int& height) {
+// The client size to open with at a scale: --screen's layout (width by height + 30 x scale,
+// both even), the headless default, or 0 x 0 for a window that fills the desktop's usable area.
+void requestedClientSize(const App& app, int scale, int& width, int& height) {
     width = height = 0;
     if (app.options.screenWidth) {
         width = *app.options.screenWidth & ~1;
-        height = (*app.options.screenHeight & ~1) + kNameStripHeight;
+        height = (*app.options.screenHeight & ~1) + kNameStripHeight * scale;
     } else if (app.options.headless) {
         width = kHeadlessWidth;
-        height = kHeadlessHeight + kNameStripHeight;
+        height = kHeadlessHeight + kNameStripHeight * scale;
     }
 }
 
@@ -50,8 +51,15 @@ int startUp(App& app) {
     else
         takeLeadingDialogAnswers(app);
 
+    // A window learns the desktop's scale once it is open; the size it opens with is checked at
+    // the scale asked for, or at the least one.
+    int scale = app.options.scale.value_or(1);
     int width = 0, height = 0;
-    requestedClientSize(app, width, height);
+    requestedClientSize(app, scale, width, height);
+    if ((width != 0 || height != 0) && !viewportForClient(width, height, false, scale)) {
+        messageBox(app.dialogs, screenSizeError(), true);
+        return 1;
+    }
     if (app.options.headless) {
         app.window = createHeadlessWindow(width, height);
         if (!app.window) {
@@ -69,9 +77,15 @@ int startUp(App& app) {
             return 1;
         }
     }
+    if (!app.options.scale && app.window->desktopScale() != scale) {
+        scale = app.window->desktopScale();
+        int scaledWidth = 0, scaledHeight = 0;
+        requestedClientSize(app, scale, scaledWidth, scaledHeight);
+        if (scaledHeight != height) app.window->resizeClient(scaledWidth, scaledHeight);
+    }
     // A window fitted to the desktop takes its layout from the client area it was given.
     app.window->clientSize(width, height);
-    const auto viewport = viewportForClient(width, height);
+    const auto viewport = viewportForClient(width, height, false, scale);
     if (!viewport) {
         messageBox(app.dialogs, screenSizeError(), true);
         return 1;
@@ -149,6 +163,10 @@ FrameContext frameContext(App& app) {
 }
 
 void renderFrame(App& app, const FrameSettings& settings) {
+    app.viewport.centre[0] = app.viewport.VW / 2 + app.rotation.panX;
+    app.viewport.centre[1] = app.viewport.VH / 2 + app.rotation.panY;
+    app.rotation.perspective =
+        app.perspectiveShown ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh))) : 0;
     FrameContext context = frameContext(app);
     transformFrame(settings, context);
     applyDragOffsets(app.editDrag, app.mesh);
@@ -165,10 +183,10 @@ void clearCustomRotation(App& app) {
     app.input.customBase[0] = app.input.customBase[1] = 0;
 }
 
-int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth; }
+int panelLeft(const Viewport& viewport) { return viewport.SW - kPanelWidth * viewport.scale; }
 
 int profileTop(const Viewport& viewport) {
-    return std::max(viewport.SH - 5 * kBottomStrip, kControlPanelHeight);
+    return std::max(viewport.SH - 5 * kBottomStrip * viewport.scale, kControlPanelHeight * viewport.scale);
 }
 
 FrameSettings frameSettings(const App& app) {
@@ -179,6 +197,35 @@ FrameSettings frameSettings(const App& app) {
 }
 
 namespace {
+
+// Speed "idle": a window draws no more frames a second than its display shows, each frame
+// starting one refresh period after the last one did (or at once when drawing took longer);
+// without a display the frame pauses 3 ms.
+void paceFrame(App& app) {
+    const int refresh = app.window->refreshRate();
+    if (refresh <= 0) {
+        sleepMilliseconds(3);
+        return;
+    }
+    const double now = monotonicSeconds();
+    app.nextFrameAt = std::max(app.nextFrameAt + 1.0 / refresh, now);
+    sleepUntil(app.nextFrameAt);
+}
+
+// The frame as the window shows it: the frame buffer itself, or, with a --background colour
+// other than black, a copy with that colour wherever no object was drawn. The frame buffer
+// stays as drawn, since the motion-blur fade goes on from it.
+const std::uint32_t* shownFrame(App& app, int shadingModel) {
+    const std::uint32_t colour = app.options.picture.background.colour;
+    const std::uint32_t* frame = app.buffers.frame;
+    if (colour == 0) return frame;
+    const auto* depth = reinterpret_cast<const std::uint32_t*>(app.buffers.depth.data());
+    const std::uint32_t depthClear = depthClearValue(shadingModel);
+    app.shownFrame.resize(app.buffers.pixelCount);
+    for (std::size_t i = 0; i < app.buffers.pixelCount; ++i)
+        app.shownFrame[i] = backgroundPixel(frame[i], depth[i], depthClear) ? colour : frame[i];
+    return app.shownFrame.data();
+}
 
 // Renders and presents one frame. Afterwards pictureChanging says whether the next frame could
 // differ without any input: the angles moved, or a motion-blur trail is still fading.
@@ -200,28 +247,29 @@ void drawFrame(App& app, const FrameSettings& settings) {
     }
 
     Window& window = *app.window;
-    window.copyBitmap(0, kNameStripHeight, app.viewport.VW, app.viewport.VH, app.buffers.frame);
+    const int top = nameStripHeight(app.viewport), scale = app.viewport.scale;
+    window.copyBitmap(0, top, app.viewport.VW, app.viewport.VH, shownFrame(app, settings.shadingModel));
     if (app.help.shown)
-        window.copyBitmap((app.viewport.VW - app.help.width) / 2,
-                          kNameStripHeight + (app.viewport.VH - app.help.height) / 2, app.help.width,
-                          app.help.height, app.help.pixels.data());
+        copyScaledBitmap(window, (app.viewport.VW - app.help.width * scale) / 2,
+                         top + (app.viewport.VH - app.help.height * scale) / 2, app.help.width, app.help.height,
+                         app.help.pixels.data(), scale);
     const bool profileShown = sweptObjectOf(buttonState(app.panel, ButtonId::CurrentObject)) != SweptObject::none;
     // Once no swept object is current nothing draws the panel's place: it gets the background
     // again (before the control panel, which a small screen lets it overlap).
     if (app.profilePanelShown && !profileShown) {
         const std::vector<std::uint32_t> background(kProfilePanelSize * kProfilePanelSize, kClientBackground);
-        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
-                          kProfilePanelSize, background.data());
+        copyScaledBitmap(window, panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                         kProfilePanelSize, background.data(), scale);
     }
     app.profilePanelShown = profileShown;
     copyControlPanel(app);
     if (profileShown) {
         drawProfilePanel(app.profile.curve, app.profilePanel);
-        window.copyBitmap(panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
-                          kProfilePanelSize, app.profilePanel);
+        copyScaledBitmap(window, panelLeft(app.viewport), profileTop(app.viewport), kProfilePanelSize,
+                         kProfilePanelSize, app.profilePanel, scale);
     }
     countFrame(app.status, monotonicSeconds());
-    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == kSpeedIdle) sleepMilliseconds(3);
+    if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == kSpeedIdle) paceFrame(app);
 }
 
 // How long a still window waits for input before it looks at its notice again.

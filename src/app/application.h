@@ -23,7 +23,9 @@ void shutDown(App& app);
 // The records one frame works on, taken from the App.
 FrameContext frameContext(App& app);
 
-// One frame: transformFrame, the dragged vertices moved, rasterizeFrame, then the overlays.
+// One frame: the projection centre (the viewport's middle plus the pan) and the perspective
+// camera distance (while key 5's view shows) set, transformFrame, the dragged vertices moved,
+// rasterizeFrame, then the overlays.
 void renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.
@@ -41,12 +43,12 @@ void refreshCurrentObject(App& app);
 // The "cust" rotation and its drag base back to 0.
 void clearCustomRotation(App& app);
 
-// The client x of the control panel and the profile panel: SW - 400.
+// The client x of the control panel and the profile panel: SW - 400 x scale.
 int panelLeft(const Viewport& viewport);
 
-// The client y of the profile panel: SH - 500, but never above the bottom of the control panel
-// (row 250), so that on screens under 750 rows the two stay apart (the profile panel's lowest
-// rows may then lie below the client area).
+// The client y of the profile panel: SH - 500 x scale, but never above the bottom of the control
+// panel (row 250 x scale), so that on screens under 750 x scale rows the two stay apart (the
+// profile panel's lowest rows may then lie below the client area).
 int profileTop(const Viewport& viewport);
 
 }  // namespace ostrevan

@@ -41,18 +41,44 @@ void turnAboutScreenAxes(double view[3][3], double a, double b) {
     multiply(view, pitch, view);
 }
 
-float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+double boundingRadius(const Mesh& mesh) {
     double farthest = 0;
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
         const Vec3 v = mesh.vertices[i];
-        farthest = std::max(farthest, std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z));
+        farthest = std::max(farthest, double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
     }
+    return std::sqrt(farthest);
+}
+
+float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
+    const double farthest = boundingRadius(mesh);
     if (!(farthest > 0) || !std::isfinite(farthest)) return static_cast<float>(viewport.VH / 2);
     const auto zoom = static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
     return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
+void panView(RotationState& rotation, int dx, int dy) {
+    rotation.panX = std::clamp(rotation.panX + dx, -kMaxPan, kMaxPan);
+    rotation.panY = std::clamp(rotation.panY + dy, -kMaxPan, kMaxPan);
+}
+
+void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, int x, int y) {
+    const float before = rotation.zoom;
+    rotation.zoom = steppedZoom(before, factor);
+    // The point under the cursor lies (x - centre) / zoom from the object's centre; after the
+    // step it must lie that far times the new zoom from the new centre.
+    const double ratio = double{rotation.zoom} / before;
+    const auto shifted = [&](int cursor, int middle, std::int32_t pan) {
+        const double offset = cursor - (middle + pan);
+        return static_cast<std::int32_t>(std::lround(cursor - middle - offset * ratio));
+    };
+    const std::int32_t panX = shifted(x, viewport.VW / 2, rotation.panX);
+    const std::int32_t panY = shifted(y, viewport.VH / 2, rotation.panY);
+    panView(rotation, panX - rotation.panX, panY - rotation.panY);
+}
+
 void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+    rotation.panX = rotation.panY = 0;
     rotation.angleX = rotation.angleY = rotation.angleZ = 0;
     rotation.orbited = false;
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -14,6 +14,10 @@ inline constexpr double kFitShare = 0.9;
 // angle step (1/512 of a turn) per pixel, the side facing the viewer following the mouse.
 void orbitView(RotationState& rotation, int dx, int dy);
 
+// The distance from the origin of the vertex farthest from it (0 for no vertices; not finite
+// when a coordinate is not).
+double boundingRadius(const Mesh& mesh);
+
 // view = view, then a turn by `yaw` radians about the screen's vertical axis, then by `pitch`
 // about its horizontal axis (row vectors; positive yaw moves the front right, positive pitch
 // moves it down, the top towards the viewer).
@@ -24,7 +28,18 @@ void turnAboutScreenAxes(double view[3][3], double yaw, double pitch);
 // object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.
 float fittingZoom(const Mesh& mesh, const Viewport& viewport);
 
-// Angles to 0, the orbit undone, and the fitting zoom.
+// The farthest a pan takes the projection centre from the viewport's middle, each way: far
+// enough to bring any part of an object at the largest zoom to the middle.
+inline constexpr std::int32_t kMaxPan = 16384;
+
+// Moves the object with the cursor: the pan grows by (dx, dy) pixels, kept within kMaxPan.
+void panView(RotationState& rotation, int dx, int dy);
+
+// Multiplies the zoom by `factor` in the steps of steppedZoom and pans so that the point under
+// (x, y), a viewport pixel, stays there (to the nearest pixel).
+void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, int x, int y);
+
+// Angles to 0, the orbit and the pan undone, and the fitting zoom.
 void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
 
 // How far above the object the start view of an imported object looks from, in degrees: a model

@@ -42,6 +42,11 @@ bool parseNumber(const std::string& text, double& value) {
 // The options that only pictures take, and those that pictures cannot take.
 bool checkPictureOptions(const Options& options, const std::vector<std::string>& pictureOnly, std::string& error) {
     if (options.picture.output.empty()) {
+        // The window takes a background colour too, but it has nothing to show through.
+        if (options.picture.background.transparent) {
+            error = "--background none needs --output: a window shows a colour";
+            return false;
+        }
         if (pictureOnly.empty()) return true;
         error = "option " + pictureOnly.front() + " needs --output";
         return false;
@@ -131,6 +136,25 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
                 return false;
             }
             options.threads = n;
+        } else if (argument == "--scale") {
+            std::string scale;
+            int n = 0;
+            if (!value(scale)) return false;
+            if (!parseInteger(scale, 1, kMaxScale, n)) {
+                error = "bad scale '" + shownText(scale) + "' (expected 1 to " + std::to_string(kMaxScale) + ")";
+                return false;
+            }
+            options.scale = n;
+        } else if (argument == "--import-memory") {
+            std::string mib;
+            int n = 0;
+            if (!value(mib)) return false;
+            if (!parseInteger(mib, 1, kMaxImportMemory, n)) {
+                error = "bad import memory '" + shownText(mib) + "' (expected 1 to " + std::to_string(kMaxImportMemory) +
+                        " MiB)";
+                return false;
+            }
+            options.importMemory = n;
         } else if (argument == "--output") {
             if (!value(picture.output)) return false;
             if (picture.output.empty()) {
@@ -185,7 +209,6 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
         } else if (argument == "--background") {
             std::string background;
             if (!value(background)) return false;
-            pictureOnly.push_back(argument);
             if (!parseBackground(background, picture.background, error)) return false;
         } else if (argument == "--turntable") {
             std::string frames;
@@ -212,7 +235,7 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             }
         } else if (argument == "--formats") {
             options.formats = true;
-        } else if (argument == "--help") {
+        } else if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--version") {
             options.version = true;
@@ -249,10 +272,13 @@ std::string wrappedList(const std::string& heading, const std::vector<std::strin
 }  // namespace
 
 std::string usageText() {
-    return "usage: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE] "
-           "[--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE]\n"
+    return "usage: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless] [--script FILE] "
+           "[--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [-h|--help] [--version]\n"
+           "       [OBJECT-FILE]\n"
            "  --screen WxH    lay out for this screen size (headless: 1280x1024); a window then\n"
            "                  opens at that size instead of filling the desktop\n"
+           "  --scale N       draw the panels, the name strip and the key overlay N times as large,\n"
+           "                  1 to 4 (default: the desktop's scale; headless: 1)\n"
            "  --threads N     render with N threads (default: the usable processors, at most " +
            std::to_string(kMaxDefaultThreads) + ")\n"
            "  --headless      render off-screen, without a window\n"
@@ -260,6 +286,9 @@ std::string usageText() {
            "  --texture FILE  start with this texture: an image or a raw 512 x 512 RGB file\n"
            "  --up AXIS       the object's up axis (+X, -X, +Y, -Y, +Z or -Z) for every file opened;\n"
            "                  default: +Y, or the file's own (FBX); .3ds and .asc: -Y\n"
+           "  --import-memory MIB  the memory the importer and the image decoder may take (default:\n"
+           "                  4096 or half the physical memory, the smaller); a file that needs more\n"
+           "                  is refused\n"
            "  --formats       list the file formats and stop\n"
            "  OBJECT-FILE     the object to open; without it a file chooser asks\n\n"
            "       ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL]\n"

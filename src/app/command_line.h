@@ -1,8 +1,9 @@
 #pragma once
-// The command line: ostrevan [--screen WxH] [--threads N] [--headless] [--script FILE]
-// [--texture FILE] [--up AXIS] [--formats] [--help] [--version] [OBJECT-FILE], or, for pictures
-// without a window, ostrevan --output FILE [--size WxH | --size N] [--model N] [--up AXIS]
-// [--view AZ,EL] [--aa N] [--background R,G,B | none] [--turntable N] [--threads N]
+// The command line: ostrevan [--screen WxH] [--scale N] [--threads N] [--headless]
+// [--script FILE] [--texture FILE] [--up AXIS] [--import-memory MIB] [--formats] [-h|--help]
+// [--version] [OBJECT-FILE], or, for pictures without a window, ostrevan --output FILE
+// [--size WxH | --size N] [--model N] [--up AXIS] [--view AZ,EL] [--aa N]
+// [--background R,G,B | none] [--turntable N] [--threads N]
 // [--texture FILE] OBJECT...
 #include <cstdint>
 #include <optional>
@@ -20,6 +21,7 @@ struct Background {
 inline constexpr int kMaxPictureSide = 8192;  // a picture's width and height, --aa samples included
 inline constexpr int kMaxSamples = 4;         // --aa N: N x N samples a pixel
 inline constexpr int kMaxTurntableFrames = 3600;
+inline constexpr int kMaxImportMemory = 1 << 20;  // --import-memory, in MiB: 1 TiB
 
 // The options of --output; meaningful only with it.
 struct PictureOptions {
@@ -35,11 +37,13 @@ struct PictureOptions {
 
 struct Options {
     std::optional<int> screenWidth, screenHeight;  // replaces the measured screen size
+    std::optional<int> scale;    // 1..kMaxScale: the panels' and the strip's scale; default: the desktop's
     std::optional<int> threads;  // 1..kMaxThreads frame workers; default: the usable processors
     bool headless = false;
     std::string scriptPath;   // "-" for standard input; empty for none
     std::string texturePath;  // loaded as the texture at start-up; empty for none
     std::optional<int> up;    // the up axis of every object file opened; default: the file's
+    std::optional<int> importMemory;  // MiB the importer and image decoder children may take
     bool formats = false;
     bool help = false;
     bool version = false;

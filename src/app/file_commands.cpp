@@ -1,6 +1,8 @@
 #include "app/file_commands.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "app/application.h"
 #include "app/camera.h"
@@ -10,7 +12,9 @@
 #include "modelling/solids.h"
 #include "modelling/patch_model.h"
 #include "modelling/sweep_commands.h"
+#include "render/perspective.h"
 #include "scene/object_file.h"
+#include "scene/placement.h"
 #include "shading/textures.h"
 
 namespace ostrevan {
@@ -33,6 +37,21 @@ std::string folderOf(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return (error ? std::filesystem::path(path) : absolute).parent_path().string();
+}
+
+// Runs `save` while the screenVertices hold the last frame's positions as the orthographic view
+// shows them: a file saved from the perspective view holds the object, not its foreshortened
+// picture. The perspective positions come back afterwards.
+template <class Save>
+auto withOrthographicPositions(App& app, Save save) {
+    Mesh& mesh = app.mesh;
+    if (app.rotation.perspective <= 0) return save();
+    const std::vector<Vec3> shown(mesh.screenVertices.data(), mesh.screenVertices.data() + mesh.vertexCount);
+    const PerspectiveView view = perspectiveView(app.rotation.perspective, app.viewport);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.screenVertices[i] = orthographicPoint(shown[i], view);
+    const auto result = save();
+    std::ranges::copy(shown, mesh.screenVertices.data());
+    return result;
 }
 
 }  // namespace
@@ -84,6 +103,7 @@ bool openObjectFrom(App& app, const std::string& path) {
     const std::string& skipped = app.image.imported.notice;
     postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
+    app.unsavedChanges = false;
     endPressOnChangedObject(app);
     return true;
 }
@@ -109,11 +129,12 @@ void saveObjectAsCommand(App& app) {
 bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
-    if (!saveObjectAs(app.mesh, path, reason)) {
+    if (!withOrthographicPositions(app, [&] { return saveObjectAs(app.mesh, path, reason); })) {
         reportFailure(app, "could not save " + path + ": " + refusedWriteText(path, reason));
         return false;
     }
     postNotice(app, "saved " + path);
+    app.unsavedChanges = false;
     return true;
 }
 
@@ -152,11 +173,12 @@ void stepUpAxis(App& app) {
 }
 
 void saveObjectFiles(App& app) {
-    const SaveResult result = saveObjectFiles(app.mesh);
+    const SaveResult result = withOrthographicPositions(app, [&] { return saveObjectFiles(app.mesh); });
     std::error_code error;
     const std::string folder = std::filesystem::current_path(error).string();
     if (result.ascWritten && result.threeDsWritten) {
         postNotice(app, std::string("wrote ") + kAscFileName + " and " + k3dsFileName + " in " + folder);
+        app.unsavedChanges = false;
         return;
     }
     std::string text = result.ascWritten ? std::string("wrote ") + kAscFileName + "; " : "";

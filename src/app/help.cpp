@@ -21,7 +21,7 @@ const std::vector<const char*>& helpLines() {
     static const std::vector<const char*> lines = {
         "Keys (each steps its panel button)",
         "  F12    rotary: y, x, z, cust   F1     motion blur",
-        "  F3 +   zoom in                 F4 -   zoom out",
+        "  F3 + = zoom in                 F4 -   zoom out",
         "  F5     texture mapping         Tab    random lights",
         "  Space  next shading model      F6     bump source",
         "  F7     texture pattern         F8     save object",
@@ -37,7 +37,10 @@ const std::vector<const char*>& helpLines() {
         "More keys",
         "  H      this help on / off",
         "  Esc    close the help; without it, quit",
-        "  R      reset the view, fit the whole object",
+        "         (asks first when changes are unsaved)",
+        "  R      reset the view and the pan, fit the object",
+        "  5      perspective / orthographic view",
+        "  F10    hide / show the panels",
         "  P      screenshot into the current folder",
         "  O      open an object file",
         "  S      save the object as (.obj, .stl ...)",
@@ -46,8 +49,9 @@ const std::vector<const char*>& helpLines() {
         "  Ctrl+Y or Ctrl+Shift+Z  redo",
         "",
         "Mouse",
-        "  wheel         zoom in / out",
+        "  wheel         zoom in / out towards the cursor",
         "  middle drag   orbit from where the object is",
+        "  Shift+middle  pan: the object follows the cursor",
         "  left drag     rotary cust: turn on from the last drag",
         "                edit mesh: move a yellow marker",
         "                texture area: move its corners",
@@ -62,13 +66,14 @@ const std::vector<const char*>& helpLines() {
 
 }  // namespace
 
-void drawHelp(const Viewport& viewport, std::vector<std::uint32_t>& pixels, int& width, int& height) {
+void drawHelp(const Viewport& viewport, int scale, std::vector<std::uint32_t>& pixels, int& width, int& height) {
     const std::vector<const char*>& lines = helpLines();
     std::size_t longest = 0;
     for (const char* line : lines) longest = std::max(longest, std::strlen(line));
-    width = std::min<int>(static_cast<int>(longest) * kGlyphWidth + 2 * kMargin, viewport.VW);
+    const int roomWidth = viewport.VW / scale, roomHeight = viewport.VH / scale;
+    width = std::min<int>(static_cast<int>(longest) * kGlyphWidth + 2 * kMargin, roomWidth);
     const int columns = (width - 2 * kMargin) / kGlyphWidth;
-    const int rows = std::min<int>(static_cast<int>(lines.size()), (viewport.VH - 2 * kMargin) / kLineHeight);
+    const int rows = std::min<int>(static_cast<int>(lines.size()), (roomHeight - 2 * kMargin) / kLineHeight);
     if (columns < 1 || rows < 1) {
         width = height = 0;
         pixels.clear();

@@ -115,6 +115,7 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
         app.image = std::move(*from.back().image);
     }
     from.pop_back();
+    app.unsavedChanges = true;
     h.bytes += present->bytes();
     to.push_back(std::move(*present));
 }
@@ -152,6 +153,7 @@ void commitIfChanged(App& app, MeshSnapshot&& before) {
     h.redo.clear();
     h.bytes += before.bytes();
     h.undo.push_back(std::move(before));
+    app.unsavedChanges = true;
     while (h.undo.size() > kHistorySteps || (h.bytes > h.byteBudget && h.undo.size() > 1)) dropOldest(h);
 }
 

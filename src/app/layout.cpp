@@ -1,7 +1,9 @@
 #include "app/layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "app/status.h"
 #include "app/window_procedure.h"
@@ -9,8 +11,27 @@
 
 namespace ostrevan {
 
-std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight) {
-    return makeViewport(clientWidth, clientHeight - kNameStripHeight);
+std::optional<Viewport> viewportForClient(int clientWidth, int clientHeight, bool panelsHidden, int scale) {
+    const int screenHeight = clientHeight - kNameStripHeight * scale;
+    if (panelsHidden)
+        return makeViewport(clientWidth + kPanelWidth * scale, screenHeight + kBottomStrip * scale, scale);
+    return makeViewport(clientWidth, screenHeight, scale);
+}
+
+void copyScaledBitmap(Window& window, int x, int y, int width, int height, const std::uint32_t* pixels,
+                      int scale) {
+    if (scale == 1) {
+        window.copyBitmap(x, y, width, height, pixels);
+        return;
+    }
+    const int scaledWidth = width * scale;
+    std::vector<std::uint32_t> scaled(static_cast<std::size_t>(scaledWidth) * height * scale);
+    for (int row = 0; row < height * scale; ++row) {
+        const std::uint32_t* source = pixels + static_cast<std::size_t>(row / scale) * width;
+        std::uint32_t* target = scaled.data() + static_cast<std::size_t>(row) * scaledWidth;
+        for (int column = 0; column < scaledWidth; ++column) target[column] = source[column / scale];
+    }
+    window.copyBitmap(x, y, scaledWidth, height * scale, scaled.data());
 }
 
 bool allocateBuffers(PixelBuffers& b, const Viewport& viewport) {
@@ -37,7 +58,8 @@ void resizeClientArea(App& app, int width, int height) {
     app.window->resizeClient(width, height);
     const Viewport old = app.viewport;
     const std::optional<Viewport> laidOut =
-        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight));
+        viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight), app.panelsHidden,
+                          old.scale);
     const Viewport viewport = laidOut.value_or(old);  // client sizes come checked, 1..kMaxClientSize
     if (viewport.VW != old.VW || viewport.VH != old.VH) {
         PixelBuffers buffers;
@@ -50,6 +72,11 @@ void resizeClientArea(App& app, int width, int height) {
             app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
             app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
                                            kMinZoom, kMaxZoom);
+            const auto scaledPan = [&](std::int32_t pan) {
+                return static_cast<std::int32_t>(std::lround(static_cast<double>(pan) * viewport.VH / old.VH));
+            };
+            app.rotation.panX = scaledPan(app.rotation.panX);
+            app.rotation.panY = scaledPan(app.rotation.panY);
             app.textureArea = refitTextureArea(app.textureArea, old, viewport);
             endEditDrag(app.editDrag);
         }

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/picture_run.h"
 #include "app/script.h"
+#include "platform/isolated.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     auto app = std::make_unique<App>();
     std::string error;
     if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), app->options, error)) {
-        std::fprintf(stderr, "ostrevan: %s\n%s", error.c_str(), usageText().c_str());
+        std::fprintf(stderr, "ostrevan: %s; see --help\n", error.c_str());
         return kUsageError;
     }
     if (app->options.formats) {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         std::printf("ostrevan %s\n", OSTREVAN_VERSION);
         return 0;
     }
+    // Every importer and image decoder child of the run, window or pictures, gets this much.
+    if (app->options.importMemory) setIsolatedMemory(std::uint64_t(*app->options.importMemory) << 20);
     if (!app->options.picture.output.empty()) {
         // Pictures need no window: the display is never opened.
         if (!checkPictureNames(app->options, error)) {

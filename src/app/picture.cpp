@@ -75,7 +75,7 @@ void resolveSamples(const SampleBuffers& buffers, int pitch, std::uint32_t depth
                 const std::size_t row = static_cast<std::size_t>(y * samples + sy) * pitch + x * samples;
                 for (int sx = 0; sx < samples; ++sx) {
                     const std::uint32_t colour = buffers.frame[row + sx] & 0x00ffffff;
-                    if (colour == 0 && depth[row + sx] == depthClear) continue;
+                    if (backgroundPixel(colour, depth[row + sx], depthClear)) continue;
                     ++covered;
                     sum[0] += colour >> 16;
                     sum[1] += colour >> 8 & 0xff;

@@ -46,6 +46,9 @@ std::uint16_t keyCodeForName(const std::string& rawName) {
     if (name == "ESCAPE") return vk::Escape;
     if (name == "ADD") return vk::Add;
     if (name == "SUBTRACT") return vk::Subtract;
+    if (name == "PLUS") return vk::Plus;
+    if (name == "MINUS") return vk::Minus;
+    if (name == "5") return vk::Digit5;
     int n = 0;
     if (name.size() >= 2 && name[0] == 'F' && parseInt(name.substr(1), 1, 12, n))
         return static_cast<std::uint16_t>(vk::F1 + n - 1);
@@ -83,6 +86,12 @@ bool keyArguments(const Words& w, const std::string&, ScriptLine& out) {
 
 bool pointArguments(const Words& w, const std::string&, ScriptLine& out) {
     return w.size() == 3 && parseInt(w[1], -32768, 32767, out.x) && parseInt(w[2], -32768, 32767, out.y);
+}
+
+// A middle press may end in SHIFT: Shift held at the press, so that the drag pans.
+bool middlePressArguments(const Words& w, const std::string& rest, ScriptLine& out) {
+    out.shift = w.size() == 4 && upper(w[3]) == "SHIFT";
+    return pointArguments(out.shift ? Words(w.begin(), w.end() - 1) : w, rest, out);
 }
 
 bool wheelArguments(const Words& w, const std::string&, ScriptLine& out) {
@@ -123,7 +132,7 @@ constexpr ScriptCommand kScriptCommands[] = {
     {"move", ScriptAction::Move, pointArguments},
     {"rpress", ScriptAction::RightPress, pointArguments},
     {"rrelease", ScriptAction::RightRelease, pointArguments},
-    {"mpress", ScriptAction::MiddlePress, pointArguments},
+    {"mpress", ScriptAction::MiddlePress, middlePressArguments},
     {"mrelease", ScriptAction::MiddleRelease, pointArguments},
     {"wheel", ScriptAction::Wheel, wheelArguments},
     {"resize", ScriptAction::Resize, sizeArguments},

@@ -16,7 +16,7 @@ enum class ScriptAction : std::uint8_t {
     Move,      // move X Y
     RightPress,
     RightRelease,
-    MiddlePress,    // mpress X Y
+    MiddlePress,    // mpress X Y [SHIFT]: with SHIFT, Shift is held at the press
     MiddleRelease,  // mrelease X Y
     Wheel,     // wheel X Y N: N notches at (X, Y), negative towards the user (zoom out)
     Resize,    // resize W H: the client area becomes W x H
@@ -36,7 +36,7 @@ struct ScriptLine {
     std::uint16_t key = 0;   // Key: the virtual-key code
     int count = 1;           // Key: repeats; Frames: frames; Wheel: notches
     int x = 0, y = 0;        // mouse actions: client coordinates; Resize: the client size
-    bool ctrl = false, shift = false;  // Key: modifiers held
+    bool ctrl = false, shift = false;  // Key, MiddlePress: modifiers held
     std::string text;        // Shot, Save: file; Dialog, Drop: path
     bool cancel = false;     // Dialog: cancel
 };
@@ -56,7 +56,8 @@ bool parseScript(const std::string& text, std::vector<ScriptLine>& lines, std::s
 // a bad line.
 bool readScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error);
 
-// The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, A..Z), or 0.
+// The virtual-key code for a key name (F1..F12, SPACE, TAB, ESCAPE, ADD, SUBTRACT, PLUS, MINUS, 5,
+// A..Z), or 0.
 std::uint16_t keyCodeForName(const std::string& name);
 
 // Takes leading "CTRL+" and "SHIFT+" (any letter case, any order) off a key name.

@@ -21,6 +21,13 @@ std::string counts(unsigned vertexCount, unsigned triangleCount) {
     return std::to_string(vertexCount) + " vertices, " + std::to_string(triangleCount) + " triangles";
 }
 
+// The shading model's name without its padding.
+std::string modelName(int shadingModel) {
+    std::string name = shadingModelName(shadingModel);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
 std::string joined(const std::string* parts, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
@@ -31,9 +38,10 @@ std::string joined(const std::string* parts, int count) {
     return text;
 }
 
-std::string objectPart(const StatusState& status) {
-    if (status.upAxis.empty()) return status.objectName;
-    return status.objectName.empty() ? status.upAxis : status.objectName + ", " + status.upAxis;
+// The object's part of the strip: its name, and its up axis after it when there is one.
+std::string objectPart(const std::string& name, const std::string& upAxis) {
+    if (upAxis.empty()) return name;
+    return name.empty() ? upAxis : name + ", " + upAxis;
 }
 
 }  // namespace
@@ -83,52 +91,75 @@ void markIdle(StatusState& status, double now) {
 }
 
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount) {
-    const std::string parts[] = {objectPart(status), counts(vertexCount, triangleCount), status.frameRate,
-                                 status.notice};
-    return joined(parts, 4);
+    const std::string parts[] = {objectPart(status.objectName, status.upAxis), counts(vertexCount, triangleCount),
+                                 status.view, status.frameRate, status.notice};
+    return joined(parts, 5);
+}
+
+std::string shortenedInMiddle(const std::string& text, std::size_t length) {
+    if (text.size() <= length) return text;
+    if (length < kShortestShortened) return {};
+    const std::size_t kept = length - 3, head = (kept + 1) / 2, tail = kept / 2;
+    return text.substr(0, head) + "..." + text.substr(text.size() - tail);
 }
 
 std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
                            int cells) {
-    std::string parts[] = {objectPart(status), counts(vertexCount, triangleCount), status.frameRate,
-                           status.notice};
-    std::string text = joined(parts, 4);
-    // Give way to the notice: first the frame rate, then the counts, then the object's name.
-    for (int drop = 2; drop >= 0 && !status.notice.empty() && static_cast<int>(text.size()) > cells; --drop) {
-        parts[drop].clear();
-        text = joined(parts, 4);
-    }
-    if (cells <= 0) return {};
-    if (static_cast<int>(text.size()) > cells) text.resize(static_cast<std::size_t>(cells));
-    return text;
+    enum Part { Object, Counts, View, Rate, Notice, PartCount };
+    std::string parts[PartCount] = {objectPart(status.objectName, status.upAxis), counts(vertexCount, triangleCount),
+                                    status.view, status.frameRate, status.notice};
+    const auto over = [&] {
+        return static_cast<int>(joined(parts, PartCount).size()) - std::max(cells, 0);
+    };
+    // `text` shortened by what the line is too long, but not below `least` characters.
+    const auto shortened = [&](const std::string& text, std::size_t least) {
+        const int excess = over();
+        if (excess <= 0 || text.size() <= least) return text;
+        const int size = static_cast<int>(text.size());
+        return shortenedInMiddle(text, std::max<std::size_t>(least, std::max(size - excess, 0)));
+    };
+    const auto drop = [&](Part part) {
+        if (over() > 0) parts[part].clear();
+    };
+    // The name shortens, not the up axis after it.
+    parts[Object] = objectPart(shortened(status.objectName, kShortestName), status.upAxis);
+    drop(Counts);
+    parts[Notice] = shortened(parts[Notice], kShortestNotice);
+    drop(Rate);
+    drop(View);
+    drop(Object);
+    // The notice takes whatever room the parts that went have left it.
+    parts[Notice] = status.notice;
+    parts[Notice] = shortened(parts[Notice], 0);
+    return joined(parts, PartCount);
 }
 
 std::string statusLine(const App& app) {
-    std::string model = shadingModelName(buttonState(app.panel, ButtonId::DrawModel));
-    model.erase(model.find_last_not_of(' ') + 1);
     StatusState shown = app.status;
     shown.upAxis = upAxisPart(app.mesh.placement);
-    return model + kSeparator + statusParts(shown, app.mesh.vertexCount, app.mesh.triangleCount);
+    return modelName(buttonState(app.panel, ButtonId::DrawModel)) + kSeparator +
+           statusParts(shown, app.mesh.vertexCount, app.mesh.triangleCount);
 }
 
 void drawNameStrip(App& app, int shadingModel) {
     Window& window = *app.window;
     app.status.upAxis = upAxisPart(app.mesh.placement);
-    // The name stays within the strip, which ends at the viewport's right edge: on a narrow
-    // viewport it is cut there rather than drawn over the control panel beside it.
-    const int nameCells = std::min(kShadingModelNameLength, (app.viewport.VW - kTextX) / 8);
-    if (nameCells > 0) window.drawTextLine(kTextX, kTextY, shadingModelName(shadingModel), nameCells);
-    // The parts follow the name after one blank cell and end at the strip's right edge.
-    const int x = kTextX + 8 * kShadingModelNameLength;
-    const int cells = (app.viewport.VW - x) / 8;
-    if (cells > 1) {
-        std::string text =
-            " " + fitStatusParts(app.status, app.mesh.vertexCount, app.mesh.triangleCount, cells - 1);
+    // The line ends at the strip's right edge, the viewport's: on a narrow viewport the model
+    // name is cut there rather than drawn over the control panel beside it.
+    const int scale = app.viewport.scale;
+    const int cells = (app.viewport.VW - kTextX * scale) / (8 * scale);
+    if (cells > 0) {
+        std::string text = modelName(shadingModel);
+        const int room = cells - static_cast<int>(text.size()) - 3;
+        const std::string parts =
+            room > 0 ? fitStatusParts(app.status, app.mesh.vertexCount, app.mesh.triangleCount, room) : "";
+        if (!parts.empty()) text += kSeparator + parts;
+        // Blanks to the end cover whatever a longer line left there.
         text.resize(static_cast<std::size_t>(cells), ' ');
-        window.drawTextLine(x, kTextY, text.c_str(), cells);
+        window.drawTextLine(kTextX * scale, kTextY * scale, text.c_str(), cells, scale);
     }
     const std::string title =
-        app.objectFile.empty() ? std::string(kCaption) : fileNameOf(app.objectFile) + " - " + kCaption;
+        app.status.objectName.empty() ? std::string(kCaption) : app.status.objectName + " - " + kCaption;
     if (title != app.status.title) {
         window.setTitle(validUtf8(title));
         app.status.title = title;

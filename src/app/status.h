@@ -1,6 +1,7 @@
 #pragma once
 // The name strip's text beside the model name: the object, its counts, the frame rate and a
 // short notice; and the window title. Other code posts notices through postNotice.
+#include <cstddef>
 #include <string>
 
 #include "scene/mesh.h"
@@ -11,6 +12,9 @@ struct App;
 
 // How long a notice stays in the strip.
 inline constexpr double kNoticeSeconds = 4.0;
+// The shortest a name and a notice become when the strip is short of room, and the shortest
+// anything is shortened to at all ("a...z").
+inline constexpr std::size_t kShortestName = 12, kShortestNotice = 24, kShortestShortened = 5;
 // How often the frame rate is measured anew.
 inline constexpr double kFrameRatePeriod = 0.5;
 
@@ -19,6 +23,7 @@ struct StatusState {
     std::string upAxis;      // "up +Y" beside the name, or empty (see upAxisPart)
     std::string notice;      // empty: none
     double noticeUntil = 0;  // monotonic seconds
+    std::string view;        // "perspective" while the perspective view shows, else empty
     std::string frameRate;   // "59.8 fps", "idle", or empty before the first measurement
     double rateStart = 0;    // start of the current measurement
     int rateFrames = 0;      // frames drawn since rateStart
@@ -50,20 +55,28 @@ void markIdle(StatusState& status, double now);
 std::string upAxisPart(const MeshPlacement& placement);
 
 // The parts of the strip after the model name, " | " between them: object (its name, and its up
-// axis when upAxis is set), counts, frame rate (when measured) and notice (when one is showing).
+// axis when upAxis is set), counts, view (while it is the perspective one), frame rate (when
+// measured) and notice (when one is showing).
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount);
 
-// The same parts fitted into `cells` characters: while a notice shows and the whole does not
-// fit, the frame rate and then the counts give way to it; whatever is still too long is cut.
+// `text` of at most `length` characters: as it is when short enough, else its start and end
+// around "..." (empty below kShortestShortened).
+std::string shortenedInMiddle(const std::string& text, std::size_t length);
+
+// The same parts fitted into `cells` characters, never cut inside a part: while too long, the
+// object's name is shortened in its middle (to kShortestName), the counts go, the notice is
+// shortened (to kShortestNotice), then the frame rate, the view and the object's name go, and
+// last the notice takes all the room left (shortened from its whole text, or gone).
 std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount,
                            int cells);
 
 // The whole strip as one line: the model name without its padding, then statusParts.
 std::string statusLine(const App& app);
 
-// Draws the name strip: the model's 36-character name at (10, 10) as always (cut at the strip's
-// right end, VW), then the fitted parts, padded with blanks to the strip's right end. Sets the window title (in valid UTF-8) from the object
-// file's name when it changed.
+// Draws the name strip at (10, 10): the model's name (cut at the strip's right end, VW, when
+// nothing else fits), " | " and the fitted parts, padded with blanks to the strip's right end.
+// Sets the window title (in valid UTF-8) from the name of what shows, the object file's or the
+// built-in object's, when it changed.
 void drawNameStrip(App& app, int shadingModel);
 
 // The file-name part of a path ("dir/cube.3ds" gives "cube.3ds").

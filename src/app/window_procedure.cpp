@@ -29,12 +29,21 @@ constexpr std::uint32_t kZoomIn = 0x3f99999au;   // 1.20000005f
 constexpr std::uint32_t kZoomOut = 0x3f4ccccdu;  // 0.800000012f
 
 bool inControlPanel(const Viewport& v, int x, int y) {
-    return x >= panelLeft(v) && y <= kControlPanelHeight;
+    return x >= panelLeft(v) && y <= kControlPanelHeight * v.scale;
 }
 
-// Client x 1 .. VW and y 30 .. VH + 29 stand for the viewport pixel (x - 1, y - 30).
+// A client coordinate inside the control panel or the profile panel, from the panel's left or
+// top edge, in the panel's own unscaled pixels.
+std::int16_t panelCoordinate(const Viewport& v, int client, int edge) {
+    const int offset = client - edge;
+    return static_cast<std::int16_t>(offset >= 0 ? offset / v.scale : (offset - v.scale + 1) / v.scale);
+}
+
+// Client x 1 .. VW and y 30 .. VH + 29 (30 x scale for the strip) stand for the viewport pixel
+// (x - 1, y - 30).
 bool inViewport(const Viewport& v, int x, int y) {
-    return x >= 1 && x <= v.VW && y >= kNameStripHeight && y <= v.VH + kNameStripHeight - 1;
+    const int top = nameStripHeight(v);
+    return x >= 1 && x <= v.VW && y >= top && y <= v.VH + top - 1;
 }
 
 SweptObject currentSweptObject(const App& app) {
@@ -49,7 +58,7 @@ void rebuildSwept(App& app) {
 // Opens (building the box for the present viewport) or closes the key overlay.
 void showHelp(App& app, bool shown) {
     app.help.shown = shown;
-    if (shown) drawHelp(app.viewport, app.help.pixels, app.help.width, app.help.height);
+    if (shown) drawHelp(app.viewport, app.viewport.scale, app.help.pixels, app.help.width, app.help.height);
 }
 
 // P: the client area as shown, to ostrevan-YYYYMMDD-HHMMSS.png in the current folder; a shot
@@ -74,14 +83,39 @@ void takeScreenshot(App& app) {
         reportFailure(app, "could not write the screenshot " + path + ": " + refusedWriteText(name, reason));
 }
 
-// R: the angles, the orbit and the "cust" rotation back to 0, and the whole object in view.
+// R: the angles, the orbit, the pan and the "cust" rotation back to 0, and the whole object in
+// view.
 void resetView(App& app) {
     fitView(app.rotation, app.mesh, app.viewport);
     clearCustomRotation(app);
 }
 
+// F10: hides or shows the control panel and the profile panel; the viewport is laid out anew
+// for the same client area.
+void togglePanels(App& app) {
+    int width = 0, height = 0;
+    app.window->clientSize(width, height);
+    if (!viewportForClient(width, height, !app.panelsHidden, app.viewport.scale)) {
+        postNotice(app, "the window is too large to lay out without the panels");
+        return;
+    }
+    app.panelsHidden = !app.panelsHidden;
+    resizeClientArea(app, width, height);
+    if (app.help.shown) showHelp(app, true);
+}
+
+// Esc and the close button: true when nothing is unsaved or the user chose to quit anyway.
+bool quitConfirmed(App& app) {
+    return !app.unsavedChanges ||
+           askQuestion(app.dialogs, "The object has changed since it was opened or saved. Quit without saving?",
+                       "Quit");
+}
+
 void keyDown(App& app, const Message& message) {
-    const std::uint16_t key = message.key;
+    // The main keyboard's + (=) and - are the keypad's.
+    const std::uint16_t key = message.key == vk::Plus    ? vk::Add
+                              : message.key == vk::Minus ? vk::Subtract
+                                                         : message.key;
     if (message.ctrl && (key == 'Z' || key == 'Y')) {
         if (key == 'Y' || message.shift)
             redoMeshChange(app);
@@ -97,18 +131,30 @@ void keyDown(App& app, const Message& message) {
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
+    if (key == vk::F10) togglePanels(app);
+    if (key == vk::Digit5) {
+        app.perspectiveShown = !app.perspectiveShown;
+        app.status.view = app.perspectiveShown ? "perspective" : "";
+    }
     if (key == vk::Escape) {
         if (app.help.shown)
             showHelp(app, false);
-        else
+        else if (quitConfirmed(app))
             app.window->postMessage({MessageKind::Quit});
     }
 }
 
-// Each notch runs "zoom in" (away from the user) or "zoom out" as its key would.
-void wheel(App& app, int notches) {
+// Each notch steps "zoom in" (away from the user) or "zoom out" as its key would; over the
+// viewport the zoom keeps the point under the cursor in its place, elsewhere it is the button's.
+void wheel(App& app, const Message& message) {
+    const int notches = message.notches;
     for (int i = 0; i < notches || i < -notches; ++i) {
         if (keyToButton(app.panel, app.drawTarget, notches > 0 ? vk::Add : vk::Subtract)) copyControlPanel(app);
+        if (inViewport(app.viewport, message.x, message.y)) {
+            app.panel.pendingCommand = 0;
+            zoomAbout(app.rotation, app.viewport, std::bit_cast<float>(notches > 0 ? kZoomIn : kZoomOut),
+                      message.x - 1, message.y - nameStripHeight(app.viewport));
+        }
         runCommand(app);
     }
 }
@@ -118,26 +164,28 @@ void leftButtonDown(App& app, int x, int y) {
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (currentSweptObject(app) != SweptObject::none || editMode != kEditOff)
         app.history.pending = takeSnapshot(app, editMode != kEditOff ? "mesh edit" : "profile change");
-    if (buttonState(app.panel, ButtonId::Rotary) == kRotateCustom) {
-        app.input.rotationAnchorX = static_cast<std::int16_t>(x);
-        app.input.rotationAnchorY = static_cast<std::int16_t>(y);
-        app.input.customBase[0] = app.input.customRotation[0];
-        app.input.customBase[1] = app.input.customRotation[1];
-    }
     if (inViewport(app.viewport, x, y)) {
-        const int px = x - 1, py = y - kNameStripHeight;
+        const int px = x - 1, py = y - nameStripHeight(app.viewport);
         // While editing, the PickBuffer holds the edit markers, whose 32-bit records could read
         // as a corner's.
         if (buttonState(app.panel, ButtonId::SetTextureArea) == kOn && editMode == kEditOff)
             if (const int corner = cornerDragAt(app.pick, px, py)) app.input.textureAreaDrag = corner;
         pickElement(app.editDrag, app.pick, editMode, px, py, app.mesh);
     }
-    if (inControlPanel(app.viewport, x, y) &&
-        pressPanelButton(app.panel, app.drawTarget, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
-                         static_cast<std::int16_t>(y)))
+    // In "cust" a drag turns the object, unless it took hold of an edit marker.
+    if (buttonState(app.panel, ButtonId::Rotary) == kRotateCustom && !editDragActive(app.editDrag)) {
+        app.input.rotationAnchorX = static_cast<std::int16_t>(x);
+        app.input.rotationAnchorY = static_cast<std::int16_t>(y);
+        app.input.customBase[0] = app.input.customRotation[0];
+        app.input.customBase[1] = app.input.customRotation[1];
+    }
+    const Viewport& v = app.viewport;
+    if (inControlPanel(v, x, y) &&
+        pressPanelButton(app.panel, app.drawTarget, panelCoordinate(v, x, panelLeft(v)), panelCoordinate(v, y, 0)))
         copyControlPanel(app);
     if (currentSweptObject(app) != SweptObject::none)
-        pressProfilePanel(app.profile, app.profilePanel, x - panelLeft(app.viewport), y - profileTop(app.viewport));
+        pressProfilePanel(app.profile, app.profilePanel, panelCoordinate(v, x, panelLeft(v)),
+                          panelCoordinate(v, y, profileTop(v)));
 }
 
 void mouseMove(App& app, int x, int y) {
@@ -150,12 +198,15 @@ void mouseMove(App& app, int x, int y) {
             in.customBase[1] + (static_cast<std::uint16_t>(y - in.rotationAnchorY) >> 2));
     }
     if (in.middleDrag) {
-        orbitView(app.rotation, x - in.middleLastX, y - in.middleLastY);
+        if (in.middlePans)
+            panView(app.rotation, x - in.middleLastX, y - in.middleLastY);
+        else
+            orbitView(app.rotation, x - in.middleLastX, y - in.middleLastY);
         in.middleLastX = x;
         in.middleLastY = y;
     }
     // The viewport tools take the pointer as a viewport pixel, as the press does.
-    const int px = x - 1, py = y - kNameStripHeight;
+    const int px = x - 1, py = y - nameStripHeight(app.viewport);
     if (in.textureAreaDrag != kNoCornerDrag) moveAreaCorner(app.textureArea, in.textureAreaDrag, app.viewport, px, py);
     if (in.rightDrag) {
         scrollTexture(app.shading.textureMap, static_cast<std::int16_t>(in.rightLastX - x),
@@ -166,8 +217,11 @@ void mouseMove(App& app, int x, int y) {
     moveEditDrag(app.editDrag, app.viewport, px, py);
     if (currentSweptObject(app) != SweptObject::none) {
         if (dragSegmentAngle(app.profile, x, y)) rebuildSwept(app);
-        const int left = panelLeft(app.viewport), top = profileTop(app.viewport);
-        if (x >= left && y >= top && dragProfilePoint(app.profile, x - left, y - top)) rebuildSwept(app);
+        const Viewport& v = app.viewport;
+        const int left = panelLeft(v), top = profileTop(v);
+        if (x >= left && y >= top &&
+            dragProfilePoint(app.profile, panelCoordinate(v, x, left), panelCoordinate(v, y, top)))
+            rebuildSwept(app);
     }
 }
 
@@ -176,7 +230,7 @@ void leftButtonUp(App& app, int x, int y) {
     app.input.textureAreaDrag = kNoCornerDrag;
     if (editDragActive(app.editDrag)) {
         dropElement(app.editDrag, app.pick, buttonState(app.panel, ButtonId::EditMesh), x - 1,
-                    y - kNameStripHeight, app.mesh, app.rotation, app.viewport);
+                    y - nameStripHeight(app.viewport), app.mesh, app.rotation, app.viewport);
         endEditDrag(app.editDrag);
     }
     releaseProfileDrags(app.profile);
@@ -185,8 +239,8 @@ void leftButtonUp(App& app, int x, int y) {
         app.history.pending.reset();
     }
     if (inControlPanel(app.viewport, x, y))
-        releasePanelButton(app.panel, static_cast<std::int16_t>(x - panelLeft(app.viewport)),
-                           static_cast<std::int16_t>(y));
+        releasePanelButton(app.panel, panelCoordinate(app.viewport, x, panelLeft(app.viewport)),
+                           panelCoordinate(app.viewport, y, 0));
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
 }
@@ -228,14 +282,15 @@ void rebuildBumpMap(App& app) {
 }
 
 void paintNameStripBlack(App& app) {
-    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * kNameStripHeight, 0);
-    app.window->copyBitmap(0, 0, app.viewport.VW, kNameStripHeight, black.data());
+    const int height = nameStripHeight(app.viewport);
+    const std::vector<std::uint32_t> black(static_cast<std::size_t>(app.viewport.VW) * height, 0);
+    app.window->copyBitmap(0, 0, app.viewport.VW, height, black.data());
     app.input.nameStripBlack = true;
 }
 
 void copyControlPanel(App& app) {
-    app.window->copyBitmap(panelLeft(app.viewport), 0, kControlPanelWidth, kControlPanelHeight,
-                           app.panel.bitmap);
+    copyScaledBitmap(*app.window, panelLeft(app.viewport), 0, kControlPanelWidth, kControlPanelHeight,
+                     app.panel.bitmap, app.viewport.scale);
 }
 
 void endPressOnChangedObject(App& app) {
@@ -295,7 +350,8 @@ void runCommand(App& app) {
             break;
         case ButtonId::DoTriangulation:
             switch (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
-                                  buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing)) {
+                                  buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing,
+                                  perspectiveView(app.rotation.perspective, app.viewport))) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;
                 case SubdivisionResult::OverLimit: postNotice(app, "subdivision limit reached"); break;
                 case SubdivisionResult::NothingSelected: postNotice(app, "nothing to subdivide in the texture area"); break;
@@ -334,16 +390,20 @@ void windowProcedure(App& app, const Message& message) {
         case MessageKind::RightButtonUp: app.input.rightDrag = false; break;
         case MessageKind::MiddleButtonDown:
             app.input.middleDrag = true;
+            app.input.middlePans = message.shift;
             app.input.middleLastX = message.x;
             app.input.middleLastY = message.y;
             break;
         case MessageKind::MiddleButtonUp: app.input.middleDrag = false; break;
-        case MessageKind::Wheel: wheel(app, message.notches); break;
+        case MessageKind::Wheel: wheel(app, message); break;
         case MessageKind::Resize:
             resizeClientArea(app, message.x, message.y);
             if (app.help.shown) showHelp(app, true);
             break;
         case MessageKind::DropFile: dropFile(app, message.path); break;
+        case MessageKind::Close:
+            if (quitConfirmed(app)) app.window->destroy();
+            break;
         case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
         case MessageKind::Quit: break;
     }

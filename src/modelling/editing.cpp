@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "modelling/matrix_inverse.h"
+#include "render/perspective.h"
 
 namespace ostrevan {
 
@@ -128,12 +129,13 @@ void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, 
     if (!editDragActive(drag) || mode == kEditOff) return;
     if (recordEmpty(readPickRecord(pick, x, y, recordSize(mode)))) return;
     const Matrix3 inverse = invertMatrix(rotation.zoomedMatrix);
-    const float cx = static_cast<float>(viewport.VW / 2), cy = static_cast<float>(viewport.VH / 2);
+    const float cx = static_cast<float>(viewport.centre[0]), cy = static_cast<float>(viewport.centre[1]);
+    const PerspectiveView view = perspectiveView(rotation.perspective, viewport);
     const DraggedVertices d = draggedVertices(drag);
     Vec3 model[6];
     for (int k = 0; k < d.count; ++k) {
         if (d.v[k] >= mesh.vertexCount) continue;
-        const Vec3 s = mesh.screenVertices[d.v[k]];
+        const Vec3 s = orthographicPoint(mesh.screenVertices[d.v[k]], view);
         model[k] = transformPoint({s.x - cx, s.y - cy, s.z}, inverse);
         // A matrix that cannot be inverted (zoom near 0) gives no position: the mesh stays.
         if (!std::isfinite(model[k].x) || !std::isfinite(model[k].y) || !std::isfinite(model[k].z)) return;

@@ -67,7 +67,8 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh);
 
 // A left release at viewport pixel (x, y) (not limited; outside the viewport reads as empty)
 // while a drag is active: if the record of `mode` under the release is not empty, each vertex
-// of the dragged element gets (screenVertices - (VW / 2, VH / 2, 0)) times the inverse of
+// of the dragged element gets (its screenVertices, taken back to the orthographic view, minus
+// (centre x, centre y, 0)) times the inverse of
 // rotation.zoomedMatrix written into vertices, all read before any is written. Normals and
 // texture coordinates are left as they are. Vertex numbers at or above vertexCount are
 // skipped. Nothing is written when a position comes out not finite (a matrix that cannot be

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "modelling/matrix_inverse.h"
+#include "render/perspective.h"
 #include "platform/pages.h"
+#include "scene/placement.h"
 
 namespace ostrevan {
 
@@ -61,7 +63,7 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
 }
 
 SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
-                                bool facingOnly) {
+                                bool facingOnly, const PerspectiveView& view) {
     const std::uint32_t oldVertices = mesh.vertexCount, oldTriangles = mesh.triangleCount;
     if (oldVertices > kSubdivisionLimit || oldTriangles > kSubdivisionLimit) return SubdivisionResult::OverLimit;
 
@@ -75,7 +77,7 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     if (!work.take(oldVertices + 3 * oldTriangles, 4 * oldTriangles, 3 * oldTriangles))
         return SubdivisionResult::Refused;
     Vec3* w = work.positions;
-    std::copy(mesh.screenVertices.data(), mesh.screenVertices + oldVertices, w);
+    for (std::uint32_t i = 0; i < oldVertices; ++i) w[i] = orthographicPoint(mesh.screenVertices[i], view);
 
     std::uint32_t n = oldVertices, m = 0;
     // The midpoint of the edge (first, second), made from base + (other - base) / 2 when new.
@@ -119,6 +121,9 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     for (std::uint32_t i = 0; i < n; ++i) fresh.vertices[i] = transformPoint(w[i], inverse);
     std::copy(work.triangles.data(), work.triangles + m, fresh.triangles.data());
 
+    // The same object: its placement follows the turn back from the screen's scale and offset.
+    fresh.placement = mesh.placement;
+    followSimilarity(fresh.placement, mesh.vertices, fresh.vertices, oldVertices);
     mesh = std::move(fresh);
     return SubdivisionResult::Subdivided;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "modelling/texture_area.h"
+#include "render/perspective.h"
 #include "scene/matrices.h"
 #include "scene/mesh.h"
 #include "scene/vec3.h"
@@ -33,12 +34,12 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
 // last frame's screenVertices and rotatedNormals into (m_ca, a, m_ab), (m_bc, m_ab, b),
 // (m_ca, m_ab, m_bc), (m_bc, c, m_ca); other triangles are copied unchanged, all in order. Each
 // edge gets one midpoint, numbered from vertexCount upwards in order of first use. All
-// positions (the old ones included) become screenVertices times the inverse of
-// rotationMatrix. The vertex and triangle arrays are replaced and the five derived arrays
-// renewed, zero-filled, for the new counts; normals and texture coordinates are for the
+// positions (the old ones included) become screenVertices, taken back to the orthographic view
+// of `view`, times the inverse of rotationMatrix. The vertex and triangle arrays are replaced
+// and the five derived arrays renewed, zero-filled, for the new counts; normals and texture coordinates are for the
 // refreshObject that must follow. Needs vertexCount and triangleCount at most 16000. When no
 // triangle has a selected corner the mesh stays exactly as it is (NothingSelected).
 SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
-                                bool facingOnly);
+                                bool facingOnly, const PerspectiveView& view = {});
 
 }  // namespace ostrevan

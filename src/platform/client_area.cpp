@@ -44,21 +44,21 @@ void composeBitmap(ClientArea& area, int x, int y, int width, int height,
     }
 }
 
-void composeTextLine(ClientArea& area, int x, int y, const char* text, int length) {
+void composeTextLine(ClientArea& area, int x, int y, const char* text, int length, int scale) {
     if (text == nullptr) return;
     for (int index = 0; index < length; ++index) {
         const auto code = static_cast<std::uint8_t>(text[index]);
-        const long long cellX = static_cast<long long>(x) + 8LL * index;
+        const long long cellX = static_cast<long long>(x) + 8LL * scale * index;
         if (cellX >= area.width) break;
-        for (int row = 0; row < 16; ++row) {
+        for (int row = 0; row < 16 * scale; ++row) {
             const long long py = static_cast<long long>(y) + row;
             if (py < 0 || py >= area.height) continue;
-            for (int column = 0; column < 8; ++column) {
+            for (int column = 0; column < 8 * scale; ++column) {
                 const long long px = cellX + column;
                 if (px < 0 || px >= area.width) continue;
                 area.pixels[static_cast<std::size_t>(py) * static_cast<std::size_t>(area.width) +
                             static_cast<std::size_t>(px)] =
-                    panelFontInk(code, column, row) ? 0x00000000 : 0x00ffffff;
+                    panelFontInk(code, column / scale, row / scale) ? 0x00000000 : 0x00ffffff;
             }
         }
     }

@@ -24,8 +24,9 @@ void initClientArea(ClientArea& area, int width, int height);
 void composeBitmap(ClientArea& area, int x, int y, int width, int height,
                    const std::uint32_t* pixels);
 
-// Draws `length` characters as 8 x 16 PC-font cells, black ink on white, from (x, y); clipped.
-void composeTextLine(ClientArea& area, int x, int y, const char* text, int length);
+// Draws `length` characters as 8 x 16 PC-font cells, black ink on white, from (x, y), each font
+// pixel a `scale` x `scale` square; clipped.
+void composeTextLine(ClientArea& area, int x, int y, const char* text, int length, int scale);
 
 // The oldest message of `queue`, removed; `queue` must not be empty.
 Message popMessage(std::deque<Message>& queue);

@@ -193,6 +193,22 @@ std::optional<std::string> saveFileDialog(DialogAnswers& answers, const std::str
     return fileDialog(answers, title, filters, folder, true);
 }
 
+bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes) {
+    if (!answers.queued.empty()) {
+        const bool answer = answers.queued.front().has_value();
+        answers.queued.erase(answers.queued.begin());
+        return answer;
+    }
+    if (!answers.interactive || answers.headless) return false;
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yes.c_str()},
+    };
+    const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, nullptr, "Ostrevan SSE3", text.c_str(), 2, buttons, nullptr};
+    int chosen = 0;
+    return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
+}
+
 void messageBox(const DialogAnswers& answers, const std::string& text, bool error) {
     if (!answers.headless &&
         SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,

@@ -37,6 +37,12 @@ std::optional<std::string> saveFileDialog(DialogAnswers& answers, const std::str
                                           const std::vector<FileFilter>& filters,
                                           const std::string& folder);
 
+// Asks `text` with the buttons `yes` and "Cancel"; true for `yes`. The front of
+// `answers.queued` is taken first: a cancel is Cancel, any other answer `yes`. Otherwise, when
+// interactive, a message box asks; without an answer (headless, or no box could be shown) the
+// answer is Cancel.
+bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes);
+
 // Shows a message box with `text` (an error icon when `error`); prints it to standard error
 // (through terminalText, line breaks kept) when headless or when no box can be shown.
 void messageBox(const DialogAnswers& answers, const std::string& text, bool error);

@@ -14,8 +14,8 @@ public:
         composeBitmap(area_, x, y, width, height, pixels);
     }
 
-    void drawTextLine(int x, int y, const char* text, int length) override {
-        composeTextLine(area_, x, y, text, length);
+    void drawTextLine(int x, int y, const char* text, int length, int scale) override {
+        composeTextLine(area_, x, y, text, length, scale);
     }
 
     void setTitle(const std::string&) override {}
@@ -45,6 +45,10 @@ public:
     }
 
     bool shown() const override { return true; }
+
+    int refreshRate() const override { return 0; }
+
+    int desktopScale() const override { return 1; }
 
     void clientSize(int& width, int& height) const override {
         width = area_.width;

@@ -3,15 +3,59 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <new>
 
 namespace ostrevan {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The child's exit status when an allocation was refused under its memory limit.
+constexpr int kOutOfMemoryStatus = 3;
+
+std::atomic<std::uint64_t> childMemory{0};  // 0: not set yet, the default applies
+
+// The address space of this process now, from /proc; 0 when it cannot be read.
+std::uint64_t addressSpaceBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    unsigned long long pages = 0;
+    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
+    std::fclose(statm);
+    return read ? pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// In the child: limits the address space to what it has plus `bytes`, and makes a refused
+// allocation end the child with kOutOfMemoryStatus, even where the library would catch the
+// exception and go on.
+void limitChildMemory(std::uint64_t bytes) {
+    const std::uint64_t now = addressSpaceBytes();
+    const rlimit limit{now + bytes, now + bytes};
+    if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return;
+    std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
+}
+
+std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -25,8 +69,22 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, int timeoutSeconds,
+bool isolatedMemoryLimitWorks() { return !kSanitized; }
+
+std::uint64_t isolatedMemory() {
+    const std::uint64_t set = childMemory.load();
+    if (set != 0) return set;
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const std::uint64_t half = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) / 2 : 0;
+    constexpr std::uint64_t kMost = std::uint64_t{4} << 30;
+    return half > 0 ? std::min(kMost, half) : kMost;
+}
+
+void setIsolatedMemory(std::uint64_t bytes) { childMemory = bytes; }
+
+bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
                  std::vector<std::uint8_t>& result, std::string& reason) {
+    const int timeoutSeconds = limits.seconds;
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         reason = "no pipe for the worker process";
@@ -35,8 +93,17 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, int tim
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
-        const std::vector<std::uint8_t> bytes = work();
-        writeAll(channel[1], bytes.data(), bytes.size());
+        const bool limited = limits.memoryBytes > 0 && isolatedMemoryLimitWorks();
+        if (limited) limitChildMemory(limits.memoryBytes);
+        // Nothing may leave the child but its answer: an exception ends it here.
+        try {
+            const std::vector<std::uint8_t> bytes = work();
+            writeAll(channel[1], bytes.data(), bytes.size());
+        } catch (const std::bad_alloc&) {
+            _exit(limited ? kOutOfMemoryStatus : 1);
+        } catch (...) {
+            _exit(1);
+        }
         // _exit: no exit handlers, no flushing of the parent's buffered output a second time.
         _exit(0);
     }
@@ -73,6 +140,10 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, int tim
     }
     if (!finished) {
         reason = "gave no answer within " + std::to_string(timeoutSeconds) + " s";
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) {
+        reason = "needed more than " + mebibytes(limits.memoryBytes);
         return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -1,6 +1,6 @@
 #pragma once
-// Work done in a copy of this process, so that a crash or an endless loop in it (a library's
-// parser on a malformed file) cannot take the program down or freeze it.
+// Work done in a copy of this process, so that a crash, an endless loop or a runaway allocation
+// in it (a library's parser on a malformed file) cannot take the program down or freeze it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,11 +8,28 @@
 
 namespace ostrevan {
 
+// What a child may take: the time it gets and the memory it may take beyond the address space
+// it was forked with (0 for no memory limit).
+struct IsolatedLimits {
+    int seconds = 10;
+    std::uint64_t memoryBytes = 0;
+};
+
 // Runs work in a child process forked from this one and hands back the bytes it returned. The
 // child touches nothing of the parent: it only writes its result to a pipe and ends. False with
-// a reason when the child could not be started, crashed, or had not finished after
-// timeoutSeconds (it is then killed).
-bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, int timeoutSeconds,
+// a reason when the child could not be started, crashed, had not finished after limits.seconds
+// (it is then killed), or asked for more memory than limits.memoryBytes ("needed more than N
+// MiB": its address space is limited, and a refused allocation ends it).
+bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
                  std::vector<std::uint8_t>& result, std::string& reason);
+
+// False in builds whose sanitizers reserve terabytes of address space: there a memory limit
+// would refuse every child, so runIsolated leaves it off.
+bool isolatedMemoryLimitWorks();
+
+// The memory the importer and the image decoder children may take: the smaller of 4 GiB and half
+// the physical memory until setIsolatedMemory (--import-memory) sets it, once at start-up.
+std::uint64_t isolatedMemory();
+void setIsolatedMemory(std::uint64_t bytes);
 
 }  // namespace ostrevan

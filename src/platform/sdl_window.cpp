@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 
@@ -26,6 +28,10 @@ std::uint16_t virtualKeyFor(SDL_Keycode key) {
         case SDLK_ESCAPE: return vk::Escape;
         case SDLK_KP_PLUS: return vk::Add;
         case SDLK_KP_MINUS: return vk::Subtract;
+        case SDLK_PLUS:
+        case SDLK_EQUALS: return vk::Plus;
+        case SDLK_MINUS: return vk::Minus;
+        case SDLK_5: return vk::Digit5;
         default: return 0;
     }
 }
@@ -46,8 +52,8 @@ public:
         dirty_ = true;
     }
 
-    void drawTextLine(int x, int y, const char* text, int length) override {
-        composeTextLine(area_, x, y, text, length);
+    void drawTextLine(int x, int y, const char* text, int length, int scale) override {
+        composeTextLine(area_, x, y, text, length, scale);
         dirty_ = true;
     }
 
@@ -95,6 +101,27 @@ public:
     }
 
     bool shown() const override { return window_ != nullptr && !hidden_; }
+
+    int desktopScale() const override {
+        constexpr float kPlainDpi = 96;
+        const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+        if (display < 0) return 1;
+        float dpi = 0;
+        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0)
+            return std::clamp(static_cast<int>(std::lround(dpi / kPlainDpi)), 1, kMaxScale);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w >= 2560 && bounds.h >= 1440) return 2;
+        return 1;
+    }
+
+    int refreshRate() const override {
+        constexpr int kUnknownRefresh = 60;
+        SDL_DisplayMode mode{};
+        const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+        if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+            return kUnknownRefresh;
+        return mode.refresh_rate;
+    }
 
     void clientSize(int& width, int& height) const override {
         width = area_.width;
@@ -161,6 +188,7 @@ private:
                     break;
                 message.x = event.button.x;
                 message.y = event.button.y;
+                message.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
                 queue_.push_back(message);
                 break;
             }
@@ -182,7 +210,7 @@ private:
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) destroy();
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) queue_.push_back(Message{MessageKind::Close});
                 else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) dirty_ = true;
                 else if (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_HIDDEN)
                     hidden_ = true;
@@ -200,7 +228,7 @@ private:
                     queue_.push_back(message);
                 }
                 break;
-            case SDL_QUIT:  // an interrupt or termination signal: close as the close button does
+            case SDL_QUIT:  // an interrupt or termination signal: closes without asking
                 destroy();
                 break;
             default:

@@ -16,6 +16,9 @@ namespace ostrevan {
 // Largest client width or height either backend accepts (client coordinates are 16-bit).
 inline constexpr int kMaxClientSize = 32767;
 
+// The largest scale of the panels, the name strip and the key overlay.
+inline constexpr int kMaxScale = 4;
+
 class Window {
 public:
     virtual ~Window() = default;
@@ -25,9 +28,10 @@ public:
     // shown, so they are cleared in the composed client area.
     virtual void copyBitmap(int x, int y, int width, int height, const std::uint32_t* pixels) = 0;
 
-    // Draws the first `length` characters of `text` at client (x, y) in the PC font: each
-    // character is an 8 x 16 cell with black ink on white, cells left to right; clipped.
-    virtual void drawTextLine(int x, int y, const char* text, int length) = 0;
+    // Draws the first `length` characters of `text` at client (x, y) in the PC font, each font
+    // pixel a `scale` x `scale` square: each character is an 8 x 16 cell (times scale) with black
+    // ink on white, cells left to right; clipped.
+    virtual void drawTextLine(int x, int y, const char* text, int length, int scale) = 0;
 
     // Sets the window's title (the headless backend has none).
     virtual void setTitle(const std::string& title) = 0;
@@ -58,6 +62,15 @@ public:
     // headless backend is always shown.
     virtual bool shown() const = 0;
 
+    // The scale the desktop asks of the window's panels and text: its own where SDL reports one
+    // (the display's dots per inch over 96, rounded, 1..4), else 2 on a display at least 2560 by
+    // 1440 pixels, else 1; always 1 for the headless backend.
+    virtual int desktopScale() const = 0;
+
+    // How many frames a second the display the window is on shows: its refresh rate, 60 where
+    // the system does not say; 0 for the headless backend, which has no display.
+    virtual int refreshRate() const = 0;
+
     // The size of the composed client area.
     virtual void clientSize(int& width, int& height) const = 0;
 
@@ -74,11 +87,13 @@ inline constexpr int kMinClientWidth = 408, kMinClientHeight = 138;
 // otherwise the client area has the given size (each 1..kMaxClientSize). A system without a
 // display (or with only SDL's off-screen and dummy drivers) gives no window. SDL events become
 // messages: key down (and each key repeat) for F1..F12, Tab, Space, Escape, keypad + and -
-// (Add, Subtract) and the letters A..Z with the Ctrl and Shift state (other keys are dropped);
-// left, middle and right button down and up, wheel notches and mouse moves at client
-// coordinates; a new client size as Resize (several in a row become the last one); a file
-// dropped onto the window as DropFile with its path; the close button destroys the window and
-// gives Destroy. Returns nullptr with a reason in `error`.
+// (Add, Subtract), the main keyboard's + or = (Plus) and - (Minus), the digit 5 and the letters
+// A..Z with the Ctrl and Shift state (other keys are dropped); left, middle and right button down
+// (with the Shift state) and up, wheel notches and mouse moves at client coordinates; a new
+// client size as Resize (several in a row become the last one); a file dropped onto the window
+// as DropFile with its path; the close button gives Close (the window stays until destroy); a
+// termination signal destroys the window and gives Destroy. Returns nullptr with a reason in
+// `error`.
 std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
                                         int clientHeight, std::string& error);
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "render/bands.h"
+#include "render/perspective.h"
 #include "render/setup.h"
 
 namespace ostrevan {
@@ -72,10 +73,12 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
                 const std::uint32_t first = (piece - clearPieces) * kVertexPiece;
                 const int count = static_cast<int>(std::min(kVertexPiece, mesh.vertexCount - first));
                 transformPoints(mesh.vertices + first, mesh.screenVertices + first, count, rotation.zoomedMatrix);
+                projectPerspective(mesh.screenVertices + first, count, rotation.perspective);
                 transformPoints(mesh.vertexNormals + first, mesh.rotatedNormals + first, count,
                                 rotation.rotationMatrix);
             } else {
                 transformPoints(extra.points, extra.projected, extra.count, rotation.zoomedMatrix);
+                projectPerspective(extra.projected, extra.count, rotation.perspective);
                 addCentre(extra.projected, 0, static_cast<std::uint32_t>(extra.count), viewport);
             }
         });

@@ -58,10 +58,17 @@ struct FrameContext {
 // The depth clear word for a shading model.
 std::uint32_t depthClearValue(int shadingModel);
 
+// True for a pixel where the frame shows no object: still black (bits 24..31 aside) and at the
+// model's depth clear word.
+inline bool backgroundPixel(std::uint32_t colour, std::uint32_t depth, std::uint32_t depthClear) {
+    return (colour & 0x00ffffffu) == 0 && depth == depthClear;
+}
+
 // Starts the image (black, or faded with "mot. blur") and clears the depth buffer (for the
 // banded models other than 0 rasterizeFrame clears instead, band by band; the fade is always
 // done here), builds the rotation and zoomed matrices, projects the vertices and the control
-// points into screenVertices (not yet centred) and rotates the normals; for model 0 then draws
+// points into screenVertices (not yet centred; divided by depth while rotation.perspective is
+// not 0) and rotates the normals; for model 0 then draws
 // the floor and the shadows.
 void transformFrame(const FrameSettings& settings, FrameContext& context);
 

@@ -15,6 +15,11 @@ struct RotationState {
     // While `orbited` is false it is the identity and the angles' matrix is used as built.
     bool orbited = false;
     double orbit[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    // The pan: how far, in whole pixels, the projection centre lies right of and below the
+    // viewport's middle.
+    std::int32_t panX = 0, panY = 0;
+    // The perspective view's camera distance in pixels (render/perspective.h); 0: orthographic.
+    float perspective = 0;
 };
 
 // The zoom range. At kMinZoom a prepared object (largest half-extent 1) still spans two pixels;

@@ -18,13 +18,18 @@ inline constexpr int kMaxScreenHeight = kMaxClientSize - kNameStripHeight;
 
 struct Viewport {
     std::uint16_t SW, SH;  // screen size, even
-    std::uint16_t VW, VH;  // viewport size: SW - 400, SH - 100
-    std::int32_t centre[4];  // VW / 2, VH / 2, 0, 0
+    std::uint16_t VW, VH;  // viewport size: SW - 400 x scale, SH - 100 x scale
+    std::int32_t centre[4];  // the projection centre: VW / 2, VH / 2 plus the pan; 0, 0
+    int scale = 1;           // 1..kMaxScale: the panels and the name strip are drawn this many times as large
 };
 
-// The viewport for a measured screen: both sizes rounded down to even. Empty when less than an
-// 8 x 8 viewport would remain, or when the screen is larger than kMaxScreenWidth by
-// kMaxScreenHeight.
-std::optional<Viewport> makeViewport(int screenWidth, int screenHeight);
+// The viewport for a measured screen: both sizes rounded down to even, the panel column and the
+// bottom strip `scale` times as wide. Empty when less than an 8 x 8 viewport would remain, or
+// when the screen is wider than kMaxScreenWidth or higher than the windows' limit less the
+// name strip.
+std::optional<Viewport> makeViewport(int screenWidth, int screenHeight, int scale = 1);
+
+// The height of the name strip above the viewport, 30 x scale: the viewport's first client row.
+inline int nameStripHeight(const Viewport& viewport) { return kNameStripHeight * viewport.scale; }
 
 }  // namespace ostrevan

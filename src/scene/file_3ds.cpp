@@ -175,11 +175,11 @@ void patch32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value
     for (int k = 0; k < 4; ++k) out[at + k] = static_cast<std::uint8_t>(value >> (8 * k));
 }
 
-// Appends one named object of `vertexCount` vertices, vertex i being the screenVertices entry
+// Appends one named object of `vertexCount` vertices, vertex i being the positions entry
 // vertexOf(i), and the triangles first .. last - 1 with each corner renumbered by cornerOf.
 template <typename VertexOf, typename CornerOf>
 void putObject(std::vector<std::uint8_t>& out, const std::string& name, std::uint32_t vertexCount,
-               VertexOf vertexOf, const Mesh& mesh, std::uint32_t first, std::uint32_t last,
+               VertexOf vertexOf, const Mesh& mesh, const Vec3* positions, std::uint32_t first, std::uint32_t last,
                CornerOf cornerOf) {
     const std::uint32_t faces = last - first;
     const std::uint32_t vertexList = kListHeaderSize + kVertexRecordSize * vertexCount,
@@ -195,7 +195,7 @@ void putObject(std::vector<std::uint8_t>& out, const std::string& name, std::uin
     put32(out, vertexList);
     put16(out, vertexCount);
     for (std::uint32_t i = 0; i < vertexCount; ++i) {
-        const Vec3& v = mesh.screenVertices[vertexOf(i)];
+        const Vec3& v = positions[vertexOf(i)];
         putFloat(out, v.x);
         putFloat(out, v.y);
         putFloat(out, v.z);
@@ -213,7 +213,7 @@ void putObject(std::vector<std::uint8_t>& out, const std::string& name, std::uin
 // the triangles in order, each object taking as many as fit, with the vertices they use in order
 // of first use (a vertex shared across objects is repeated in each). One pass with a per-vertex
 // mark of the object that last took it. False when the file would reach 4 GiB.
-bool splitIntoObjects(std::vector<std::uint8_t>& out, const Mesh& mesh) {
+bool splitIntoObjects(std::vector<std::uint8_t>& out, const Mesh& mesh, const Vec3* positions) {
     constexpr std::uint32_t kNone = 0xffffffffu;
     std::vector<std::uint32_t> owner(mesh.vertexCount, kNone), local(mesh.vertexCount);
     std::vector<std::uint32_t> order;
@@ -237,7 +237,7 @@ bool splitIntoObjects(std::vector<std::uint8_t>& out, const Mesh& mesh) {
         if (out.size() + 64 + kVertexRecordSize * order.size() + kFaceRecordSize * std::size_t{last - first} > 0xffffffffu) return false;
         const std::string name = (object < 9 ? "Object0" : "Object") + std::to_string(object + 1);
         putObject(
-            out, name, static_cast<std::uint32_t>(order.size()), [&](std::uint32_t i) { return order[i]; }, mesh,
+            out, name, static_cast<std::uint32_t>(order.size()), [&](std::uint32_t i) { return order[i]; }, mesh, positions,
             first, last, [&](std::uint32_t v) { return local[v]; });
         first = last;
     }
@@ -268,7 +268,7 @@ bool read3dsImage(const ObjectImage& image, Mesh& mesh) {
     return true;
 }
 
-std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
+std::vector<std::uint8_t> build3dsFile(const Mesh& mesh, const Vec3* positions) {
     const std::uint32_t nv = mesh.vertexCount, nt = mesh.triangleCount;
     std::vector<std::uint8_t> out;
     put16(out, kMainChunk);
@@ -278,8 +278,8 @@ std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
     if (nv <= kMaxObjectCount && nt <= kMaxObjectCount) {
         out.reserve(41 + kVertexRecordSize * std::size_t{nv} + kFaceRecordSize * std::size_t{nt});
         const auto same = [](std::uint32_t i) { return i; };
-        putObject(out, "", nv, same, mesh, 0, nt, same);
-    } else if (!splitIntoObjects(out, mesh)) {
+        putObject(out, "", nv, same, mesh, positions, 0, nt, same);
+    } else if (!splitIntoObjects(out, mesh, positions)) {
         return {};
     }
     if (out.size() > 0xffffffffu) return {};
@@ -288,8 +288,8 @@ std::vector<std::uint8_t> build3dsFile(const Mesh& mesh) {
     return out;
 }
 
-bool write3dsFile(const Mesh& mesh, const std::string& path, std::string* reason) {
-    const std::vector<std::uint8_t> bytes = build3dsFile(mesh);
+bool write3dsFile(const Mesh& mesh, const Vec3* positions, const std::string& path, std::string* reason) {
+    const std::vector<std::uint8_t> bytes = build3dsFile(mesh, positions);
     if (bytes.empty() && reason) *reason = "the object is too large for the 3DS format";
     return !bytes.empty() && writeWholeFile(path, bytes.data(), bytes.size(), reason);
 }

@@ -24,17 +24,19 @@ bool count3dsImage(const ObjectImage& image, Mesh& mesh);
 // rejected or holds more than the current counts.
 bool read3dsImage(const ObjectImage& image, Mesh& mesh);
 
-// The bytes of the file holding the last frame's screenVertices and the triangles. A mesh of at
+// The bytes of the file holding positions (one per vertex of the mesh: the last frame's
+// screenVertices for "save obj.") and the mesh's triangles. A mesh of at
 // most 65535 vertices and triangles is one object with an empty name (41 + 12 NV + 8 NT bytes),
 // its vertices and triangles as they stand. A larger one becomes objects "Object01",
 // "Object02" ... of at most 65535 vertices and faces each: consecutive runs of triangles, each
 // object holding the vertices of its triangles (repeated where objects share them; vertices no
 // triangle uses are left out). Empty when the file would reach 4 GiB.
-std::vector<std::uint8_t> build3dsFile(const Mesh& mesh);
+std::vector<std::uint8_t> build3dsFile(const Mesh& mesh, const Vec3* positions);
 
 // Writes build3dsFile to path through a temporary file renamed over the old one. False when the
 // write failed or the mesh is too large for the format, with the reason in *reason when given;
 // any previous file is then untouched.
-bool write3dsFile(const Mesh& mesh, const std::string& path, std::string* reason = nullptr);
+bool write3dsFile(const Mesh& mesh, const Vec3* positions, const std::string& path,
+                  std::string* reason = nullptr);
 
 }  // namespace ostrevan

@@ -186,7 +186,7 @@ bool readAscImage(const ObjectImage& image, Mesh& mesh) {
     return true;
 }
 
-std::string buildAscText(const Mesh& mesh) {
+std::string buildAscText(const Mesh& mesh, const Vec3* positions) {
     std::string text;
     text.reserve(64 + 72u * mesh.vertexCount + 96u * mesh.triangleCount);
     text += "Ambient light color: Red=0.3 Green=0.3 Blue=0.3\r\n"
@@ -197,7 +197,7 @@ std::string buildAscText(const Mesh& mesh) {
     formatUnsigned(text, mesh.triangleCount);
     text += "  \r\nVertex list: \r\n";
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        const Vec3& v = mesh.screenVertices[i];
+        const Vec3& v = positions[i];
         text += "Vertex  ";
         formatUnsigned(text, i);
         text += " :  X:  ";
@@ -224,8 +224,8 @@ std::string buildAscText(const Mesh& mesh) {
     return text;
 }
 
-bool writeAscFile(const Mesh& mesh, const std::string& path, std::string* reason) {
-    const std::string text = buildAscText(mesh);
+bool writeAscFile(const Mesh& mesh, const Vec3* positions, const std::string& path, std::string* reason) {
+    const std::string text = buildAscText(mesh, positions);
     return writeWholeFile(path, text.data(), text.size(), reason);
 }
 

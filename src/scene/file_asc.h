@@ -40,12 +40,13 @@ bool countAscImage(const ObjectImage& image, Mesh& mesh);
 // index names no vertex; the arrays may then hold part of the object.
 bool readAscImage(const ObjectImage& image, Mesh& mesh);
 
-// The text of "object.asc" for the mesh (the last frame's screenVertices and the triangles), with
-// CR LF line ends.
-std::string buildAscText(const Mesh& mesh);
+// The text of "object.asc" for the mesh: positions (one per vertex: the last frame's
+// screenVertices for "save obj.") and the triangles, with CR LF line ends.
+std::string buildAscText(const Mesh& mesh, const Vec3* positions);
 
 // Writes buildAscText to path through a temporary file renamed over the old one. False when the
 // write failed, with the reason in *reason when given; any previous file is then untouched.
-bool writeAscFile(const Mesh& mesh, const std::string& path, std::string* reason = nullptr);
+bool writeAscFile(const Mesh& mesh, const Vec3* positions, const std::string& path,
+                  std::string* reason = nullptr);
 
 }  // namespace ostrevan

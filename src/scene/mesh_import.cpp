@@ -395,7 +395,7 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
-    if (!runIsolated(work, importSeconds(path), answer, reason)) {
+    if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason)) {
         reason = "the importer " + reason;
         return false;
     }

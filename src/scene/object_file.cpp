@@ -9,6 +9,7 @@
 #include "scene/file_asc.h"
 #include "scene/mesh_export.h"
 #include "scene/mesh_import.h"
+#include "scene/placement.h"
 
 namespace ostrevan {
 
@@ -66,17 +67,21 @@ bool writtenUnlessMemoryRefused(const Write& write, bool* memoryRefused = nullpt
     }
 }
 
-// saveObjectAs without the memory guard.
+// saveObjectAs without the memory guard. The formats the exporter writes are +Y up; .3ds and
+// .asc files are written as they open.
 bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
     const std::string extension = lowerExtension(path);
+    const bool own = ownReaderExtension(extension);
+    std::vector<Vec3> positions, normals;
+    savedCoordinates(mesh, own ? k3dsUp : kImportedUp, positions, normals);
     bool written = false;
     if (extension == "3ds") {
-        written = write3dsFile(mesh, path, &reason);
+        written = write3dsFile(mesh, positions.data(), path, &reason);
     } else if (extension == "asc") {
-        written = writeAscFile(mesh, path, &reason);
+        written = writeAscFile(mesh, positions.data(), path, &reason);
     } else {
         std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, mesh.screenVertices, mesh.rotatedNormals, extension, bytes, reason)) {
+        if (!exportMeshBytes(mesh, positions.data(), normals.data(), extension, bytes, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
@@ -171,14 +176,6 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
     return true;
 }
 
-void turnMesh(Mesh& mesh, int up) {
-    const int from = mesh.placement.up;
-    if (up == from) return;
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
-        mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
-    mesh.placement.up = up;
-}
-
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
@@ -218,9 +215,11 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     SaveResult result;
     bool ascMemory = false, threeDsMemory = false;
     result.ascWritten = writtenUnlessMemoryRefused(
-        [&] { return writeAscFile(mesh, prefix + kAscFileName, &result.ascReason); }, &ascMemory);
+        [&] { return writeAscFile(mesh, mesh.screenVertices, prefix + kAscFileName, &result.ascReason); },
+        &ascMemory);
     result.threeDsWritten = writtenUnlessMemoryRefused(
-        [&] { return write3dsFile(mesh, prefix + k3dsFileName, &result.threeDsReason); }, &threeDsMemory);
+        [&] { return write3dsFile(mesh, mesh.screenVertices, prefix + k3dsFileName, &result.threeDsReason); },
+        &threeDsMemory);
     if (ascMemory) result.ascReason = kSaveMemoryReason;
     if (threeDsMemory) result.threeDsReason = kSaveMemoryReason;
     return result;

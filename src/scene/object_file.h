@@ -55,11 +55,6 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
 // before. The caller prepares the mesh with refreshObject after a success.
 bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
 
-// Turns the mesh's vertices from its placement's up axis to `up` (both turns undone and made
-// exactly: they only swap and negate coordinates) and records the new axis. The caller refreshes
-// the normals.
-void turnMesh(Mesh& mesh, int up);
-
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
 
@@ -86,8 +81,9 @@ struct SaveResult {
 SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
 
 // Writes the mesh to path in the format its extension names (any letter case): .3ds and .asc
-// through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae through the exporter;
-// the positions are the last frame's screenVertices, as "save obj." writes them. The file is
+// through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae (with vertex normals)
+// through the exporter; the coordinates are savedCoordinates for the format's up axis (+Y for
+// the exporter's formats, k3dsUp for .3ds and .asc), not the view's. The file is
 // replaced only by a complete write. False with a reason otherwise: the system's words for a
 // refused write, kSaveMemoryReason when the memory for the file's bytes is refused.
 bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/estimates.h"
+#include "scene/placement.h"
 #include "scene/vectors.h"
 
 namespace ostrevan {
@@ -132,15 +133,11 @@ void computeTextureCoords(Mesh& mesh, int textureMapping) {
 }
 
 void refreshObject(Mesh& mesh, int textureMapping) {
-    // model = turnUp((file - centre) * scale), then model' = (model - c) * s: the centre moves by
-    // c, turned back into the file's axes, over scale, and the scales multiply.
+    // model' = (model - c) * s = model * s - c * s.
     const CentreScale done = centreAndScale(mesh.vertices, mesh.vertexCount);
-    MeshPlacement& placement = mesh.placement;
-    const Vec3 moved = unturnUp({done.centre[0], done.centre[1], done.centre[2]}, placement.up);
-    placement.centre[0] += moved.x / placement.scale;
-    placement.centre[1] += moved.y / placement.scale;
-    placement.centre[2] += moved.z / placement.scale;
-    placement.scale *= done.scale;
+    const double shift[3] = {-double{done.centre[0]} * done.scale, -double{done.centre[1]} * done.scale,
+                             -double{done.centre[2]} * done.scale};
+    foldSimilarity(mesh.placement, done.scale, shift);
     computeFaceNormals(mesh);
     computeVertexNormals(mesh);
     computeTextureCoords(mesh, textureMapping);

@@ -294,7 +294,7 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
     };
     std::vector<std::uint8_t> answer;
     std::string failure;
-    if (!runIsolated(decode, kDecodeSeconds, answer, failure)) {
+    if (!runIsolated(decode, {kDecodeSeconds, isolatedMemory()}, answer, failure)) {
         reason = notReadable(format, "the decoder " + failure);
         return false;
     }
