@@ -207,7 +207,8 @@ TEST_F(EndToEnd, BadPictureRequestsStopBeforeWritingAnything) {
         EXPECT_TRUE(entry.path().filename() == "box.obj" || entry.path().filename() == "script.txt") << entry.path();
 }
 
-TEST_F(EndToEnd, PictureThreadsShareTheResourcesAndGiveTheSamePictures) {
+// One worker and four, each with the processors' share: the same bytes.
+TEST_F(EndToEnd, PictureWorkersGiveTheSamePicturesAsOne) {
     Options options;
     for (const char* name : {"teapot.3ds", "cube.3ds", "icosahedron.3ds", "cube.asc"})
         options.objectPaths.push_back(std::string(OSTREVAN_SOURCE_DIR) + "/samples/" + name);
