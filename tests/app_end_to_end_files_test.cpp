@@ -44,7 +44,7 @@ std::vector<Vec3> savedPositions(const fs::path& path) {
     std::vector<Vec3> positions = image.imported.vertices;
     Mesh mesh;
     if (image.kind != kObjectKindImported && buildMeshFromImage(image, mesh)) {
-        positions.assign(mesh.vertices.data(), mesh.vertices.data() + mesh.vertexCount);
+        positions.assign(mesh.vertices.data(), mesh.vertices + mesh.vertexCount);
         releaseMeshArrays(mesh, false);
     }
     std::ranges::sort(positions, beforeInXyz);

@@ -43,7 +43,7 @@ void mouse(App& app, MessageKind kind, int x, int y) {
 
 std::vector<std::uint32_t> frameOf(App& app) {
     mainLoopIteration(app);
-    return {app.buffers.frame.data(), app.buffers.frame.data() + app.buffers.pixelCount};
+    return {app.buffers.frame.data(), app.buffers.frame + app.buffers.pixelCount};
 }
 
 // The message the window procedure left for the loop, if any.
@@ -86,7 +86,7 @@ TEST(View, SavingFromThePerspectiveViewKeepsTheObjectsShape) {
         Mesh mesh;
         std::string reason;
         ASSERT_TRUE(loadObjectImage(path, image, reason) && buildMeshFromImage(image, mesh)) << reason;
-        saved[perspective].assign(mesh.vertices.data(), mesh.vertices.data() + mesh.vertexCount);
+        saved[perspective].assign(mesh.vertices.data(), mesh.vertices + mesh.vertexCount);
         releaseMeshArrays(mesh, false);
     }
     ASSERT_EQ(saved[0].size(), saved[1].size());
@@ -230,7 +230,7 @@ TEST(View, CustomDragFromAMarkerMovesItAndFromElsewhereTurns) {
             if (editDragActive(probe)) markerX = x, markerY = y;
         }
     ASSERT_GE(markerX, 0);
-    const std::vector<Vec3> before(app->mesh.vertices.data(), app->mesh.vertices.data() + app->mesh.vertexCount);
+    const std::vector<Vec3> before(app->mesh.vertices.data(), app->mesh.vertices + app->mesh.vertexCount);
     const std::size_t steps = app->history.undo.size();
     const int x = markerX + 1, y = markerY + kNameStripHeight;
     mouse(*app, MessageKind::LeftButtonDown, x, y);

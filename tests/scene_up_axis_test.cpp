@@ -1,4 +1,7 @@
 // The up axis: the six turns, and imported files standing with their up axis up the screen.
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,21 +52,44 @@ std::string tipTriangleColladaZUp() {
            "<scene><instance_visual_scene url=\"#s\"/></scene></COLLADA>\n";
 }
 
+// An FBX file that names +Z its up axis, the tip at +z: the library writes the triangle (its
+// FBX writer always says +Y), and the up axis is then set to 2 (z) in the text.
+std::string tipTriangleFbxZUp() {
+    const std::string obj = "v 0 0 0\nv 1 0 0\nv 0.5 0 2\nf 1 2 3\n";
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(obj.data(), obj.size(), 0, "obj");
+    if (scene == nullptr) return {};
+    Assimp::Exporter exporter;
+    const aiExportDataBlob* blob = exporter.ExportToBlob(scene, "fbxa");
+    if (blob == nullptr) return {};
+    std::string text(static_cast<const char*>(blob->data), blob->size);
+    const std::string yUp = "P: \"UpAxis\", \"int\", \"Integer\", \"\", 1";
+    const std::size_t at = text.find(yUp);
+    if (at == std::string::npos) return {};
+    text[at + yUp.size() - 1] = '2';
+    return text;
+}
+
 // The triangle's tip is up the screen when one corner lies above (smaller model y than) the two
-// of its base, which lie level; down when it lies below them.
-TEST(UpAxis, ImportedFilesStandTipUpAndTipDownUnderMinusY) {
+// of its base, which lie level; down when it lies below them. The FBX file's own up axis (+Z)
+// comes from the scene's metadata.
+TEST(UpAxis, ImportedFilesStandTipUpAndTipDownUnderTheOppositeAxis) {
     TempFolder folder;
+    // Each file, its own up axis, and the axis that turns its tip down when --up names it.
     const struct {
         const char* name;
         std::string bytes;
-    } cases[] = {{"tip.obj", mesh_files::tipTriangle("obj")},
-                 {"tip.stl", mesh_files::tipTriangle("stl")},
-                 {"tip.ply", mesh_files::tipTriangle("ply")},
-                 {"tip.gltf", mesh_files::tipTriangle("gltf")},
-                 {"tip.dae", tipTriangleColladaZUp()}};
+        int up, down;
+    } cases[] = {{"tip.obj", mesh_files::tipTriangle("obj"), kUpPlusY, kUpMinusY},
+                 {"tip.stl", mesh_files::tipTriangle("stl"), kUpPlusY, kUpMinusY},
+                 {"tip.ply", mesh_files::tipTriangle("ply"), kUpPlusY, kUpMinusY},
+                 {"tip.gltf", mesh_files::tipTriangle("gltf"), kUpPlusY, kUpMinusY},
+                 {"tip.dae", tipTriangleColladaZUp(), kUpPlusY, kUpMinusY},
+                 {"tip.fbx", tipTriangleFbxZUp(), kUpPlusZ, kUpMinusZ}};
     for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.name;
         const std::string path = folder.write(c.name, c.bytes);
-        for (const std::optional<int> up : {std::optional<int>{}, std::optional<int>{kUpMinusY}}) {
+        for (const std::optional<int> up : {std::optional<int>{}, std::optional<int>{c.down}}) {
             ObjectImage image;
             Mesh mesh;
             std::string reason;
@@ -72,12 +98,12 @@ TEST(UpAxis, ImportedFilesStandTipUpAndTipDownUnderMinusY) {
             float y[3] = {mesh.vertices[0].y, mesh.vertices[1].y, mesh.vertices[2].y};
             std::sort(y, y + 3);
             if (up) {
-                EXPECT_EQ(y[0], y[1]) << c.name << " under -Y";
-                EXPECT_LT(y[1], y[2]) << c.name << " under -Y";
+                EXPECT_EQ(y[0], y[1]) << c.name << " under " << upAxisName(c.down);
+                EXPECT_LT(y[1], y[2]) << c.name << " under " << upAxisName(c.down);
             } else {
                 EXPECT_LT(y[0], y[1]) << c.name;
                 EXPECT_EQ(y[1], y[2]) << c.name;
-                EXPECT_EQ(mesh.placement.up, kUpPlusY) << c.name;
+                EXPECT_EQ(mesh.placement.up, c.up) << c.name;
             }
         }
     }

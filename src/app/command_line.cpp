@@ -150,8 +150,8 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             int n = 0;
             if (!value(mib)) return false;
             if (!parseInteger(mib, 1, kMaxImportMemory, n)) {
-                error = "bad import memory '" + shownText(mib) + "' (expected 1 to " + std::to_string(kMaxImportMemory) +
-                        " MiB)";
+                error = "bad import memory '" + shownText(mib) + "' (expected 1 to " +
+                        std::to_string(kMaxImportMemory) + " MiB)";
                 return false;
             }
             options.importMemory = n;

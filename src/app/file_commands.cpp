@@ -46,7 +46,7 @@ template <class Save>
 auto withOrthographicPositions(App& app, Save save) {
     Mesh& mesh = app.mesh;
     if (app.rotation.perspective <= 0) return save();
-    const std::vector<Vec3> shown(mesh.screenVertices.data(), mesh.screenVertices.data() + mesh.vertexCount);
+    const std::vector<Vec3> shown(mesh.screenVertices.data(), mesh.screenVertices + mesh.vertexCount);
     const PerspectiveView view = perspectiveView(app.rotation.perspective, app.viewport);
     for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.screenVertices[i] = orthographicPoint(shown[i], view);
     const auto result = save();

@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <new>
 
 namespace ostrevan {
@@ -35,14 +34,20 @@ constexpr int kOutOfMemoryStatus = 3;
 
 std::atomic<std::uint64_t> childMemory{0};  // 0: not set yet, the default applies
 
-// The address space of this process now, from /proc; 0 when it cannot be read.
+// The address space of this process now, from /proc (its first number counts pages); 0 when it
+// cannot be read. Plain system calls: the forked child of a threaded program should not rely on
+// the C library's buffered files.
 std::uint64_t addressSpaceBytes() {
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    unsigned long long pages = 0;
-    const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-    std::fclose(statm);
-    return read ? pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[64];
+    const ssize_t got = read(fd, text, sizeof text);
+    close(fd);
+    std::uint64_t pages = 0;
+    ssize_t i = 0;
+    for (; i < got && text[i] >= '0' && text[i] <= '9'; ++i)
+        pages = pages * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    return i > 0 ? pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 // In the child: limits the address space to what it has plus `bytes`, and makes a refused
