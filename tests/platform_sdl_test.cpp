@@ -183,6 +183,9 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     pushEvent(keyEvent(SDLK_KP_PLUS, true));
     pushEvent(keyEvent(SDLK_KP_PLUS, true));
     pushEvent(keyEvent(SDLK_q, false));
+    pushEvent(keyEvent(SDLK_EQUALS, false));  // the main keyboard's + and =: Plus
+    pushEvent(keyEvent(SDLK_MINUS, false));
+    pushEvent(keyEvent(SDLK_5, false));
     pushEvent(keyEvent(SDLK_RETURN, false));
     SDL_Event button{};
     button.type = SDL_MOUSEBUTTONDOWN;
@@ -234,6 +237,8 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     const Expected expected[] = {
         {MessageKind::KeyDown, 0x74, 0, 0},         {MessageKind::KeyDown, 0x6b, 0, 0},
         {MessageKind::KeyDown, 0x6b, 0, 0},         {MessageKind::KeyDown, 'Q', 0, 0},
+        {MessageKind::KeyDown, 0xbb, 0, 0},         {MessageKind::KeyDown, 0xbd, 0, 0},
+        {MessageKind::KeyDown, '5', 0, 0},
         {MessageKind::RightButtonDown, 0, 5, 7},    {MessageKind::LeftButtonUp, 0, 5, 7},
         {MessageKind::MouseMove, 0, 300, 9},        {MessageKind::MiddleButtonDown, 0, 5, 7},
         {MessageKind::Wheel, 0, 40, 50, -2},        {MessageKind::KeyDown, 'Z', 0, 0, 0, true, true},

@@ -83,6 +83,9 @@ int startUp(App& app) {
         requestedClientSize(app, scale, scaledWidth, scaledHeight);
         if (scaledHeight != height) app.window->resizeClient(scaledWidth, scaledHeight);
     }
+    // The user cannot make the window too small for the panels at this scale.
+    app.window->setMinimumClientSize(kPanelWidth * scale + kMinViewport,
+                                     (kNameStripHeight + kBottomStrip) * scale + kMinViewport);
     // A window fitted to the desktop takes its layout from the client area it was given.
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height, false, scale);

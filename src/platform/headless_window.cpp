@@ -50,6 +50,8 @@ public:
 
     int desktopScale() const override { return 1; }
 
+    void setMinimumClientSize(int, int) override {}
+
     void clientSize(int& width, int& height) const override {
         width = area_.width;
         height = area_.height;

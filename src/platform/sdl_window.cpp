@@ -102,6 +102,10 @@ public:
 
     bool shown() const override { return window_ != nullptr && !hidden_; }
 
+    void setMinimumClientSize(int width, int height) override {
+        if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, width, height);
+    }
+
     int desktopScale() const override {
         constexpr float kPlainDpi = 96;
         const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;

@@ -69,6 +69,9 @@ WorkerPool::WorkerPool(int participants) {
         threads_.push_back(thread);
     }
     count_ = static_cast<int>(threads_.size()) + 1;
+    for (std::uint32_t seen = waiting_.load(std::memory_order_acquire); seen < threads_.size();
+         seen = waiting_.load(std::memory_order_acquire))
+        waiting_.wait(seen, std::memory_order_acquire);
 }
 
 WorkerPool::~WorkerPool() {
@@ -87,6 +90,8 @@ void* WorkerPool::threadMain(void* raw) {
 
 void WorkerPool::workerLoop(int index) {
     std::uint32_t seen = 0;
+    waiting_.fetch_add(1, std::memory_order_release);
+    waiting_.notify_all();
     for (;;) {
         // A frame releases the pool a few times in quick succession: look for the next job a
         // little while (some tens of microseconds) before sleeping on the futex.

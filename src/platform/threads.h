@@ -22,7 +22,9 @@ int defaultThreadCount();
 
 class WorkerPool {
 public:
-    // Starts participants - 1 threads (participants 1..kMaxThreads). A thread the system refuses
+    // Starts participants - 1 threads (participants 1..kMaxThreads) and returns once each of them
+    // waits for work, so that the process may fork right after (a thread still starting can hold
+    // a lock of the allocator that the child would then wait for). A thread the system refuses
     // to start leaves the pool smaller; participants() tells how many can take part.
     explicit WorkerPool(int participants);
     ~WorkerPool();
@@ -62,6 +64,7 @@ private:
     void (*body_)(void*, int) = nullptr;  // written only while no job is open
     void* argument_ = nullptr;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::uint32_t> waiting_{0};     // workers that have reached their loop
     std::atomic<std::uint32_t> generation_{0};  // one step per job released
     std::atomic<std::uint64_t> state_{kClosed};
 };

@@ -71,6 +71,10 @@ public:
     // the system does not say; 0 for the headless backend, which has no display.
     virtual int refreshRate() const = 0;
 
+    // The smallest client area the user can make by resizing (SDL; the headless backend has no
+    // user): at first kMinClientWidth x kMinClientHeight.
+    virtual void setMinimumClientSize(int width, int height) = 0;
+
     // The size of the composed client area.
     virtual void clientSize(int& width, int& height) const = 0;
 
