@@ -121,7 +121,7 @@ void pictureView(double azimuth, double elevation, double view[3][3]) {
 }
 
 bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
-                          const PictureResources& resources, LazyPool& pool,
+                          const PictureResources& resources, WorkerPool& pool,
                           const std::function<void(int, const Picture&)>& take, std::string& reason) {
     ObjectImage image;
     Mesh mesh;
@@ -187,7 +187,7 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
                          FrameTarget{buffers.frame.data(), depth, reinterpret_cast<float*>(depth), viewportWidth,
                                      viewportHeight},
                          &mesh, &rotation, &resources.shading, &drawTarget, ExtraPoints{}, &resources.shadow,
-                         buffers.shadowMask, &pool.get(), &bands, &shadowWork};
+                         buffers.shadowMask, &pool, &bands, &shadowWork};
     Picture picture;
     picture.width = width;
     picture.height = height;

@@ -3,7 +3,6 @@
 // a picture of its own size, with no panel, no name strip and no display.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,23 +31,6 @@ struct PictureResources {
     ShadowState shadow;
 };
 
-// A worker pool started on its first use. The importer runs in a forked process, and a fork
-// while other threads are starting (or allocating) can hand the child a held allocator lock:
-// the pool is asked for only once the object is open, so the first fork sees one thread and
-// later ones see the pool's threads parked between jobs.
-class LazyPool {
-public:
-    explicit LazyPool(int participants) : participants_(participants) {}
-    WorkerPool& get() {
-        if (!pool_) pool_ = std::make_unique<WorkerPool>(participants_);
-        return *pool_;
-    }
-
-private:
-    int participants_;
-    std::unique_ptr<WorkerPool> pool_;
-};
-
 // Builds the resources; false with a reason when the texture file cannot be loaded.
 bool preparePictureResources(const std::string& texturePath, PictureResources& resources, std::string& reason);
 
@@ -68,7 +50,7 @@ void pictureView(double azimuth, double elevation, double view[3][3]);
 // opened or memory is refused. Each frame goes to `take` (frame number, picture) as soon as it
 // is drawn.
 bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
-                          const PictureResources& resources, LazyPool& pool, const std::function<void(int, const Picture&)>& take,
+                          const PictureResources& resources, WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
                           std::string& reason);
 
 }  // namespace ostrevan

@@ -88,7 +88,7 @@ void report(int pipe, int worker, const std::string& event) {
 // `pipe`, then ends the process.
 [[noreturn]] void renderObjects(const Options& options, const PictureResources& resources,
                                 std::atomic<std::size_t>& next, int worker, int participants, int pipe) {
-    LazyPool pool(participants);
+    WorkerPool pool(participants);
     const std::vector<std::string>& objects = options.objectPaths;
     const PictureOptions& picture = options.picture;
     for (std::size_t i; (i = next.fetch_add(1)) < objects.size();) {
@@ -206,9 +206,10 @@ int runPictures(const Options& options) {
     progress.shown = progress.total > 1 && options.picture.output != "-" && isatty(STDERR_FILENO);
 
     // The objects are shared out among worker processes, each rendering whole objects with a
-    // pool of its own (the processors divided among them): forked here, while this process has
-    // one thread, a worker is as free to fork the importer as a single-object run is, and a file
-    // that brings a worker down takes no other picture with it.
+    // pool of its own (the processors divided among them). The importer forks, and a fork while
+    // another thread renders can hand the child an allocator lock that thread holds; a worker's
+    // only other threads are its pool's, parked whenever it imports. A file that brings a worker
+    // down takes no other picture with it.
     const int processors = options.threads ? *options.threads : defaultThreadCount();
     const int workers = std::min(processors, static_cast<int>(objects.size()));
     void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
