@@ -174,8 +174,12 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
         reason = "not enough memory for a picture of this size";
         return false;
     }
+    // The file's own look where it has one, as the window opens it, unless --model asks otherwise.
+    const MeshLook look = lookOfImage(image);
     FrameSettings settings;
-    settings.shadingModel = options.model;
+    settings.shadingModel = options.model.value_or(kPhong);
+    settings.fileLook = !options.model && lookHasOwnColours(look);
+    settings.look = &look;
     RotationState rotation;
     rotation.zoom = zoom;
     rotation.orbited = true;
@@ -199,7 +203,8 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
             reason = kMeshMemoryReason;
             return false;
         }
-        resolveSamples(buffers, viewportWidth, depthClearValue(options.model), samples, options.background, picture);
+        resolveSamples(buffers, viewportWidth, depthClearValue(drawnModel(settings)), samples, options.background,
+                       picture);
         take(k, picture);
     }
     return true;
