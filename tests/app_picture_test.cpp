@@ -194,6 +194,31 @@ TEST_F(EndToEnd, PictureStartsFromTheStartView) {
     EXPECT_NE(readText(folder / "start.png"), readText(folder / "level.png"));
 }
 
+TEST_F(EndToEnd, PictureShowsTheFilesOwnColoursUnlessAModelIsAsked) {
+    // A red square: its vertices carry the colour.
+    std::ofstream(folder / "red.ply") << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+                                         "property float y\nproperty float z\nproperty uchar red\n"
+                                         "property uchar green\nproperty uchar blue\nelement face 2\n"
+                                         "property list uchar int vertex_indices\nend_header\n"
+                                         "-1 -1 0 255 0 0\n1 -1 0 255 0 0\n1 1 0 255 0 0\n-1 1 0 255 0 0\n"
+                                         "3 0 1 2\n3 0 2 3\n";
+    for (const auto& [name, model] : {std::pair<std::string, std::string>{"own", ""}, {"phong", "--model 15"}}) {
+        const ProgramRun run =
+            runProgram("--output " + name + ".png --size 40 --view 0,0 " + model + " red.ply", "", folder);
+        ASSERT_EQ(run.status, 0) << run.output;
+    }
+    unsigned width = 0, height = 0;
+    const std::size_t centre = (20 * 40 + 20) * 4;
+    const std::vector<std::uint8_t> own = readRgba(folder / "own.png", width, height);
+    ASSERT_EQ(own.size(), 40u * 40 * 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(own.begin() + centre, own.begin() + centre + 3),
+              (std::vector<std::uint8_t>{255, 0, 0}));
+    const std::vector<std::uint8_t> phong = readRgba(folder / "phong.png", width, height);
+    ASSERT_EQ(phong.size(), own.size());
+    EXPECT_NE(std::vector<std::uint8_t>(phong.begin() + centre, phong.begin() + centre + 3),
+              (std::vector<std::uint8_t>{255, 0, 0}));
+}
+
 TEST_F(EndToEnd, BadPictureRequestsStopBeforeWritingAnything) {
     std::ofstream(folder / "box.obj") << mesh_files::boxObj();
     const std::string cube = sample("cube.3ds");
@@ -227,7 +252,8 @@ TEST_F(EndToEnd, BadPictureRequestsStopBeforeWritingAnything) {
         EXPECT_TRUE(entry.path().filename() == "box.obj" || entry.path().filename() == "script.txt") << entry.path();
 }
 
-TEST_F(EndToEnd, PictureThreadsShareTheResourcesAndGiveTheSamePictures) {
+// One worker and four, each with the processors' share: the same bytes.
+TEST_F(EndToEnd, PictureWorkersGiveTheSamePicturesAsOne) {
     Options options;
     for (const char* name : {"teapot.3ds", "cube.3ds", "icosahedron.3ds", "cube.asc"})
         options.objectPaths.push_back(std::string(OSTREVAN_SOURCE_DIR) + "/samples/" + name);
@@ -247,6 +273,24 @@ TEST_F(EndToEnd, PictureThreadsShareTheResourcesAndGiveTheSamePictures) {
         }
         EXPECT_FALSE(runs[0][0].empty()) << model;
         EXPECT_EQ(runs[0], runs[1]) << model;
+    }
+}
+
+TEST_F(EndToEnd, EveryShadingModelDrawsThePicture) {
+    Options options;
+    options.objectPaths = {std::string(OSTREVAN_SOURCE_DIR) + "/samples/teapot.3ds"};
+    options.picture.width = options.picture.height = 40;
+    options.picture.background = Background{false, 0x010203};
+    for (int model = 0; model < 16; ++model) {
+        options.picture.model = model;
+        options.picture.output = (folder / ("m" + std::to_string(model) + ".png")).string();
+        ASSERT_EQ(runPictures(options), 0) << model;
+        unsigned width = 0, height = 0;
+        const std::vector<std::uint8_t> rgba = readRgba(options.picture.output, width, height);
+        ASSERT_EQ(rgba.size(), 40u * 40 * 4) << model;
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4) drawn += rgba[i] != 1 || rgba[i + 1] != 2 || rgba[i + 2] != 3;
+        EXPECT_GT(drawn, 40u) << model;
     }
 }
 

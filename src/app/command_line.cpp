@@ -181,10 +181,12 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             std::string model;
             if (!value(model)) return false;
             pictureOnly.push_back(argument);
-            if (!parseInteger(model, 0, 15, picture.model)) {
+            int n = 0;
+            if (!parseInteger(model, 0, 15, n)) {
                 error = "bad shading model '" + shownText(model) + "' (expected 0 to 15)";
                 return false;
             }
+            picture.model = n;
         } else if (argument == "--view") {
             std::string view;
             if (!value(view)) return false;
@@ -298,7 +300,8 @@ std::string usageText() {
            "                  extension), {index} (its position) and {frame} (of --turntable) fill in\n"
            "  --size WxH | N  the picture's size (default 1024x768); N: N on the longer side, the\n"
            "                  object's aspect kept\n"
-           "  --model N       the shading model, 0 to 15 (default 15)\n"
+           "  --model N       the shading model, 0 to 15 (default: the file's own look where it has\n"
+           "                  colours or images of its own, else 15)\n"
            "  --view AZ,EL    turn about the up axis and elevation, in degrees (default: the start\n"
            "                  view: imported files 0,20, .3ds and .asc 0,0)\n"
            "  --aa N          N x N samples a pixel, 1 to 4, for smooth edges\n"

@@ -30,7 +30,7 @@ struct PictureOptions {
     std::string output;          // a file name with {name}, {index}, {frame}; "-": standard output
     int width = 1024, height = 768;
     int longest = 0;             // --size N: the longer side, the object's aspect kept; 0: W x H
-    int model = kPhong;          // the shading model
+    std::optional<int> model;    // the shading model; none: the file's own look, else kPhong
     std::optional<double> azimuth, elevation;  // --view, in degrees
     int samples = 1;             // --aa
     Background background;       // black: the viewport's own

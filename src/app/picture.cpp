@@ -121,19 +121,19 @@ void pictureView(double azimuth, double elevation, double view[3][3]) {
 }
 
 bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
-                          const PictureResources& resources, WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
-                          std::string& reason) {
+                          const PictureResources& resources, WorkerPool& pool,
+                          const std::function<void(int, const Picture&)>& take, std::string& reason) {
     ObjectImage image;
     Mesh mesh;
     if (!openObject(path, image, mesh, reason, up)) return false;
-    refreshObject(mesh, 0);
+    refreshObject(mesh, 0);  // "tex. mapp." as the window starts: p.xy
 
     const int frames = std::max(1, options.turntable);
     std::vector<std::array<std::array<double, 3>, 3>> views(frames);
     for (int k = 0; k < frames; ++k) {
         double view[3][3];
-        pictureView(options.azimuth.value_or(0) + 360.0 * k / frames, options.elevation.value_or(startElevation(mesh)),
-                    view);
+        const double azimuth = options.azimuth.value_or(0) + 360.0 * k / frames;
+        pictureView(azimuth, options.elevation.value_or(startElevation(mesh)), view);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) views[k][r][c] = view[r][c];
     }
@@ -164,25 +164,32 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     viewport.SH = static_cast<std::uint16_t>(viewportHeight + kBottomStrip);
     viewport.VW = static_cast<std::uint16_t>(viewportWidth);
     viewport.VH = static_cast<std::uint16_t>(viewportHeight);
-    viewport.centre[0] = static_cast<std::int32_t>(std::lround(sampleWidth / 2.0 - zoom * (extent.minX + extent.maxX) / 2));
-    viewport.centre[1] = static_cast<std::int32_t>(std::lround(sampleHeight / 2.0 - zoom * (extent.minY + extent.maxY) / 2));
+    // The centre moves so that the middle of the extent lands in the middle of the picture.
+    const double middleX = (extent.minX + extent.maxX) / 2, middleY = (extent.minY + extent.maxY) / 2;
+    viewport.centre[0] = static_cast<std::int32_t>(std::lround(sampleWidth / 2.0 - zoom * middleX));
+    viewport.centre[1] = static_cast<std::int32_t>(std::lround(sampleHeight / 2.0 - zoom * middleY));
 
     SampleBuffers buffers(static_cast<std::size_t>(viewportWidth) * viewportHeight);
     if (!buffers.complete()) {
-        reason = kMeshMemoryReason;
+        reason = "not enough memory for a picture of this size";
         return false;
     }
+    // The file's own look where it has one, as the window opens it, unless --model asks otherwise.
+    const MeshLook look = lookOfImage(image);
     FrameSettings settings;
-    settings.shadingModel = options.model;
+    settings.shadingModel = options.model.value_or(kPhong);
+    settings.fileLook = !options.model && lookHasOwnColours(look);
+    settings.look = &look;
     RotationState rotation;
     rotation.zoom = zoom;
     rotation.orbited = true;
     DrawTarget drawTarget;
     BandWork bands;
     ShadowWork shadowWork;
+    std::int32_t* depth = buffers.depth.data();
     FrameContext context{&viewport,
-                         FrameTarget{buffers.frame.data(), buffers.depth.data(), reinterpret_cast<float*>(buffers.depth.data()),
-                                     viewportWidth, viewportHeight},
+                         FrameTarget{buffers.frame.data(), depth, reinterpret_cast<float*>(depth), viewportWidth,
+                                     viewportHeight},
                          &mesh, &rotation, &resources.shading, &drawTarget, ExtraPoints{}, &resources.shadow,
                          buffers.shadowMask, &pool, &bands, &shadowWork};
     Picture picture;
@@ -196,7 +203,8 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
             reason = kMeshMemoryReason;
             return false;
         }
-        resolveSamples(buffers, viewportWidth, depthClearValue(options.model), samples, options.background, picture);
+        resolveSamples(buffers, viewportWidth, depthClearValue(drawnModel(settings)), samples, options.background,
+                       picture);
         take(k, picture);
     }
     return true;

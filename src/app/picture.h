@@ -39,7 +39,9 @@ bool preparePictureResources(const std::string& texturePath, PictureResources& r
 // `elevation` degrees towards the viewer (positive: seen from above).
 void pictureView(double azimuth, double elevation, double view[3][3]);
 
-// The pictures of one object file, opened with the up axis `up` (or the file's own): one, or the
+// The pictures of one object file, opened with the up axis `up` (or the file's own), drawn in
+// --model's shading model, or without it in the file's own look where the file has colours or
+// images of its own (model 15 where it has none): one, or the
 // `turntable` frames of one whole turn about the up axis (frame k turned by k / turntable of a
 // turn), seen as --view says or from the start view's elevation. Every frame uses the same zoom and centre,
 // chosen so that the object in all of them spans 0.9 of the picture. The size is W x H, or for

@@ -1,15 +1,19 @@
 #include "app/picture_run.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #include "app/picture.h"
 #include "app/shown_text.h"
@@ -68,62 +72,73 @@ bool writePicture(const std::string& path, const Picture& picture, std::string& 
     return true;
 }
 
-// What the threads of a run share: the next object to take, the count of pictures done and
-// the terminal's progress line.
-struct RunState {
-    RunState(const Options& o, const PictureResources& r) : options(o), resources(r) {}
-    const Options& options;
-    const PictureResources& resources;
-    std::atomic<std::size_t> next{0};
-    std::mutex mutex;  // guards what follows and standard error
-    int done = 0, total = 0;
-    bool failed = false;
-    bool progress = false;  // a progress line is shown on the terminal
+// A worker process's report to the parent, one line each on the shared pipe (a line is written
+// whole, and lines of at most PIPE_BUF bytes from several writers never mix): "W T I" worker W
+// took object I, "W D" it wrote a picture, "W F N TEXT" a failure, N pictures counted with it,
+// "W E" it finished the object it took.
+void report(int pipe, int worker, const std::string& event) {
+    std::string line = std::to_string(worker) + " " + event;
+    if (line.size() > PIPE_BUF - 1) line.resize(PIPE_BUF - 1);
+    line += '\n';
+    while (write(pipe, line.data(), line.size()) < 0 && errno == EINTR) {
+    }
+}
 
-    // Prints a failure on its own line and redraws the progress line under it, `pictures` more
-    // counted as done (those of an object that could not be rendered).
-    void fail(const std::string& message, int pictures) {
-        std::lock_guard lock(mutex);
-        failed = true;
-        done += pictures;
-        std::fprintf(stderr, "%sostrevan: %s\n", progress ? "\r\x1b[K" : "", message.c_str());
-        showProgress();
-    }
-    void pictureDone() {
-        std::lock_guard lock(mutex);
-        ++done;
-        showProgress();
-    }
-    void showProgress() {
-        if (progress) std::fprintf(stderr, "\r\x1b[Krendered %d of %d pictures", done, total);
-    }
-};
-
-// One thread of the run: takes objects until none is left, rendering with its own pool.
-void renderObjects(RunState& state, int participants) {
+// One worker process: takes objects from the shared counter until none is left, reporting on
+// `pipe`, then ends the process.
+[[noreturn]] void renderObjects(const Options& options, const PictureResources& resources,
+                                std::atomic<std::size_t>& next, int worker, int participants, int pipe) {
     WorkerPool pool(participants);
-    const std::vector<std::string>& objects = state.options.objectPaths;
-    const PictureOptions& picture = state.options.picture;
-    for (std::size_t i; (i = state.next.fetch_add(1)) < objects.size();) {
+    const std::vector<std::string>& objects = options.objectPaths;
+    const PictureOptions& picture = options.picture;
+    for (std::size_t i; (i = next.fetch_add(1)) < objects.size();) {
         const std::string& object = objects[i];
+        report(pipe, worker, "T " + std::to_string(i));
         std::string reason;
         int frames = 0;
         const bool rendered = renderObjectPictures(
-            object, state.options.up, picture, state.resources, pool,
+            object, options.up, picture, resources, pool,
             [&](int frame, const Picture& result) {
                 ++frames;
                 const std::string path = pictureFileName(picture.output, object, static_cast<int>(i) + 1, frame);
                 std::string problem;
                 if (writePicture(path, result, problem))
-                    state.pictureDone();
+                    report(pipe, worker, "D");
                 else
-                    state.fail(shownText(object) + ": " + problem, 1);
+                    report(pipe, worker, "F 1 " + shownText(object) + ": " + problem);
             },
             reason);
         // The pictures it did not render count as done, so that the progress ends at the total.
-        if (!rendered) state.fail(shownText(object) + ": " + reason, std::max(1, picture.turntable) - frames);
+        if (!rendered)
+            report(pipe, worker,
+                   "F " + std::to_string(std::max(1, picture.turntable) - frames) + " " + shownText(object) + ": " +
+                       reason);
+        report(pipe, worker, "E");
     }
+    std::fflush(stdout);
+    _exit(0);
 }
+
+// The parent's side: the progress line on a terminal, each failure on its own line.
+struct Progress {
+    int done = 0, total = 0;
+    bool shown = false;  // a progress line is kept on the terminal
+    bool failed = false;
+
+    void fail(const std::string& message, int pictures) {
+        failed = true;
+        done += pictures;
+        std::fprintf(stderr, "%sostrevan: %s\n", shown ? "\r\x1b[K" : "", message.c_str());
+        draw();
+    }
+    void pictureDone() {
+        ++done;
+        draw();
+    }
+    void draw() const {
+        if (shown) std::fprintf(stderr, "\r\x1b[Krendered %d of %d pictures", done, total);
+    }
+};
 
 }  // namespace
 
@@ -184,20 +199,92 @@ int runPictures(const Options& options) {
                      reason.c_str());
         return 1;
     }
-    RunState state(options, *resources);
-    const int objects = static_cast<int>(options.objectPaths.size());
-    state.total = objects * std::max(1, options.picture.turntable);
-    state.progress = state.total > 1 && options.picture.output != "-" && isatty(STDERR_FILENO);
-    // Each thread renders whole objects; the processors left over go to the threads' pools.
+    const std::vector<std::string>& objects = options.objectPaths;
+    const int pictures = std::max(1, options.picture.turntable);
+    Progress progress;
+    progress.total = static_cast<int>(objects.size()) * pictures;
+    progress.shown = progress.total > 1 && options.picture.output != "-" && isatty(STDERR_FILENO);
+
+    // The objects are shared out among worker processes, each rendering whole objects with a
+    // pool of its own (the processors divided among them). The importer forks, and a fork while
+    // another thread renders can hand the child an allocator lock that thread holds; a worker's
+    // only other threads are its pool's, parked whenever it imports. A file that brings a worker
+    // down takes no other picture with it.
     const int processors = options.threads ? *options.threads : defaultThreadCount();
-    const int threads = std::min(processors, objects);
-    std::vector<std::thread> others;
-    for (int t = 1; t < threads; ++t)
-        others.emplace_back(renderObjects, std::ref(state), std::max(1, processors / threads));
-    renderObjects(state, std::max(1, processors / threads));
-    for (std::thread& thread : others) thread.join();
-    if (state.progress) std::fputc('\n', stderr);
-    return state.failed ? 1 : 0;
+    const int workers = std::min(processors, static_cast<int>(objects.size()));
+    void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    int channel[2];
+    if (shared == MAP_FAILED || pipe2(channel, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "ostrevan: no worker process could be started\n");
+        return 1;
+    }
+    auto* next = new (shared) std::atomic<std::size_t>(0);
+    // Nothing buffered may be written twice, once by a worker.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::vector<std::pair<pid_t, int>> children;  // process and worker number
+    for (int w = 0; w < workers; ++w) {
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            renderObjects(options, *resources, *next, w, std::max(1, processors / workers), channel[1]);
+        }
+        if (child > 0) children.emplace_back(child, w);
+    }
+    close(channel[1]);
+    if (children.empty()) std::fprintf(stderr, "ostrevan: no worker process could be started\n");
+
+    std::vector<long> taken(workers, -1);  // the object each worker is on, -1 for none
+    std::vector<int> written(workers, 0);  // the pictures of that object reported so far
+    auto handle = [&](const std::string& text) {
+        const std::size_t space = text.find(' ');
+        if (space == std::string::npos || space + 1 >= text.size()) return;
+        const int w = std::atoi(text.c_str());
+        if (w < 0 || w >= workers) return;
+        const char kind = text[space + 1];
+        const std::string rest = text.size() > space + 3 ? text.substr(space + 3) : "";
+        if (kind == 'T') {
+            taken[w] = std::atol(rest.c_str());
+            written[w] = 0;
+        } else if (kind == 'D') {
+            ++written[w];
+            progress.pictureDone();
+        } else if (kind == 'F') {
+            const std::size_t gap = rest.find(' ');
+            const int counted = std::atoi(rest.c_str());
+            written[w] += counted;
+            progress.fail(gap == std::string::npos ? rest : rest.substr(gap + 1), counted);
+        } else if (kind == 'E') {
+            taken[w] = -1;
+        }
+    };
+    std::string pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            handle(pending.substr(0, end));
+    }
+    close(channel[0]);
+    for (const auto& [child, w] : children) {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        // A worker that died on an object: that object's pictures failed, the others stand.
+        if ((!WIFEXITED(status) || WEXITSTATUS(status) != 0) && taken[w] >= 0) {
+            const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                        : "status " + std::to_string(WEXITSTATUS(status));
+            progress.fail(shownText(objects[taken[w]]) + ": the renderer stopped (" + how + ")",
+                          pictures - written[w]);
+        }
+    }
+    munmap(shared, sizeof(std::atomic<std::size_t>));
+    if (progress.shown) std::fputc('\n', stderr);
+    return progress.failed || children.empty() ? 1 : 0;
 }
 
 }  // namespace ostrevan

@@ -18,9 +18,10 @@ std::string pictureFileName(const std::string& pattern, const std::string& objec
 // with a message.
 bool checkPictureNames(const Options& options, std::string& error);
 
-// Renders and writes every picture, the objects spread over the usable processors (or
-// --threads), with a progress line on a terminal. A file that fails is named with its reason on
-// standard error and the others still render. Returns 0, or 1 when any picture failed.
+// Renders and writes every picture, the objects spread over worker processes on the usable
+// processors (or --threads), with a progress line on a terminal. A file that fails, or brings
+// its worker down, is named with its reason on standard error and the others still render.
+// Returns 0, or 1 when any picture failed.
 int runPictures(const Options& options);
 
 }  // namespace ostrevan
