@@ -177,14 +177,18 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     return true;
 }
 
-// The up axis the scene's metadata names (FBX files carry it), else kImportedUp.
-int sceneUpAxis(const aiScene& scene) {
+// The up axis the scene's metadata names (FBX files carry it), else `otherwise`.
+int sceneUpAxis(const aiScene& scene, int otherwise) {
     std::int32_t axis = 0, sign = 0;
     if (scene.mMetaData == nullptr || !scene.mMetaData->Get("UpAxis", axis) ||
         !scene.mMetaData->Get("UpAxisSign", sign))
-        return kImportedUp;
-    return upAxisOf(axis, sign).value_or(kImportedUp);
+        return otherwise;
+    return upAxisOf(axis, sign).value_or(otherwise);
 }
+
+// The up axis of files of this format (lower-case extension) that name none: 3MF is Z-up by
+// definition and the library hands its coordinates over unturned; the rest, kImportedUp.
+int formatUpAxis(const std::string& extension) { return extension == "3mf" ? kUpPlusZ : kImportedUp; }
 
 // What the lenient read took out of a scene.
 struct Skipped {
@@ -265,12 +269,15 @@ const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::
     return triangulated;
 }
 
-// The geometry of the scene read gives, leniently, with its notice; false with a reason.
+// The geometry of the scene read gives, leniently, with its notice and the up axis of its
+// metadata or of its format (the file's lower-case extension); false with a reason.
 template <typename Read>
-bool importWith(Assimp::Importer& importer, const Read& read, MeshGeometry& geometry, std::string& reason) {
+bool importWith(Assimp::Importer& importer, const Read& read, const std::string& extension,
+                MeshGeometry& geometry, std::string& reason) {
     std::string notice;
     const aiScene* scene = readLeniently(importer, read, notice, reason);
     if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
+    geometry.up = sceneUpAxis(*scene, formatUpAxis(extension));
     geometry.notice = std::move(notice);
     return true;
 }
@@ -353,7 +360,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             }
         }
     }
-    joined.up = sceneUpAxis(scene);
+    joined.up = sceneUpAxis(scene, kImportedUp);
     geometry = std::move(joined);
     return true;
 }
@@ -391,7 +398,8 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         MeshGeometry imported;
         std::string why;
         const bool ok = importWith(
-            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, imported, why);
+            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
+            imported, why);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -408,7 +416,7 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
     importer.SetIOHandler(new RegularFileSystem);
     return importWith(
         importer, [&](unsigned steps) { return importer.ReadFileFromMemory(data, size, steps, extension.c_str()); },
-        geometry, reason);
+        extension, geometry, reason);
 }
 
 }  // namespace ostrevan

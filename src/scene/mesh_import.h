@@ -22,7 +22,8 @@ bool importableExtension(const std::string& extension);
 // the library's parser running in a worker process with a time limit (10 s and one more per
 // MiB). Leniently: a file that only the library's own check refuses is read again without it,
 // its faces naming missing vertices and its empty meshes dropped, and geometry.notice names
-// what was skipped. False with a reason when the library refuses the file, crashes or takes too
+// what was skipped; the up axis is the one the scene's metadata names, else the one the format
+// defines where the library does not turn it (3MF: +Z), else kImportedUp. False with a reason when the library refuses the file, crashes or takes too
 // long, or joinScene refuses the scene (no triangle left); geometry is then unchanged. Further
 // files the scene names (buffers, materials) are read only when they are regular files.
 bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason);
