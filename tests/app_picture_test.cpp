@@ -58,6 +58,12 @@ TEST_F(EndToEnd, PictureNeedsNoDisplayAndGoesToAFileOrStandardOutput) {
                                         "", folder, kNoDisplay);
     ASSERT_EQ(piped.status, 0) << piped.output;
     EXPECT_EQ(readText(folder / "b.png"), readText(folder / "a.png"));
+
+    // Model 0 draws its floor and shadows in the picture too.
+    const ProgramRun shadowed = runProgram("--output c.png --size 64x48 --model 0 " + sample("cube.3ds"), "", folder,
+                                           kNoDisplay);
+    ASSERT_EQ(shadowed.status, 0) << shadowed.output;
+    EXPECT_TRUE(fs::exists(folder / "c.png"));
 }
 
 TEST_F(EndToEnd, PictureRendersInsideASandbox) {

@@ -256,6 +256,7 @@ TEST(WindowProcedure, UndoOfAnOpenedFileNamesTheEarlierFileAgain) {
     auto app = startedApp();
     const std::string cube = app->objectFile;
     ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/icosahedron.3ds"));
+    finishBackgroundWork(*app);
     EXPECT_EQ(app->mesh.vertexCount, 12u);
     Message undo{MessageKind::KeyDown, 'Z'};
     undo.ctrl = true;
@@ -273,11 +274,13 @@ TEST(WindowProcedure, ChoosersStartInTheFolderOfABareFileName) {
     const fs::path before = fs::current_path();
     fs::current_path(std::string(OSTREVAN_SOURCE_DIR) + "/samples");
     const bool opened = openObjectFrom(*app, "icosahedron.3ds");
+    finishBackgroundWork(*app);
     const std::string folder = app->lastFolder;
     fs::current_path(before);
     ASSERT_TRUE(opened);
     EXPECT_EQ(fs::path(folder), fs::canonical(std::string(OSTREVAN_SOURCE_DIR) + "/samples"));
     ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    finishBackgroundWork(*app);
     EXPECT_EQ(fs::path(app->lastFolder), fs::path(std::string(OSTREVAN_SOURCE_DIR) + "/samples"));
     shutDown(*app);
 }
@@ -503,6 +506,7 @@ TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
     app->rotation.angleY = 40;
     app->input.customRotation[0] = 7;
     ASSERT_TRUE(openObjectFrom(*app, flat));
+    finishBackgroundWork(*app);
     EXPECT_EQ(app->rotation.angleY, 0u);
     EXPECT_EQ(app->input.customRotation[0], 0);
     EXPECT_TRUE(app->rotation.orbited);
@@ -514,6 +518,7 @@ TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
 
     key(*app, vk::F1 + 2);
     ASSERT_TRUE(openObjectFrom(*app, std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds"));
+    finishBackgroundWork(*app);
     EXPECT_FALSE(app->rotation.orbited);
     EXPECT_EQ(app->rotation.zoom, 300.0f);
     EXPECT_EQ(statusLine(*app).find(", up "), std::string::npos) << statusLine(*app);
@@ -536,6 +541,7 @@ TEST(WindowProcedure, ADoubleSidedSheetIsLitUnderPhongAndGouraud) {
     TempFolder folder;
     ASSERT_TRUE(openObjectFrom(*app, folder.write("sheet.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
                                                                "f 1 2 3\nf 1 3 4\nf 1 3 2\nf 1 4 3\n")));
+    finishBackgroundWork(*app);
     for (const int model : {15, 2}) {
         panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
         renderFrame(*app, frameSettings(*app));

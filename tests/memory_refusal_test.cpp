@@ -1,7 +1,8 @@
 // When memory runs out: a save fails and says so, an open is refused, a change goes ahead without
-// its undo step, and the program goes on. This test binary's operator new refuses every request of
-// at least a set size while a RefusedAllocations scope lives (the page allocator behind the mesh
-// arrays and the pixel buffers is not affected).
+// its undo step, a frame or a resize is given up whole, and the program goes on. This test
+// binary's operator new refuses every request of at least a set size while a RefusedAllocations
+// scope lives; the page allocator behind the mesh arrays and the pixel buffers refuses through
+// refusePagesFrom.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,8 +16,11 @@
 
 #include "app/application.h"
 #include "app/history.h"
+#include "app/layout.h"
 #include "app/window_procedure.h"
 #include "mesh_fixture.h"
+#include "platform/pages.h"
+#include "render/setup.h"
 #include "scene/object_file.h"
 #include "temp_folder.h"
 
@@ -195,6 +199,79 @@ TEST(MemoryRefusal, AChangeGoesAheadWithoutItsUndoStep) {
     EXPECT_TRUE(app->history.redo.empty());
     key('Y', true);
     EXPECT_EQ(app->status.notice, "nothing to redo");
+    shutDown(*app);
+}
+
+std::unique_ptr<App> startedApp(const std::string& object) {
+    auto app = std::make_unique<App>();
+    std::string error;
+    EXPECT_TRUE(parseCommandLine({"--headless", "--screen", "800x600", object}, app->options, error)) << error;
+    EXPECT_EQ(startUp(*app), -1);
+    return app;
+}
+
+std::vector<std::uint32_t> framePixels(const App& app) {
+    return {app.buffers.frame.data(), app.buffers.frame + app.buffers.pixelCount};
+}
+
+// A frame whose bins cannot grow (in the job, on whichever participant bins: the banded raster's
+// under model 15, the shadow pass's under model 0) and one whose records cannot grow before the
+// job both end without drawing and free the records; with the memory back the same frame comes
+// out as it would have.
+TEST(MemoryRefusal, ARefusedFrameFreesItsRecordsAndTheNextOneDraws) {
+    auto app = startedApp(std::string(OSTREVAN_SOURCE_DIR) + "/samples/teapot.3ds");
+    ASSERT_GT(app->mesh.triangleCount, 4000u);
+    for (const int model : {kPhong, kSpotLight}) {
+        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        const FrameSettings settings = frameSettings(*app);
+        ASSERT_TRUE(renderFrame(*app, settings)) << model;
+        const std::vector<std::uint32_t> drawn = framePixels(*app);
+        for (const bool binsOnly : {true, false}) {
+            if (binsOnly) {
+                for (std::vector<std::uint32_t>& bin : app->bands.bins) std::vector<std::uint32_t>().swap(bin);
+                for (std::vector<std::uint32_t>& bin : app->shadowWork.bins) std::vector<std::uint32_t>().swap(bin);
+            } else {
+                app->bands = BandWork{};
+                app->shadowWork = ShadowWork{};
+            }
+            bool refusedFrameDrawn = true;
+            {
+                const RefusedAllocations refused(64);
+                refusedFrameDrawn = renderFrame(*app, settings);
+            }
+            EXPECT_FALSE(refusedFrameDrawn) << model << " " << binsOnly;
+            EXPECT_TRUE((model == kSpotLight ? app->shadowWork.bins : app->bands.bins).empty()) << model;
+            ASSERT_TRUE(renderFrame(*app, settings)) << model << " " << binsOnly;
+            EXPECT_EQ(framePixels(*app), drawn) << model << " " << binsOnly;
+        }
+    }
+    shutDown(*app);
+}
+
+// A resize whose buffers (page memory) or composed client area (the heap) is refused keeps the
+// layout and the composition it had, and says so; the same resize goes through once the memory
+// is back.
+TEST(MemoryRefusal, ARefusedResizeKeepsTheLayout) {
+    auto app = startedApp(std::string(OSTREVAN_SOURCE_DIR) + "/samples/cube.3ds");
+    const Viewport before = app->viewport;
+    for (const bool pages : {true, false}) {
+        {
+            const RefusedAllocations refused(pages ? SIZE_MAX : std::size_t{1} << 20);
+            if (pages) refusePagesFrom(std::size_t{1} << 20);
+            resizeClientArea(*app, 3000, 2000);
+            refusePagesFrom(SIZE_MAX);
+        }
+        int width = 0, height = 0;
+        app->window->clientSize(width, height);
+        EXPECT_EQ(width, 800) << pages;
+        EXPECT_EQ(height, 630) << pages;
+        EXPECT_EQ(app->viewport.VW, before.VW) << pages;
+        EXPECT_EQ(app->buffers.pixelCount, std::size_t{before.VW} * before.VH) << pages;
+        EXPECT_EQ(app->status.notice, "not enough memory for a 3000 x 2000 window") << pages;
+        EXPECT_TRUE(renderFrame(*app, frameSettings(*app))) << pages;
+    }
+    resizeClientArea(*app, 3000, 2000);
+    EXPECT_EQ(app->viewport.VW, 2600);
     shutDown(*app);
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dialogs.h"
@@ -59,28 +62,21 @@ const std::string kTitle = "Pick \"one\" it's  here";
 const std::vector<FileFilter> kFilters{{"3ds objects (*.3ds)", {"*.3ds"}},
                                        {"All files (*.*)", {"*.*", "*"}}};
 
-TEST(PlatformDialogs, QueuedAnswersComeFirstThenNonInteractiveCancels) {
-    FakePath path;
-    ASSERT_FALSE(path.folder().empty());
-    path.addChooser("zenity", "echo /should/not/run");
+TEST(PlatformDialogs, QueuedAnswersComeFrontFirst) {
     DialogAnswers answers;
     answers.queued = {std::string("first.3ds"), std::nullopt, std::string("third.asc")};
-    answers.interactive = false;
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::optional<std::string>("first.3ds"));
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::nullopt);
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::optional<std::string>("third.asc"));
-    EXPECT_TRUE(answers.queued.empty());
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::nullopt);
-    EXPECT_TRUE(path.argumentsOf("zenity").empty()) << "the chooser ran while not interactive";
+    using Answer = std::optional<std::optional<std::string>>;
+    EXPECT_EQ(takeQueuedAnswer(answers), Answer(std::string("first.3ds")));
+    EXPECT_EQ(takeQueuedAnswer(answers), Answer(std::optional<std::string>()));
+    EXPECT_EQ(takeQueuedAnswer(answers), Answer(std::string("third.asc")));
+    EXPECT_EQ(takeQueuedAnswer(answers), std::nullopt);
 }
 
 TEST(PlatformDialogs, ZenityGetsAnArgumentVectorAndItsAnswerComesBack) {
     FakePath path;
     path.addChooser("zenity", "printf '%s\\n' '/tmp/a folder/it'\\''s \"x\".3ds'");
     path.addChooser("kdialog", "echo /wrong/chooser");
-    DialogAnswers answers;
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters),
-              std::optional<std::string>("/tmp/a folder/it's \"x\".3ds"));
+    EXPECT_EQ(runChooser({kTitle, kFilters, "", false}).path, std::optional<std::string>("/tmp/a folder/it's \"x\".3ds"));
     const std::vector<std::string> expected{"--file-selection",
                                             "--title",
                                             kTitle,
@@ -95,9 +91,7 @@ TEST(PlatformDialogs, ZenityGetsAnArgumentVectorAndItsAnswerComesBack) {
 TEST(PlatformDialogs, KdialogIsTheFallbackWithItsFilterSyntax) {
     FakePath path;
     path.addChooser("kdialog", "echo /objects/teapot.asc");
-    DialogAnswers answers;
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters),
-              std::optional<std::string>("/objects/teapot.asc"));
+    EXPECT_EQ(runChooser({kTitle, kFilters, "", false}).path, std::optional<std::string>("/objects/teapot.asc"));
     const std::vector<std::string> expected{
         "--title", kTitle, "--getopenfilename", ".", "*.3[dD][sS]|3ds objects (*.3ds)",
         "*.* *|All files (*.*)"};  // one argument holding two lines
@@ -109,19 +103,17 @@ TEST(PlatformDialogs, ChoosersStartInTheFolderGivenAndSaveChoosersAskBeforeRepla
     {
         FakePath path;
         path.addChooser("zenity", "echo /objects/new.obj");
-        DialogAnswers answers;
-        EXPECT_EQ(saveFileDialog(answers, "Save", filters, "/objects"), std::optional<std::string>("/objects/new.obj"));
+        EXPECT_EQ(runChooser({"Save", filters, "/objects", true}).path, std::optional<std::string>("/objects/new.obj"));
         const std::vector<std::string> expected{"--file-selection", "--save", "--confirm-overwrite",
                                                 "--title", "Save", "--filename=/objects/",
                                                 "--file-filter", "All 3D objects | *.[oO][bB][jJ] *.3[dD][sS]"};
         EXPECT_EQ(path.argumentsOf("zenity"), expected);
-        EXPECT_EQ(openFileDialog(answers, "", filters, "/objects/"), std::optional<std::string>("/objects/new.obj"));
+        EXPECT_EQ(runChooser({"", filters, "/objects/", false}).path, std::optional<std::string>("/objects/new.obj"));
         EXPECT_EQ(path.argumentsOf("zenity")[1], "--filename=/objects/");
     }
     FakePath path;
     path.addChooser("kdialog", "echo /objects/new.obj");
-    DialogAnswers answers;
-    EXPECT_EQ(saveFileDialog(answers, "Save", filters, "/objects"), std::optional<std::string>("/objects/new.obj"));
+    EXPECT_EQ(runChooser({"Save", filters, "/objects", true}).path, std::optional<std::string>("/objects/new.obj"));
     const std::vector<std::string> expected{"--title", "Save", "--getsavefilename", "/objects",
                                             "*.[oO][bB][jJ] *.3[dD][sS]|All 3D objects"};
     EXPECT_EQ(path.argumentsOf("kdialog"), expected);
@@ -137,8 +129,7 @@ TEST(PlatformDialogs, ChooserFailureOrEmptyAnswerIsACancel) {
     for (const char* tail : tails) {
         FakePath path;
         path.addChooser("zenity", tail);
-        DialogAnswers answers;
-        EXPECT_EQ(openFileDialog(answers, "", kFilters), std::nullopt) << tail;
+        EXPECT_EQ(runChooser({"", kFilters, "", false}).path, std::nullopt) << tail;
         // An empty title leaves the chooser's own.
         const std::vector<std::string> arguments = path.argumentsOf("zenity");
         ASSERT_FALSE(arguments.empty()) << tail;
@@ -148,20 +139,30 @@ TEST(PlatformDialogs, ChooserFailureOrEmptyAnswerIsACancel) {
 
 TEST(PlatformDialogs, WithoutAChooserTheUserIsToldToUseTheCommandLine) {
     FakePath path;
-    DialogAnswers answers;
-    answers.headless = true;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(openFileDialog(answers, kTitle, kFilters), std::nullopt);
-    const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_NE(told.find("command line"), std::string::npos) << told;
+    const ChooserAnswer answer = runChooser({kTitle, kFilters, "", false});
+    EXPECT_EQ(answer.path, std::nullopt);
+    EXPECT_NE(answer.problem.find("command line"), std::string::npos) << answer.problem;
 }
 
-TEST(PlatformDialogs, HeadlessMessageBoxPrintsToStandardError) {
-    DialogAnswers answers;
-    answers.headless = true;
-    testing::internal::CaptureStderr();
-    messageBox(answers, "Startup failed.", true);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Startup failed.\n");
+// A chooser still open when its caller gives up is killed at once: the call returns cancelled,
+// and the chooser's process is gone.
+TEST(PlatformDialogs, ACancelledChooserEndsWithItsProcess) {
+    FakePath path;
+    path.addChooser("zenity", "echo $$ > '" + path.folder() + "/pid.new' && /bin/mv '" + path.folder() +
+                                  "/pid.new' '" + path.folder() + "/pid'; exec /bin/sleep 60");
+    std::atomic<bool> cancel{false}, returned{false};
+    std::thread stopper([&] {
+        while (!returned && !std::filesystem::exists(path.folder() + "/pid")) std::this_thread::yield();
+        cancel = true;
+    });
+    EXPECT_EQ(runChooser({kTitle, kFilters, "", false}, &cancel).path, std::nullopt);
+    returned = true;
+    stopper.join();
+    std::ifstream pidFile(path.folder() + "/pid");
+    pid_t pid = 0;
+    pidFile >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(kill(pid, 0), 0) << "the chooser still runs";
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 
 namespace ostrevan {
 namespace {
@@ -51,6 +53,22 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
     EXPECT_NE(child, getpid());
     EXPECT_EQ(kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+// Work given up on the way (Esc on an open, the program ending) ends its child at once: the
+// child here would wait for ever and answers nothing.
+TEST(PlatformIsolated, ACancelEndsTheChild) {
+    std::atomic<bool> cancel{false};
+    std::vector<std::uint8_t> result;
+    std::string reason;
+    std::thread stopper([&] { cancel = true; });
+    EXPECT_FALSE(runIsolated(
+        []() -> std::vector<std::uint8_t> {
+            for (;;) pause();
+        },
+        IsolatedLimits{3600, 0}, result, reason, &cancel));
+    stopper.join();
+    EXPECT_EQ(reason, kCancelledReason);
 }
 
 // A child that asks for more memory than its limit ends at the refused allocation, named as such

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -327,6 +330,58 @@ TEST(PlatformSdlWindow, RealWindowUnderXvfbPresentsTranslatesAndCloses) {
     EXPECT_NE(findSdlWindow(caption), nullptr);
     window->destroy();
     EXPECT_EQ(findSdlWindow(caption), nullptr);
+}
+
+// The program in a window, waiting in its start-up chooser (a stand-in that sleeps), ends on
+// SIGTERM and on SIGINT as on its close button, and the chooser's process ends with it.
+TEST(PlatformSdlWindow, SignalsEndAWindowRunAndItsChooser) {
+    Xvfb server;
+    std::string error;
+    const std::string display = server.start(error);
+    ASSERT_FALSE(display.empty()) << error;
+    std::string pattern = testing::TempDir() + "ostrevan-signal-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    {
+        std::ofstream chooser(folder + "/zenity");
+        chooser << "#!/bin/sh\necho $$ > '" << folder << "/pid.new' && /bin/mv '" << folder << "/pid.new' '"
+                << folder << "/pid'\nexec /bin/sleep 600\n";
+    }
+    chmod((folder + "/zenity").c_str(), 0755);
+    const std::string path = folder + ":/usr/bin:/bin";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        std::remove((folder + "/pid").c_str());
+        const pid_t program = fork();
+        if (program == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("PATH", path.c_str(), 1);
+            const int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, STDIN_FILENO);
+            dup2(quiet, STDOUT_FILENO);
+            execl(OSTREVAN_BINARY, "ostrevan", "--screen", "800x600", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(program, 0);
+        // The chooser names itself once the window is up and asking; a run that ends first fails.
+        int status = 0;
+        bool ended = false;
+        while (access((folder + "/pid").c_str(), F_OK) != 0 && !(ended = waitpid(program, &status, WNOHANG) == program))
+            usleep(10000);
+        ASSERT_FALSE(ended) << "the program ended before its chooser asked";
+        std::ifstream pidFile(folder + "/pid");
+        pid_t chooser = 0;
+        pidFile >> chooser;
+        ASSERT_GT(chooser, 0);
+        kill(program, signal);
+        ASSERT_EQ(waitpid(program, &status, 0), program);
+        EXPECT_TRUE(WIFEXITED(status)) << signal;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
+        EXPECT_NE(kill(chooser, 0), 0) << "the chooser outlived the program (signal " << signal << ")";
+        if (kill(chooser, 0) == 0) kill(chooser, SIGKILL);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

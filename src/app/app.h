@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/background.h"
 #include "app/command_line.h"
 #include "app/history.h"
 #include "app/panel.h"
@@ -27,6 +28,7 @@
 #include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
+#include "scene/object_file.h"
 #include "shading/random.h"
 #include "shading/resources.h"
 
@@ -104,6 +106,8 @@ struct App {
     StatusState status;
     HelpOverlay help;
     History history;
+    std::unique_ptr<BackgroundTask> task;  // the work beside the loop; null: none
+    ObjectOpener objectOpener = openObject;  // what an open calls beside the loop
     std::string objectFile;  // the path of the file held in the ObjectImage
     std::string lastFolder;  // of the last file chosen, opened or saved: where choosers start
     bool unsavedChanges = false;  // the mesh changed since the object was opened or last saved

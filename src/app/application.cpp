@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <vector>
 
+#include "app/background.h"
 #include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/layout.h"
@@ -24,6 +26,7 @@ namespace ostrevan {
 
 namespace {
 
+constexpr char kStartupFailed[] = "ostrevan: Startup failed.\n";
 constexpr int kHeadlessWidth = 1280, kHeadlessHeight = 1024;
 
 // The client size to open with at a scale: --screen's layout (width by height + 30 x scale,
@@ -44,7 +47,6 @@ void requestedClientSize(const App& app, int scale, int& width, int& height) {
 int startUp(App& app) {
     initControlPanel(app.panel);
     std::ranges::copy(defaultLights(), app.shading.lights);
-    app.dialogs.headless = app.options.headless;
     app.dialogs.interactive = !app.options.headless;
     if (!app.options.objectPath.empty())
         app.dialogs.queued.push_back(app.options.objectPath);
@@ -57,21 +59,19 @@ int startUp(App& app) {
     int width = 0, height = 0;
     requestedClientSize(app, scale, width, height);
     if ((width != 0 || height != 0) && !viewportForClient(width, height, false, scale)) {
-        messageBox(app.dialogs, screenSizeError(), true);
-        return 1;
+        std::fprintf(stderr, "ostrevan: %s\n", screenSizeError().c_str());
+        return 2;  // a --screen size that --scale leaves no room in: a bad option too
     }
     if (app.options.headless) {
         app.window = createHeadlessWindow(width, height);
         if (!app.window) {
-            messageBox(app.dialogs, "Startup failed.", true);
+            std::fputs(kStartupFailed, stderr);
             return 1;
         }
     } else {
         std::string error;
         app.window = createSdlWindow(kCaption, width, height, error);
         if (!app.window) {
-            // Where no window opens no message box shows either, and SDL may hand the box to
-            // a helper (zenity) that fails without a word: the message goes to the terminal.
             std::fprintf(stderr, "Could not open a window (%s). Run with --headless to render without a display.\n",
                          error.c_str());
             return 1;
@@ -90,13 +90,13 @@ int startUp(App& app) {
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height, false, scale);
     if (!viewport) {
-        messageBox(app.dialogs, screenSizeError(), true);
+        std::fprintf(stderr, "ostrevan: %s\n", screenSizeError().c_str());
         return 1;
     }
     app.viewport = *viewport;
     app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
     if (!allocateBuffers(app.buffers, app.viewport)) {
-        messageBox(app.dialogs, "Startup failed.", true);
+        std::fputs(kStartupFailed, stderr);
         return 1;
     }
     app.pick = PickBuffer{app.buffers.pick, app.viewport.VW, app.viewport.VH};
@@ -108,27 +108,26 @@ int startUp(App& app) {
     normalizeShadowPlane(app.shadow.shadowPlane);
     initProfile(app.profile.curve, app.random, timeStampLow16());
 
-    switch (openObjectFile(app)) {
-        case ObjectOpenResult::Loaded: break;
-        case ObjectOpenResult::Cancelled: return 0;
-        case ObjectOpenResult::Failed: return 1;
-    }
-    refreshCurrentObject(app);
-    startView(app.rotation, app.mesh, app.viewport);
-
     normalizeLights(app.shading.lights);
     buildEnvironmentMap(app.shading.lights, app.shading.environmentMap);
     buildShadeMap(app.shading.lights, app.shading.shadeMap);
     rebuildBumpMap(app);
     fillStripeTexture(app.shading.textureMap);
-    if (!app.options.texturePath.empty() && !loadTextureFrom(app, app.options.texturePath)) return 1;
-
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
-    return -1;
+
+    // The object, and then the --texture file, are opened beside the loop: a window answers
+    // (and draws its panel) while they load. Headless they are in place before the first script
+    // line, as the script expects.
+    askForFile(app, ChooserPurpose::StartupObject);
+    if (!app.options.headless) return -1;
+    finishBackgroundWork(app);
+    if (app.failed) return 1;
+    return app.mesh.triangleCount == 0 ? 0 : -1;  // none: the start-up dialog was cancelled
 }
 
 void shutDown(App& app) {
+    app.task.reset();  // work still in progress is given up, its child process ended
     releaseBuffers(app.buffers);
     releaseMeshArrays(app.mesh, false);
     app.window.reset();
@@ -165,16 +164,17 @@ FrameContext frameContext(App& app) {
                         &app.shadowWork};
 }
 
-void renderFrame(App& app, const FrameSettings& settings) {
+bool renderFrame(App& app, const FrameSettings& settings) {
     app.viewport.centre[0] = app.viewport.VW / 2 + app.rotation.panX;
     app.viewport.centre[1] = app.viewport.VH / 2 + app.rotation.panY;
     app.rotation.perspective =
         app.perspectiveShown ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh))) : 0;
     FrameContext context = frameContext(app);
-    transformFrame(settings, context);
+    if (!transformFrame(settings, context)) return false;
     applyDragOffsets(app.editDrag, app.mesh);
-    rasterizeFrame(settings, context);
+    if (!rasterizeFrame(settings, context)) return false;
     drawOverlays(app);
+    return true;
 }
 
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
@@ -231,9 +231,15 @@ const std::uint32_t* shownFrame(App& app, int shadingModel) {
 }
 
 // Renders and presents one frame. Afterwards pictureChanging says whether the next frame could
-// differ without any input: the angles moved, or a motion-blur trail is still fading.
+// differ without any input: the angles moved, or a motion-blur trail is still fading. A frame
+// whose memory is refused is not shown: the window keeps the last one, a notice says why, and
+// the next iteration tries again.
 void drawFrame(App& app, const FrameSettings& settings) {
-    renderFrame(app, settings);
+    if (!renderFrame(app, settings)) {
+        postNotice(app, kFrameMemoryNotice);
+        app.pictureChanging = true;
+        return;
+    }
     const int editMode = buttonState(app.panel, ButtonId::EditMesh);
     if (editMode != kEditOff) drawEditMarkers(app.mesh, editMode, app.buffers.frame, app.pick);
     const RotationState before = app.rotation;
@@ -246,7 +252,13 @@ void drawFrame(App& app, const FrameSettings& settings) {
         const std::uint32_t* frame = app.buffers.frame;
         if (!std::equal(frame, frame + app.buffers.pixelCount, app.lastFrame.begin(), app.lastFrame.end()))
             app.pictureChanging = true;
-        app.lastFrame.assign(frame, frame + app.buffers.pixelCount);
+        try {
+            app.lastFrame.assign(frame, frame + app.buffers.pixelCount);
+        } catch (const std::bad_alloc&) {
+            // Without the copy the trail cannot be seen to end: keep drawing.
+            std::vector<std::uint32_t>().swap(app.lastFrame);
+            app.pictureChanging = true;
+        }
     }
 
     Window& window = *app.window;
@@ -275,9 +287,12 @@ void drawFrame(App& app, const FrameSettings& settings) {
     if (editMode == kEditOff && buttonState(app.panel, ButtonId::Speed) == kSpeedIdle) paceFrame(app);
 }
 
-// How long a still window waits for input before it looks at its notice again.
-int idleWaitMilliseconds(const StatusState& status, double now) {
-    constexpr int kLongest = 500;
+// How long a still window waits for input before it looks at its notice, or at the work beside
+// the loop, again.
+int idleWaitMilliseconds(const App& app, double now) {
+    constexpr int kLongest = 500, kWhileWorking = 50;
+    const StatusState& status = app.status;
+    if (app.task) return kWhileWorking;
     if (status.notice.empty()) return kLongest;
     return std::clamp(static_cast<int>((status.noticeUntil - now) * 1000) + 1, 1, kLongest);
 }
@@ -285,29 +300,44 @@ int idleWaitMilliseconds(const StatusState& status, double now) {
 }  // namespace
 
 bool mainLoopIteration(App& app) {
+    collectBackgroundWork(app);
     const FrameSettings settings = frameSettings(app);
     // A still picture is not drawn again: it would come out the same. Neither is one that
-    // nobody could see; it is drawn once the window shows again.
+    // nobody could see; it is drawn once the window shows again, nor one before the start-up
+    // object has been opened.
     Window& window = *app.window;
-    const bool drawing = app.pictureChanging && window.shown();
-    if (drawing)
-        drawFrame(app, settings);
-    else
+    const bool drawing = app.pictureChanging && window.shown() && app.mesh.triangleCount > 0;
+    if (drawing) {
+        try {
+            drawFrame(app, settings);
+        } catch (const std::bad_alloc&) {
+            // Copies on the way to the window (a scaled panel, a coloured background) may be
+            // refused too: the window keeps what it showed, and the next iteration tries again.
+            postNotice(app, kFrameMemoryNotice);
+        }
+    } else
         markIdle(app.status, monotonicSeconds());
     expireNotice(app.status, monotonicSeconds());
+    app.status.activity = backgroundActivity(app, monotonicSeconds());
     drawNameStrip(app, settings.shadingModel);
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();
     if (app.script.lastPeekEmpty && !drawing && !app.script.active)
-        app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app.status, monotonicSeconds()));
+        app.script.lastPeekEmpty = !window.waitMessage(idleWaitMilliseconds(app, monotonicSeconds()));
     if (app.script.lastPeekEmpty) return true;
     const Message message = window.getMessage();
     if (message.kind == MessageKind::Quit) {
         app.exitCode = message.exitCode;
         return false;
     }
-    windowProcedure(app, message);
+    try {
+        windowProcedure(app, message);
+    } catch (const std::bad_alloc&) {
+        // The commands keep their records whole when memory is refused; this is the last
+        // guard, so that no refusal the commands do not foresee ends the program.
+        postNotice(app, "not enough memory to finish handling the last input");
+    }
     return true;
 }
 

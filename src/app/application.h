@@ -23,10 +23,14 @@ void shutDown(App& app);
 // The records one frame works on, taken from the App.
 FrameContext frameContext(App& app);
 
+// The notice when the memory a frame needs is refused.
+inline constexpr char kFrameMemoryNotice[] = "not enough memory to draw the frame";
+
 // One frame: the projection centre (the viewport's middle plus the pan) and the perspective
 // camera distance (while key 5's view shows) set, transformFrame, the dragged vertices moved,
-// rasterizeFrame, then the overlays.
-void renderFrame(App& app, const FrameSettings& settings);
+// rasterizeFrame, then the overlays. False, with no overlays drawn, when transformFrame or
+// rasterizeFrame was refused memory.
+bool renderFrame(App& app, const FrameSettings& settings);
 
 // One iteration of the main loop. False once the quit message has been fetched.
 bool mainLoopIteration(App& app);

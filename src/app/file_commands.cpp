@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
+#include "app/background.h"
 #include "app/camera.h"
 #include "app/history.h"
 #include "app/window_procedure.h"
@@ -28,8 +30,6 @@ std::string objectNameFor(const App& app, int curObjectState) {
     if (curObjectState <= kObjectFile || curObjectState > kObjectRevolutionPipe) return fileNameOf(app.objectFile);
     return names[curObjectState];
 }
-
-constexpr char kOpenObjectTitle[] = "Open a 3D object";
 
 // The folder of a path, where the next chooser starts: absolute, so that a bare file name gives
 // the current folder (a chooser told no folder starts wherever it likes).
@@ -56,56 +56,41 @@ auto withOrthographicPositions(App& app, Save save) {
 
 }  // namespace
 
-ObjectOpenResult openObjectFile(App& app) {
-    const std::optional<std::string> path =
-        openFileDialog(app.dialogs, kOpenObjectTitle, objectFileFilters(), app.lastFolder);
-    if (!path) return ObjectOpenResult::Cancelled;
-    app.lastFolder = folderOf(*path);
-    std::string reason;
-    if (!openObject(*path, app.image, app.mesh, reason, app.options.up)) {
-        messageBox(app.dialogs, objectErrorMessage(*path, reason), true);
-        return ObjectOpenResult::Failed;
-    }
-    app.objectFile = *path;
-    app.status.objectName = fileNameOf(*path);
-    if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
-    return ObjectOpenResult::Loaded;
-}
-
-void openObjectCommand(App& app) {
-    const std::optional<std::string> path =
-        openFileDialog(app.dialogs, kOpenObjectTitle, objectFileFilters(), app.lastFolder);
-    if (path) openObjectFrom(app, *path);
-}
-
-bool openObjectFrom(App& app, const std::string& path) {
+bool openObjectFrom(App& app, const std::string& path, bool startup) {
     app.lastFolder = folderOf(path);
-    std::optional<MeshSnapshot> before = takeSnapshot(app, "opening " + fileNameOf(path));
-    std::string reason;
-    ObjectImage opened;
-    if (!openObject(path, opened, app.mesh, reason, app.options.up)) {
-        messageBox(app.dialogs, objectErrorMessage(path, reason), true);
-        postNotice(app, "could not open " + fileNameOf(path) + ": " + reason);
-        return false;
-    }
+    return startObjectOpen(app, path, startup);
+}
+
+void installOpenedObject(App& app, const std::string& path, ObjectImage&& image, Mesh& mesh, bool startup) {
+    std::optional<MeshSnapshot> before;
+    if (!startup) before = takeSnapshot(app, "opening " + fileNameOf(path));
     // The image before the open goes with the undo step.
     if (before) before->image = std::move(app.image);
-    app.image = std::move(opened);
+    app.image = std::move(image);
+    releaseMeshArrays(app.mesh, false);
+    app.mesh = std::exchange(mesh, Mesh{});
     app.objectFile = path;
+    app.status.objectName = fileNameOf(path);
+    refreshCurrentObject(app);
+    startView(app.rotation, app.mesh, app.viewport);
+    if (startup) {
+        if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
+        return;
+    }
+    clearCustomRotation(app);
     panelButton(app.panel, ButtonId::CurrentObject).state = kObjectFile;
     panelButton(app.panel, ButtonId::BezierSurface).state = kBezierMain;
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
-    refreshCurrentObject(app);
-    startView(app.rotation, app.mesh, app.viewport);
-    clearCustomRotation(app);
-    app.status.objectName = fileNameOf(path);
     const std::string& skipped = app.image.imported.notice;
     postNotice(app, "opened " + path + (skipped.empty() ? "" : " (" + skipped + ")"));
     if (before) commitIfChanged(app, std::move(*before));
     app.unsavedChanges = false;
     endPressOnChangedObject(app);
-    return true;
+}
+
+void reportOpenFailure(App& app, const std::string& path, const std::string& reason) {
+    reportFailure(app, "could not open " + fileNameOf(path) + ": " + reason, objectErrorMessage(path, reason));
 }
 
 std::string refusedWriteText(const std::string& path, const std::string& reason) {
@@ -118,12 +103,6 @@ void dropFile(App& app, const std::string& path) {
         loadTextureFrom(app, path);
     else
         openObjectFrom(app, path);
-}
-
-void saveObjectAsCommand(App& app) {
-    const std::optional<std::string> path =
-        saveFileDialog(app.dialogs, "Save the object as", saveFileFilters(), app.lastFolder);
-    if (path) saveObjectTo(app, *path);
 }
 
 bool saveObjectTo(App& app, const std::string& path) {
@@ -191,22 +170,19 @@ void saveObjectFiles(App& app) {
     reportFailure(app, text + "in " + folder);
 }
 
-void loadTexture(App& app) {
-    const std::optional<std::string> path =
-        openFileDialog(app.dialogs, "Open a texture", kTextureFilters, app.lastFolder);
-    if (path) loadTextureFrom(app, *path);
+bool loadTextureFrom(App& app, const std::string& path, bool startup) {
+    app.lastFolder = folderOf(path);
+    return startTextureLoad(app, path, startup);
 }
 
-bool loadTextureFrom(App& app, const std::string& path) {
-    app.lastFolder = folderOf(path);
-    std::string reason;
-    if (!loadTextureFile(path, app.shading.textureMap, reason)) {
-        messageBox(app.dialogs, std::string(kRawTextureError) + "\n" + path + ": " + reason, false);
-        postNotice(app, "could not load the texture " + fileNameOf(path) + ": " + reason);
-        return false;
-    }
+void installLoadedTexture(App& app, const std::string& path, const TextureMap& texture) {
+    app.shading.textureMap = texture;
     postNotice(app, "texture loaded from " + path);
-    return true;
+}
+
+void reportTextureFailure(App& app, const std::string& path, const std::string& reason) {
+    reportFailure(app, "could not load the texture " + fileNameOf(path) + ": " + reason,
+                  std::string(kRawTextureError) + "\n" + path + ": " + reason);
 }
 
 }  // namespace ostrevan

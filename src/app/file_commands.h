@@ -1,31 +1,33 @@
 #pragma once
-// The commands that read and write files through dialogs and message boxes: the start-up
-// object, "cur object" rebuilding, "save obj." and the raw texture.
+// The commands that read and write files: opening an object and taking it over, "cur object"
+// rebuilding, saving, "save obj." and the texture.
 #include <string>
 
 #include "app/app.h"
 
 namespace ostrevan {
 
-enum class ObjectOpenResult { Loaded, Cancelled, Failed };
+// The title of the object chooser.
+inline constexpr char kOpenObjectTitle[] = "Open a 3D object";
 
 // The notice shown when memory for a new object is refused and the current one stays.
 inline constexpr char kMeshMemoryNotice[] = "not enough memory: the object is unchanged";
 
-// Start-up: asks for the object file, reads it into the ObjectImage and builds the Mesh from it.
-// On a bad file the message "Not an 3d object file or read error." is shown with a second line
-// naming the file and the reason, and the result is Failed.
-ObjectOpenResult openObjectFile(App& app);
+// O, a drop, a script's `drop` line, a chooser's answer: starts opening the file at path beside
+// the loop (startObjectOpen); the next chooser starts in its folder. False when it could not
+// start.
+bool openObjectFrom(App& app, const std::string& path, bool startup = false);
 
-// O: asks for an object file (the chooser starts in the folder of the last file) and opens it
-// with openObjectFrom.
-void openObjectCommand(App& app);
+// Takes over a freshly opened object (its image and the mesh built from it, which is moved out):
+// it becomes the "file" object, "cur object" shows "file" and "bezier sr." shows "main", the
+// object is prepared, the view starts anew (startView, the "cust" rotation at 0) and a notice
+// names the path; the change can be undone. A start-up open only takes the object over,
+// prepares it and starts the view (a notice names what the importer skipped, if anything).
+void installOpenedObject(App& app, const std::string& path, ObjectImage&& image, Mesh& mesh, bool startup);
 
-// Opens the file at path as the "file" object: "cur object" shows "file" and "bezier sr." shows
-// "main", the object is prepared, the view starts anew (startView, the "cust" rotation at 0) and
-// a notice names the path; the change can be undone. A bad
-// file is shown (the message of openObjectFile, and a notice) and the current object stays.
-bool openObjectFrom(App& app, const std::string& path);
+// A file that could not be opened: the notice "could not open NAME: REASON" and, on standard
+// error, "Not an 3d object file or read error." with a line naming the file and the reason.
+void reportOpenFailure(App& app, const std::string& path, const std::string& reason);
 
 // The words for a refused write of path: reason, then "; the old file is kept" when a file is
 // there (a refused write never touches it).
@@ -34,10 +36,6 @@ std::string refusedWriteText(const std::string& path, const std::string& reason)
 // A file dropped onto the window: an image or a raw texture becomes the texture, anything else
 // opens as the object.
 void dropFile(App& app, const std::string& path);
-
-// S: asks for a file name (a save chooser that asks before replacing a file) and saves with
-// saveObjectTo.
-void saveObjectAsCommand(App& app);
 
 // Saves the object as path, in the format its extension names, replacing a file only by a
 // complete write; a notice names the path. A failure is shown with its reason.
@@ -54,12 +52,16 @@ void stepUpAxis(App& app);
 // "save obj.": writes "object.asc" then "object.3ds" atomically; each failure is shown.
 void saveObjectFiles(App& app);
 
-// X: asks for a texture file and loads it with loadTextureFrom.
-void loadTexture(App& app);
+// X's chooser, a drop, --texture: starts loading an image (resampled to 512 x 512) or a raw
+// 512 x 512 file as the texture beside the loop (startTextureLoad). False when it could not start.
+bool loadTextureFrom(App& app, const std::string& path, bool startup = false);
 
-// Loads an image (resampled to 512 x 512) or a raw 512 x 512 file as the texture; a notice names
-// it. A bad file is shown ("Not an RAW 512X512 file or read error." and a line naming the file
-// and the reason) and changes nothing.
-bool loadTextureFrom(App& app, const std::string& path);
+// Takes over a loaded texture; a notice names its file.
+void installLoadedTexture(App& app, const std::string& path, const TextureMap& texture);
+
+// A texture that could not be loaded: the notice "could not load the texture NAME: REASON" and,
+// on standard error, "Not an RAW 512X512 file or read error." with a line naming the file and
+// the reason. The texture stays.
+void reportTextureFailure(App& app, const std::string& path, const std::string& reason);
 
 }  // namespace ostrevan

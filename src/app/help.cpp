@@ -36,7 +36,7 @@ const std::vector<const char*>& helpLines() {
         "",
         "More keys",
         "  H      this help on / off",
-        "  Esc    close the help; without it, quit",
+        "  Esc    close the help, else stop an open, else quit",
         "         (asks first when changes are unsaved)",
         "  R      reset the view and the pan, fit the object",
         "  5      perspective / orthographic view",

@@ -55,31 +55,33 @@ bool allocateBuffers(PixelBuffers& b, const Viewport& viewport) {
 void releaseBuffers(PixelBuffers& b) { b = PixelBuffers{}; }
 
 void resizeClientArea(App& app, int width, int height) {
-    app.window->resizeClient(width, height);
     const Viewport old = app.viewport;
     const std::optional<Viewport> laidOut =
         viewportForClient(std::max(width, kMinClientWidth), std::max(height, kMinClientHeight), app.panelsHidden,
                           old.scale);
     const Viewport viewport = laidOut.value_or(old);  // client sizes come checked, 1..kMaxClientSize
-    if (viewport.VW != old.VW || viewport.VH != old.VH) {
-        PixelBuffers buffers;
-        if (!allocateBuffers(buffers, viewport)) {
-            postNotice(app, "not enough memory for a " + std::to_string(width) + " x " +
-                                std::to_string(height) + " window");
-        } else {
-            app.buffers = std::move(buffers);
-            app.viewport = viewport;
-            app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
-            app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
-                                           kMinZoom, kMaxZoom);
-            const auto scaledPan = [&](std::int32_t pan) {
-                return static_cast<std::int32_t>(std::lround(static_cast<double>(pan) * viewport.VH / old.VH));
-            };
-            app.rotation.panX = scaledPan(app.rotation.panX);
-            app.rotation.panY = scaledPan(app.rotation.panY);
-            app.textureArea = refitTextureArea(app.textureArea, old, viewport);
-            endEditDrag(app.editDrag);
-        }
+    const bool newBuffers = viewport.VW != old.VW || viewport.VH != old.VH;
+    // Both blocks are taken before anything changes, so that a refusal of either frees the other
+    // (the buffers' owner releases them) and leaves the last layout whole.
+    PixelBuffers buffers;
+    if ((newBuffers && !allocateBuffers(buffers, viewport)) || !app.window->resizeClient(width, height)) {
+        postNotice(app, "not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) +
+                            " window");
+        return;
+    }
+    if (newBuffers) {
+        app.buffers = std::move(buffers);
+        app.viewport = viewport;
+        app.pick = PickBuffer{app.buffers.pick, viewport.VW, viewport.VH};
+        app.rotation.zoom = std::clamp(static_cast<float>(double{app.rotation.zoom} * viewport.VH / old.VH),
+                                       kMinZoom, kMaxZoom);
+        const auto scaledPan = [&](std::int32_t pan) {
+            return static_cast<std::int32_t>(std::lround(static_cast<double>(pan) * viewport.VH / old.VH));
+        };
+        app.rotation.panX = scaledPan(app.rotation.panX);
+        app.rotation.panY = scaledPan(app.rotation.panY);
+        app.textureArea = refitTextureArea(app.textureArea, old, viewport);
+        endEditDrag(app.editDrag);
     }
     if (app.input.nameStripBlack) paintNameStripBlack(app);
     copyControlPanel(app);

@@ -29,8 +29,9 @@ void releaseBuffers(PixelBuffers& buffers);
 // The window's client area is now width x height: the composition starts anew, and the
 // viewport, its buffers, the centre and the panels follow the layout of that size (a client
 // area below the smallest layout keeps the smallest one). The object keeps its size relative
-// to the viewport height (its pan too), the texture area its place relative to the viewport; an editing drag
-// ends. When the new buffers cannot be had the old layout stays and a notice says so.
+// to the viewport height (its pan too), the texture area its place relative to the viewport; an
+// editing drag ends. When the memory for the new buffers or the composed area is refused,
+// whatever was taken is freed, the old layout and composition stay and a notice says so.
 void resizeClientArea(App& app, int width, int height);
 
 }  // namespace ostrevan

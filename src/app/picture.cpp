@@ -192,8 +192,10 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     for (int k = 0; k < frames; ++k) {
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) rotation.orbit[r][c] = views[k][r][c];
-        transformFrame(settings, context);
-        rasterizeFrame(settings, context);
+        if (!transformFrame(settings, context) || !rasterizeFrame(settings, context)) {
+            reason = kMeshMemoryReason;
+            return false;
+        }
         resolveSamples(buffers, viewportWidth, depthClearValue(options.model), samples, options.background, picture);
         take(k, picture);
     }

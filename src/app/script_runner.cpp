@@ -34,7 +34,9 @@ void writeShot(App& app, const std::string& path) {
     }
 }
 
+// The end of the script, or its quit line, after the work beside the loop has ended.
 void closeWindow(App& app) {
+    finishBackgroundWork(app);
     app.script.finished = true;
     app.window->destroy();
 }
@@ -60,7 +62,15 @@ void stepScript(App& app) {
     if (s.framesLeft > 0 && --s.framesLeft > 0) return;
     Window& window = *app.window;
     while (s.next < s.lines.size()) {
-        const ScriptLine& line = s.lines[s.next++];
+        const ScriptLine& line = s.lines[s.next];
+        // An open or a texture load in progress ends before any line but these two, and its
+        // result is drawn in a frame before the line runs, as a handled message's result is:
+        // every line sees the object as it did when opening did not run beside the loop.
+        if (app.task && line.action != ScriptAction::Frames && line.action != ScriptAction::Status) {
+            finishBackgroundWork(app);
+            return;
+        }
+        ++s.next;
         switch (line.action) {
             case ScriptAction::Key:
                 for (int i = 0; i < line.count; ++i) post(window, MessageKind::KeyDown, line);
@@ -97,7 +107,7 @@ void stepScript(App& app) {
                 std::printf("%s\n", terminalText(statusLine(app), false).c_str());
                 std::fflush(stdout);
                 break;
-            case ScriptAction::Wait: break;
+            case ScriptAction::Wait: break;  // any work has ended above
             case ScriptAction::Quit: closeWindow(app); return;
         }
     }

@@ -11,8 +11,9 @@ void takeLeadingDialogAnswers(App& app);
 
 // Called once per loop iteration before the loop looks for a message. Once the messages of the
 // previous line have all been handled and its frames have run, carries out script lines up to
-// and including the next one that posts messages or waits for frames. At the end of the script
-// the window is closed as its close button does.
+// and including the next one that posts messages or waits for frames. Every line but `frames`
+// and `status` first waits for the work beside the loop (an open, a texture load) to end; `wait`
+// does only that. At the end of the script the window is closed as its close button does.
 void stepScript(App& app);
 
 }  // namespace ostrevan

@@ -38,6 +38,12 @@ std::string joined(const std::string* parts, int count) {
     return text;
 }
 
+// The part that the others give way to: the work in progress, then the notice.
+std::string shownNotice(const StatusState& status) {
+    const std::string parts[] = {status.activity, status.notice};
+    return joined(parts, 2);
+}
+
 // The object's part of the strip: its name, and its up axis after it when there is one.
 std::string objectPart(const std::string& name, const std::string& upAxis) {
     if (upAxis.empty()) return name;
@@ -58,9 +64,12 @@ void postNotice(StatusState& status, std::string text, double now) {
 
 void postNotice(App& app, std::string text) { postNotice(app.status, std::move(text), monotonicSeconds()); }
 
-void reportFailure(App& app, const std::string& text) {
-    std::fprintf(stderr, "ostrevan: %s\n", terminalText(text, false).c_str());
-    postNotice(app, text);
+void reportFailure(App& app, const std::string& text) { reportFailure(app, text, "ostrevan: " + text); }
+
+void reportFailure(App& app, const std::string& notice, const std::string& message) {
+    std::fprintf(stderr, "%s\n", terminalText(message, true).c_str());
+    std::fflush(stderr);
+    postNotice(app, notice);
 }
 
 void expireNotice(StatusState& status, double now) {
@@ -92,7 +101,7 @@ void markIdle(StatusState& status, double now) {
 
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount) {
     const std::string parts[] = {objectPart(status.objectName, status.upAxis), counts(vertexCount, triangleCount),
-                                 status.view, status.frameRate, status.notice};
+                                 status.view, status.frameRate, shownNotice(status)};
     return joined(parts, 5);
 }
 
@@ -107,7 +116,7 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
                            int cells) {
     enum Part { Object, Counts, View, Rate, Notice, PartCount };
     std::string parts[PartCount] = {objectPart(status.objectName, status.upAxis), counts(vertexCount, triangleCount),
-                                    status.view, status.frameRate, status.notice};
+                                    status.view, status.frameRate, shownNotice(status)};
     const auto over = [&] {
         return static_cast<int>(joined(parts, PartCount).size()) - std::max(cells, 0);
     };
@@ -129,7 +138,7 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
     drop(View);
     drop(Object);
     // The notice takes whatever room the parts that went have left it.
-    parts[Notice] = status.notice;
+    parts[Notice] = shownNotice(status);
     parts[Notice] = shortened(parts[Notice], 0);
     return joined(parts, PartCount);
 }

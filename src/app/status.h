@@ -22,6 +22,7 @@ struct StatusState {
     std::string objectName;  // the object file's name, or the built-in object's name
     std::string upAxis;      // "up +Y" beside the name, or empty (see upAxisPart)
     std::string notice;      // empty: none
+    std::string activity;    // the work in progress beside the loop; empty: none
     double noticeUntil = 0;  // monotonic seconds
     std::string view;        // "perspective" while the perspective view shows, else empty
     std::string frameRate;   // "59.8 fps", "idle", or empty before the first measurement
@@ -40,6 +41,9 @@ void postNotice(App& app, std::string text);
 // (control bytes escaped), where a terminal or a log keeps it.
 void reportFailure(App& app, const std::string& text);
 
+// The same with words of its own for standard error (line breaks kept, control bytes escaped).
+void reportFailure(App& app, const std::string& notice, const std::string& message);
+
 // Removes the notice once its time is over.
 void expireNotice(StatusState& status, double now);
 
@@ -56,7 +60,7 @@ std::string upAxisPart(const MeshPlacement& placement);
 
 // The parts of the strip after the model name, " | " between them: object (its name, and its up
 // axis when upAxis is set), counts, view (while it is the perspective one), frame rate (when
-// measured) and notice (when one is showing).
+// measured), and the work in progress and the notice (when showing) as one part.
 std::string statusParts(const StatusState& status, unsigned vertexCount, unsigned triangleCount);
 
 // `text` of at most `length` characters: as it is when short enough, else its start and end

@@ -104,13 +104,6 @@ void togglePanels(App& app) {
     if (app.help.shown) showHelp(app, true);
 }
 
-// Esc and the close button: true when nothing is unsaved or the user chose to quit anyway.
-bool quitConfirmed(App& app) {
-    return !app.unsavedChanges ||
-           askQuestion(app.dialogs, "The object has changed since it was opened or saved. Quit without saving?",
-                       "Quit");
-}
-
 void keyDown(App& app, const Message& message) {
     // The main keyboard's + (=) and - are the keypad's.
     const std::uint16_t key = message.key == vk::Plus    ? vk::Add
@@ -124,9 +117,9 @@ void keyDown(App& app, const Message& message) {
         return;
     }
     if (keyToButton(app.panel, app.drawTarget, key)) copyControlPanel(app);
-    if (key == 'X') loadTexture(app);
-    if (key == 'O') openObjectCommand(app);
-    if (key == 'S') saveObjectAsCommand(app);
+    if (key == 'X') askForFile(app, ChooserPurpose::Texture);
+    if (key == 'O') askForFile(app, ChooserPurpose::OpenObject);
+    if (key == 'S') askForFile(app, ChooserPurpose::SaveObject);
     if (key == 'Y') stepUpAxis(app);
     if (key == 'H') showHelp(app, !app.help.shown);
     if (key == 'R') resetView(app);
@@ -139,8 +132,8 @@ void keyDown(App& app, const Message& message) {
     if (key == vk::Escape) {
         if (app.help.shown)
             showHelp(app, false);
-        else if (quitConfirmed(app))
-            app.window->postMessage({MessageKind::Quit});
+        else if (!cancelBackgroundWork(app))
+            askToQuit(app, ChooserPurpose::QuitByKey);
     }
 }
 
@@ -401,9 +394,7 @@ void windowProcedure(App& app, const Message& message) {
             if (app.help.shown) showHelp(app, true);
             break;
         case MessageKind::DropFile: dropFile(app, message.path); break;
-        case MessageKind::Close:
-            if (quitConfirmed(app)) app.window->destroy();
-            break;
+        case MessageKind::Close: askToQuit(app, ChooserPurpose::QuitByCloseButton); break;
         case MessageKind::Destroy: app.window->postMessage({MessageKind::Quit}); break;
         case MessageKind::Quit: break;
     }

@@ -4,16 +4,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 
 #include "platform/pc_font.h"
 
 namespace ostrevan {
 
-void initClientArea(ClientArea& area, int width, int height) {
+bool initClientArea(ClientArea& area, int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    try {
+        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kClientBackground);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     area.width = width;
     area.height = height;
-    area.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                       kClientBackground);
+    area.pixels.swap(pixels);
+    return true;
 }
 
 void composeBitmap(ClientArea& area, int x, int y, int width, int height,

@@ -17,8 +17,8 @@ struct ClientArea {
 };
 
 // Sizes the area (each side 1..kMaxClientSize, checked by the callers) and fills it with the
-// background colour.
-void initClientArea(ClientArea& area, int width, int height);
+// background colour. False, with the area as it was, when the memory for it is refused.
+bool initClientArea(ClientArea& area, int width, int height);
 
 // Copies a top-down bitmap (pitch = width) to (x, y), clipped to the area, clearing bits 24..31.
 void composeBitmap(ClientArea& area, int x, int y, int width, int height,

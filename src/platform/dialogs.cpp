@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/isolated.h"
 
 namespace ostrevan {
 namespace {
@@ -41,11 +45,11 @@ std::string findOnPath(const char* name) {
     return {};
 }
 
-// Runs `program` with `arguments` (argument 0 included) and returns what it printed, or nullopt
-// when it could not be started, failed, printed nothing or printed too much. The last newline
-// is dropped.
-std::optional<std::string> runChooser(const std::string& program,
-                                      const std::vector<std::string>& arguments) {
+// Runs `program` with `arguments` (argument 0 included) and returns what it printed (perhaps
+// nothing) once it ended with status 0, or nullopt when it could not be started, failed, printed
+// too much or was cancelled (it is then killed). The last newline is dropped.
+std::optional<std::string> runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                      const std::atomic<bool>* cancel) {
     // Everything the child needs is built before fork: between fork and exec only
     // async-signal-safe calls are allowed.
     std::vector<char*> argv;
@@ -58,8 +62,10 @@ std::optional<std::string> runChooser(const std::string& program,
         close(nullInput);
         return std::nullopt;
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        endWithParent(parent);
         // The chooser must not read our standard input: scripts may be arriving there.
         if (dup2(nullInput, STDIN_FILENO) < 0 || dup2(output[1], STDOUT_FILENO) < 0) _exit(127);
         execv(program.c_str(), argv.data());
@@ -72,9 +78,15 @@ std::optional<std::string> runChooser(const std::string& program,
         return std::nullopt;
     }
     std::string answer;
-    bool tooLong = false;
+    bool tooLong = false, cancelled = false;
     char buffer[4096];
     for (;;) {
+        cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed);
+        if (cancelled) break;
+        pollfd ready{output[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, 50);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+        if (polled < 0) break;
         const ssize_t got = read(output[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
@@ -83,14 +95,20 @@ std::optional<std::string> runChooser(const std::string& program,
         else answer.append(buffer, static_cast<std::size_t>(got));
     }
     close(output[0]);
+    if (cancelled) kill(child, SIGKILL);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
         if (errno != EINTR) return std::nullopt;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || tooLong) return std::nullopt;
+    if (cancelled || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || tooLong) return std::nullopt;
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    if (answer.empty()) return std::nullopt;
     return answer;
+}
+
+// A chooser's answer: a path it printed, else nullopt.
+std::optional<std::string> chosenPath(std::optional<std::string> printed) {
+    if (printed && printed->empty()) return std::nullopt;
+    return printed;
 }
 
 // A glob pattern that matches its letters in either case: "*.3ds" becomes "*.3[dD][sS]".
@@ -159,47 +177,44 @@ std::vector<std::string> kdialogArguments(const std::string& title, const std::v
     return arguments;
 }
 
-std::optional<std::string> fileDialog(DialogAnswers& answers, const std::string& title,
-                                      const std::vector<FileFilter>& filters, const std::string& folder,
-                                      bool save) {
-    if (!answers.queued.empty()) {
-        std::optional<std::string> answer = answers.queued.front();
-        answers.queued.erase(answers.queued.begin());
-        return answer;
-    }
-    if (!answers.interactive) return std::nullopt;
+}  // namespace
+
+std::optional<std::optional<std::string>> takeQueuedAnswer(DialogAnswers& answers) {
+    if (answers.queued.empty()) return std::nullopt;
+    std::optional<std::string> answer = answers.queued.front();
+    answers.queued.erase(answers.queued.begin());
+    return answer;
+}
+
+ChooserAnswer runChooser(const ChooserRequest& request, const std::atomic<bool>* cancel) {
     if (const std::string zenity = findOnPath("zenity"); !zenity.empty())
-        return runChooser(zenity, zenityArguments(title, filters, folder, save));
+        return {chosenPath(runProgram(
+                    zenity, zenityArguments(request.title, request.filters, request.folder, request.save), cancel)),
+                ""};
     if (const std::string kdialog = findOnPath("kdialog"); !kdialog.empty())
-        return runChooser(kdialog, kdialogArguments(title, filters, folder, save));
-    messageBox(answers,
-               "No file chooser was found (install zenity or kdialog). "
-               "Pass the file on the command line instead.",
-               true);
+        return {chosenPath(runProgram(
+                    kdialog, kdialogArguments(request.title, request.filters, request.folder, request.save), cancel)),
+                ""};
+    return {std::nullopt,
+            "No file chooser was found (install zenity or kdialog). Pass the file on the command line instead."};
+}
+
+std::optional<bool> runQuestion(const std::string& text, const std::string& yes, const std::atomic<bool>* cancel) {
+    if (const std::string zenity = findOnPath("zenity"); !zenity.empty())
+        return runProgram(zenity,
+                          {"zenity", "--question", "--title", "Ostrevan SSE3", "--text", text, "--ok-label", yes,
+                           "--cancel-label", "Cancel"},
+                          cancel)
+            .has_value();
+    if (const std::string kdialog = findOnPath("kdialog"); !kdialog.empty())
+        return runProgram(kdialog, {"kdialog", "--title", "Ostrevan SSE3", "--warningcontinuecancel", text,
+                                    "--continue-label", yes},
+                          cancel)
+            .has_value();
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> openFileDialog(DialogAnswers& answers, const std::string& title,
-                                          const std::vector<FileFilter>& filters,
-                                          const std::string& folder) {
-    return fileDialog(answers, title, filters, folder, false);
-}
-
-std::optional<std::string> saveFileDialog(DialogAnswers& answers, const std::string& title,
-                                          const std::vector<FileFilter>& filters,
-                                          const std::string& folder) {
-    return fileDialog(answers, title, filters, folder, true);
-}
-
-bool askQuestion(DialogAnswers& answers, const std::string& text, const std::string& yes) {
-    if (!answers.queued.empty()) {
-        const bool answer = answers.queued.front().has_value();
-        answers.queued.erase(answers.queued.begin());
-        return answer;
-    }
-    if (!answers.interactive || answers.headless) return false;
+bool askInABox(const std::string& text, const std::string& yes) {
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yes.c_str()},
@@ -207,14 +222,6 @@ bool askQuestion(DialogAnswers& answers, const std::string& text, const std::str
     const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, nullptr, "Ostrevan SSE3", text.c_str(), 2, buttons, nullptr};
     int chosen = 0;
     return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
-}
-
-void messageBox(const DialogAnswers& answers, const std::string& text, bool error) {
-    if (!answers.headless &&
-        SDL_ShowSimpleMessageBox(error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
-                                 error ? "Error" : "Ostrevan SSE3", text.c_str(), nullptr) == 0)
-        return;
-    std::fprintf(stderr, "%s\n", terminalText(text, true).c_str());
 }
 
 std::string terminalText(const std::string& text, bool keepLineBreaks) {

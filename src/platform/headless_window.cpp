@@ -1,4 +1,5 @@
 #include <deque>
+#include <utility>
 
 #include "platform/client_area.h"
 #include "platform/window.h"
@@ -8,7 +9,7 @@ namespace {
 
 class HeadlessWindow final : public Window {
 public:
-    HeadlessWindow(int width, int height) { initClientArea(area_, width, height); }
+    explicit HeadlessWindow(ClientArea area) : area_(std::move(area)) {}
 
     void copyBitmap(int x, int y, int width, int height, const std::uint32_t* pixels) override {
         composeBitmap(area_, x, y, width, height, pixels);
@@ -57,7 +58,7 @@ public:
         height = area_.height;
     }
 
-    void resizeClient(int width, int height) override { initClientArea(area_, width, height); }
+    bool resizeClient(int width, int height) override { return initClientArea(area_, width, height); }
 
 private:
     ClientArea area_;
@@ -71,7 +72,9 @@ std::unique_ptr<Window> createHeadlessWindow(int clientWidth, int clientHeight) 
     if (clientWidth < 1 || clientWidth > kMaxClientSize || clientHeight < 1 ||
         clientHeight > kMaxClientSize)
         return nullptr;
-    return std::make_unique<HeadlessWindow>(clientWidth, clientHeight);
+    ClientArea area;
+    if (!initClientArea(area, clientWidth, clientHeight)) return nullptr;
+    return std::make_unique<HeadlessWindow>(std::move(area));
 }
 
 }  // namespace ostrevan

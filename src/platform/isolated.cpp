@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,10 @@ void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+void endWithParent(pid_t parent) {
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+}
+
 bool isolatedMemoryLimitWorks() { return !kSanitized; }
 
 std::uint64_t isolatedMemory() {
@@ -88,15 +93,17 @@ std::uint64_t isolatedMemory() {
 void setIsolatedMemory(std::uint64_t bytes) { childMemory = bytes; }
 
 bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
-                 std::vector<std::uint8_t>& result, std::string& reason) {
+                 std::vector<std::uint8_t>& result, std::string& reason, const std::atomic<bool>* cancel) {
     const int timeoutSeconds = limits.seconds;
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
         reason = "no pipe for the worker process";
         return false;
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        endWithParent(parent);
         close(channel[0]);
         const bool limited = limits.memoryBytes > 0 && isolatedMemoryLimitWorks();
         if (limited) limitChildMemory(limits.memoryBytes);
@@ -121,15 +128,19 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
     result.clear();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     bool finished = false;  // the child closed its end: it is done, or dead
+    bool cancelled = false;
+    constexpr long long kCancelCheckMilliseconds = 50;
     std::uint8_t buffer[65536];
     for (;;) {
+        cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
+        if (cancelled || left.count() <= 0) break;
         pollfd ready{channel[0], POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
+        const int polled = poll(&ready, 1, static_cast<int>(std::min<long long>(left.count(), kCancelCheckMilliseconds)));
         if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) break;
+        if (polled < 0) break;
+        if (polled == 0) continue;
         const ssize_t got = read(channel[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
@@ -144,7 +155,7 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     if (!finished) {
-        reason = "gave no answer within " + std::to_string(timeoutSeconds) + " s";
+        reason = cancelled ? kCancelledReason : "gave no answer within " + std::to_string(timeoutSeconds) + " s";
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) {

@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,7 +23,11 @@ std::size_t guardSize() {
     return size;
 }
 
+std::atomic<std::size_t> refusedFrom{SIZE_MAX};
+
 }  // namespace
+
+void refusePagesFrom(std::size_t bytes) { refusedFrom.store(bytes, std::memory_order_relaxed); }
 
 std::size_t pageRoundedSize(std::size_t bytes) {
     if (bytes == 0) return kPageSize;
@@ -29,7 +35,7 @@ std::size_t pageRoundedSize(std::size_t bytes) {
 }
 
 void* allocatePages(std::size_t bytes) {
-    if (bytes == 0) return nullptr;
+    if (bytes == 0 || bytes >= refusedFrom.load(std::memory_order_relaxed)) return nullptr;
     const std::size_t size = pageRoundedSize(bytes), guard = guardSize();
     void* whole = mmap(nullptr, size + 2 * guard, guard ? PROT_NONE : PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

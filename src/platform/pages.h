@@ -16,6 +16,10 @@ std::size_t pageRoundedSize(std::size_t bytes);
 // the block lies between two inaccessible pages, so that any access past it faults.
 void* allocatePages(std::size_t bytes);
 
+// The test seam for memory the system refuses: from this call on, allocatePages refuses every
+// request of `bytes` bytes or more (SIZE_MAX, the start-up setting, refuses none).
+void refusePagesFrom(std::size_t bytes);
+
 // Writes every page of memory from allocatePages once, keeping its contents, so that later first
 // writes do not take a page fault.
 void touchPages(void* memory, std::size_t bytes);

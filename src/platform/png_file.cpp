@@ -1,6 +1,7 @@
 #include <png.h>
 
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "platform/files.h"
@@ -48,8 +49,11 @@ bool encodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std:
     return encodeImage(width, height, PNG_FORMAT_RGB, true, rgb.data(), encoded);
 }
 
-bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
-              std::string* reason) {
+namespace {
+
+// writePng's work; throws std::bad_alloc when the memory for the picture's bytes is refused.
+bool encodeAndWrite(const std::string& path, int width, int height, const std::uint32_t* pixels,
+                    std::string* reason) {
     const auto failed = [reason](const char* why) {
         if (reason) *reason = why;
         return false;
@@ -69,6 +73,18 @@ bool writePng(const std::string& path, int width, int height, const std::uint32_
     if (!encodeImage(width, height, PNG_FORMAT_RGB, false, rgb.data(), encoded))
         return failed("the picture could not be encoded");
     return writeWholeFile(path, encoded.data(), encoded.size(), reason);
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, int width, int height, const std::uint32_t* pixels,
+              std::string* reason) {
+    try {
+        return encodeAndWrite(path, width, height, pixels, reason);
+    } catch (const std::bad_alloc&) {
+        if (reason) *reason = "not enough memory to write the picture";
+        return false;
+    }
 }
 
 }  // namespace ostrevan

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 #include "platform/client_area.h"
 #include "platform/window.h"
@@ -38,9 +39,7 @@ std::uint16_t virtualKeyFor(SDL_Keycode key) {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, int width, int height) : window_(window) {
-        initClientArea(area_, width, height);
-    }
+    SdlWindow(SDL_Window* window, ClientArea area) : window_(window), area_(std::move(area)) {}
 
     ~SdlWindow() override {
         closeWindow();
@@ -132,15 +131,17 @@ public:
         height = area_.height;
     }
 
-    void resizeClient(int width, int height) override {
+    bool resizeClient(int width, int height) override {
+        if (!initClientArea(area_, width, height)) return false;
+        // The surface wrapped the old pixels.
         if (source_ != nullptr) SDL_FreeSurface(source_);
         source_ = nullptr;
-        initClientArea(area_, width, height);
         dirty_ = true;
-        if (window_ == nullptr) return;
+        if (window_ == nullptr) return true;
         int shownWidth = 0, shownHeight = 0;
         SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
         if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(window_, width, height);
+        return true;
     }
 
 private:
@@ -332,7 +333,14 @@ std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWi
     if (fit) fitUsableArea(window);
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    return std::make_unique<SdlWindow>(window, width, height);
+    ClientArea area;
+    if (!initClientArea(area, width, height)) {
+        error = "not enough memory for the window";
+        SDL_DestroyWindow(window);
+        leaveVideo();
+        return nullptr;
+    }
+    return std::make_unique<SdlWindow>(window, std::move(area));
 }
 
 }  // namespace ostrevan

@@ -80,7 +80,8 @@ public:
 
     // Makes the composed client area width x height (each 1..kMaxClientSize), filled with the
     // background colour; the SDL window is asked for that client size when it has another.
-    virtual void resizeClient(int width, int height) = 0;
+    // False, with the area as it was, when the memory for it is refused.
+    virtual bool resizeClient(int width, int height) = 0;
 };
 
 // The smallest client area the SDL window lets the user make: room for an 8 x 8 viewport.

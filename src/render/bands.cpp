@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <type_traits>
 
 #include "render/model_setup.h"
@@ -151,6 +152,7 @@ struct BandedFrame {
     std::chrono::steady_clock::time_point started;
     Stage convert, bin, draw;
     PieceRange bandRanges[kMaxThreads];
+    std::atomic<bool> refused;  // a bin could not grow, on whichever participant: no band is drawn
 };
 
 // Stage 1: each vertex centred and converted to its record, once.
@@ -184,46 +186,51 @@ void binTriangles(BandedFrame<Model>& frame, int self) {
     const std::int64_t rowCost = phong ? kPhongRowCost : kRowCost;
     BandWork::RowWork& mine = frame.work.rowWork[self];
     takePieces(frame.bin.next, frame.bin.count, [&](std::uint32_t chunk) {
-        std::vector<std::uint32_t>* bins = frame.work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
-        for (int band = 0; band < layout.count; ++band) bins[band].clear();
-        const std::uint32_t first = chunk * frame.perChunk, end = std::min(first + frame.perChunk, mesh.triangleCount);
-        for (std::uint32_t t = first; t < end; ++t) {
-            const Triangle& tri = mesh.triangles[t];
-            const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
-            // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
-            // rows min y .. max y; rows outside the viewport are in no band.
-            int top, bottom, left, right;
-            if constexpr (Model::kCorners == 3) {
-                const ScreenPoint c = vertices[tri.v[2]].point;
-                top = std::min({a.y, b.y, c.y});
-                bottom = std::max({a.y, b.y, c.y});
-                left = std::min({a.x, b.x, c.x});
-                right = std::max({a.x, b.x, c.x});
-            } else {
-                top = std::min(a.y, b.y);
-                bottom = std::max(a.y, b.y) + 1;
-                left = std::min(a.x, b.x);
-                right = std::max(a.x, b.x) + 1;
+        // A refusal is caught here so that this participant still finishes its piece.
+        try {
+            std::vector<std::uint32_t>* bins = frame.work.bins.data() + static_cast<std::size_t>(chunk) * layout.count;
+            for (int band = 0; band < layout.count; ++band) bins[band].clear();
+            const std::uint32_t first = chunk * frame.perChunk, end = std::min(first + frame.perChunk, mesh.triangleCount);
+            for (std::uint32_t t = first; t < end; ++t) {
+                const Triangle& tri = mesh.triangles[t];
+                const ScreenPoint a = vertices[tri.v[0]].point, b = vertices[tri.v[1]].point;
+                // A triangle draws rows min y .. max y - 1 only, a line from corner 0 to corner 1
+                // rows min y .. max y; rows outside the viewport are in no band.
+                int top, bottom, left, right;
+                if constexpr (Model::kCorners == 3) {
+                    const ScreenPoint c = vertices[tri.v[2]].point;
+                    top = std::min({a.y, b.y, c.y});
+                    bottom = std::max({a.y, b.y, c.y});
+                    left = std::min({a.x, b.x, c.x});
+                    right = std::max({a.x, b.x, c.x});
+                } else {
+                    top = std::min(a.y, b.y);
+                    bottom = std::max(a.y, b.y) + 1;
+                    left = std::min(a.x, b.x);
+                    right = std::max(a.x, b.x) + 1;
+                }
+                top = std::max(top, 0);
+                bottom = std::min(bottom, height);
+                if (top >= bottom) continue;
+                if constexpr (kHasExtra) frame.work.flatColours[t] = Model::extra(source, tri).colour;
+                for (int section = 0; section < sections; ++section) {
+                    const Columns columns = sectionColumns(sections, section, width);
+                    // The 22.10 walk of model 15 stays within its corners' columns; the others may
+                    // draw a little beyond them (model 8), so only model 15 bins by columns.
+                    if (phong && (left >= columns.right || right <= columns.left)) continue;
+                    const std::int64_t cost =
+                        rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
+                    mine.section[section][top] += cost;
+                    mine.section[section][bottom] -= cost;
+                    // The section's bands follow one another down the rows: the one that holds the
+                    // triangle's top row, then on while they start above its bottom.
+                    const Band* sectionEnd = layout.bands + layout.sectionFirst[section + 1];
+                    const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
+                    for (; rect != sectionEnd && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
+                }
             }
-            top = std::max(top, 0);
-            bottom = std::min(bottom, height);
-            if (top >= bottom) continue;
-            if constexpr (kHasExtra) frame.work.flatColours[t] = Model::extra(source, tri).colour;
-            for (int section = 0; section < sections; ++section) {
-                const Columns columns = sectionColumns(sections, section, width);
-                // The 22.10 walk of model 15 stays within its corners' columns; the others may
-                // draw a little beyond them (model 8), so only model 15 bins by columns.
-                if (phong && (left >= columns.right || right <= columns.left)) continue;
-                const std::int64_t cost =
-                    rowCost + std::max(std::min(right, columns.right) - std::max(left, columns.left), 0) / 2;
-                mine.section[section][top] += cost;
-                mine.section[section][bottom] -= cost;
-                // The section's bands follow one another down the rows: the one that holds the
-                // triangle's top row, then on while they start above its bottom.
-                const Band* sectionEnd = layout.bands + layout.sectionFirst[section + 1];
-                const Band* rect = layout.bands + rowBand[static_cast<std::size_t>(section) * height + top];
-                for (; rect != sectionEnd && rect->top < bottom; ++rect) bins[rect - layout.bands].push_back(t);
-            }
+        } catch (const std::bad_alloc&) {
+            frame.refused.store(true, std::memory_order_relaxed);
         }
         if (finishPiece(frame.bin.done, frame.bin.count))
             frame.work.setupMilliseconds =
@@ -273,8 +280,10 @@ bool layoutFits(const BandLayout& layout, int sections, int width, int height, i
            layout.participants == participants;
 }
 
+// Draws the frame; false when a bin could not grow (no band is then drawn). The records that
+// grow before the job throw std::bad_alloc when refused.
 template <class Model>
-void drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
+bool drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
                      const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work) {
     const Mesh& mesh = *source.mesh;
     const int participants = pool.participants();
@@ -313,7 +322,8 @@ void drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float c
                              {},
                              {},
                              {},
-                             {}};
+                             {},
+                             {false}};
     frame.convert.count = (mesh.vertexCount + kVertexChunk - 1) / kVertexChunk;
     frame.bin.count = triangleChunks;
     frame.draw.count = static_cast<std::uint32_t>(work.layout.count);
@@ -324,11 +334,14 @@ void drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float c
         waitForPieces(frame.convert.done, frame.convert.count);
         binTriangles(frame, self);
         waitForPieces(frame.bin.done, frame.bin.count);
+        if (frame.refused.load(std::memory_order_relaxed)) return;
         drawBands(frame, self);
     };
     pool.run(job);
+    if (frame.refused.load(std::memory_order_relaxed)) return false;
     // The next frame's bands, cut by this frame's work.
     work.layout = layoutBands(work, &work.rowWork, sections, target.width, target.height, participants);
+    return true;
 }
 
 }  // namespace
@@ -337,11 +350,23 @@ bool shadingModelBanded(int model) {
     return withBandedModel(model, [](auto) {});
 }
 
-bool drawBanded(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
-                const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work) {
-    return withBandedModel(source.shadingModel, [&](auto description) {
-        drawBandedModel<decltype(description)>(source, screenVertices, centreX, centreY, clear, target, pool, work);
+BandedResult drawBanded(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
+                        const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work) {
+    // The records grow on the calling thread before the job and in the job's binning, which
+    // catches its own refusals so that every participant still finishes its pieces.
+    bool drawn = false;
+    const bool banded = withBandedModel(source.shadingModel, [&](auto description) {
+        try {
+            drawn = drawBandedModel<decltype(description)>(source, screenVertices, centreX, centreY, clear, target,
+                                                           pool, work);
+        } catch (const std::bad_alloc&) {
+            drawn = false;
+        }
     });
+    if (!banded) return BandedResult::NotBanded;
+    if (drawn) return BandedResult::Drawn;
+    work = BandWork{};
+    return BandedResult::MemoryRefused;
 }
 
 }  // namespace ostrevan

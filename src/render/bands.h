@@ -74,13 +74,22 @@ struct BandClear {
 // True for the banded models: 0 to 9, 11, 12 and 15.
 bool shadingModelBanded(int model);
 
+// What drawBanded did.
+enum class BandedResult {
+    NotBanded,      // the model is not banded: nothing was done
+    Drawn,
+    MemoryRefused,  // the frame's records could not grow: the picture is unfinished, work is freed
+};
+
 // For a banded model (0 to 9, 11, 12 or 15): adds (centreX, centreY) to the x and y of every
 // screen vertex in screenVertices, which is source.mesh's own array (the one place the frame
 // writes it), then, with every participant of pool, clears the buffers as clear asks (when it is
-// not null) and draws the triangles of source into target, and returns true. The result is that
+// not null) and draws the triangles of source into target, and returns Drawn. The result is that
 // of clearing first and then drawTriangles over each band of shadingBand, for any participant
-// count. For the other models it does nothing and returns false.
-bool drawBanded(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
-                const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work);
+// count. When memory for work's records is refused, on any participant, no band is drawn, work
+// is emptied (its memory freed) and the answer is MemoryRefused. For the other models it does
+// nothing and returns NotBanded.
+BandedResult drawBanded(const TriangleSource& source, Vec3* screenVertices, float centreX, float centreY,
+                        const BandClear* clear, const FrameTarget& target, WorkerPool& pool, BandWork& work);
 
 }  // namespace ostrevan

@@ -36,7 +36,7 @@ std::uint32_t depthClearValue(int shadingModel) {
     return shadingModel == kFlatFloatDepth || shadingModel == kPhong ? kFloatDepthClear : kIntegerDepthClear;
 }
 
-void transformFrame(const FrameSettings& settings, FrameContext& context) {
+bool transformFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const std::uint32_t pixels = static_cast<std::uint32_t>(viewport.VW) * viewport.VH;
     const int model = settings.shadingModel;
@@ -85,12 +85,11 @@ void transformFrame(const FrameSettings& settings, FrameContext& context) {
     };
     pool.run(transform);
 
-    if (model == kSpotLight)
-        drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport, context.target,
-                       context.shadowMask, pool, *context.shadowWork);
+    return model != kSpotLight || drawShadowPass(mesh, *context.shadow, context.shading->textureMap, viewport,
+                                                 context.target, context.shadowMask, pool, *context.shadowWork);
 }
 
-void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
+bool rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const int model = settings.shadingModel;
     Mesh& mesh = *context.mesh;
@@ -98,9 +97,13 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
 
     const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
-    if (drawBanded(source, mesh.screenVertices, static_cast<float>(viewport.centre[0]), static_cast<float>(viewport.centre[1]),
-                   clearedInBands(model) ? &clear : nullptr, context.target, pool, *context.bands))
-        return;
+    switch (drawBanded(source, mesh.screenVertices, static_cast<float>(viewport.centre[0]),
+                       static_cast<float>(viewport.centre[1]), clearedInBands(model) ? &clear : nullptr, context.target,
+                       pool, *context.bands)) {
+        case BandedResult::Drawn: return true;
+        case BandedResult::MemoryRefused: return false;
+        case BandedResult::NotBanded: break;
+    }
     std::atomic<std::uint32_t> next{0};
     auto centre = [&](int) {
         takePieces(next, pieceCount(mesh.vertexCount, kVertexPiece), [&](std::uint32_t piece) {
@@ -110,6 +113,7 @@ void rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     };
     pool.run(centre);
     drawTriangles(source, 0, context.target, *context.drawTarget);
+    return true;
 }
 
 }  // namespace ostrevan

@@ -68,12 +68,14 @@ inline bool backgroundPixel(std::uint32_t colour, std::uint32_t depth, std::uint
 // banded models other than 0 rasterizeFrame clears instead, band by band; the fade is always
 // done here), builds the rotation and zoomed matrices, projects the vertices and the control
 // points into screenVertices (not yet centred; divided by depth while rotation.perspective is
-// not 0) and rotates the normals; for model 0 then draws
-// the floor and the shadows.
-void transformFrame(const FrameSettings& settings, FrameContext& context);
+// not 0) and rotates the normals; for model 0 then draws the floor and the shadows. False when
+// the shadow pass was refused memory (see drawShadowPass).
+bool transformFrame(const FrameSettings& settings, FrameContext& context);
 
 // Adds the viewport centre to every screen vertex, clears what transformFrame left to clear and
-// draws the mesh in the current model. Returns when every participant of the pool has finished.
-void rasterizeFrame(const FrameSettings& settings, FrameContext& context);
+// draws the mesh in the current model. Returns when every participant of the pool has finished:
+// true, or false when the memory the bands needed was refused (the picture is then unfinished
+// and the bands' records are freed).
+bool rasterizeFrame(const FrameSettings& settings, FrameContext& context);
 
 }  // namespace ostrevan

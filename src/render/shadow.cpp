@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "raster/skeleton.h"
 #include "raster/textured.h"
@@ -170,9 +171,13 @@ void drawFloorRows(const TextureMap& map, int top, int bottom, FrameTarget& targ
 
 void drawFloor(const TextureMap& map, FrameTarget& target) { drawFloorRows(map, 0, target.height, target); }
 
-void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
-                    const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask, WorkerPool& pool,
-                    ShadowWork& work) {
+namespace {
+
+// drawShadowPass's work: false when a bin could not grow in the job (nothing is then drawn); the
+// records that grow before the job throw std::bad_alloc when refused.
+bool shadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
+                const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask, WorkerPool& pool,
+                ShadowWork& work) {
     const int height = target.height;
     // Even cuts of at least two rows each, so that the band of row 0 holds row 1.
     const int participants = pool.participants();
@@ -188,6 +193,7 @@ void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMa
     if (work.bins.size() < static_cast<std::size_t>(trianglePieces) * bands)
         work.bins.resize(static_cast<std::size_t>(trianglePieces) * bands);
     std::atomic<std::uint32_t> nextVertex{0}, verticesDone{0}, nextTriangle{0}, trianglesDone{0}, nextBand{0};
+    std::atomic<bool> refused{false};  // a bin could not grow, on whichever participant
     ScreenPoint* points = work.points.data();
     const std::uint16_t* rowBand = work.rowBand.data();
     auto job = [&](int) {
@@ -201,20 +207,26 @@ void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMa
         waitForPieces(verticesDone, vertexPieces);
         // Each triangle into the bins of the bands its rows meet.
         takePieces(nextTriangle, trianglePieces, [&](std::uint32_t piece) {
-            std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(piece) * bands;
-            for (int band = 0; band < bands; ++band) bins[band].clear();
-            const std::uint32_t first = piece * kShadowTrianglePiece;
-            const std::uint32_t end = std::min(first + kShadowTrianglePiece, mesh.triangleCount);
-            for (std::uint32_t t = first; t < end; ++t) {
-                const Triangle& tri = mesh.triangles[t];
-                const ShadowRows rows = shadowRows(points[tri.v[0]], points[tri.v[1]], points[tri.v[2]], height);
-                if (rows.top == rows.bottom) continue;
-                for (int band = rowBand[rows.top]; band < bands && bandTop(band) < rows.bottom; ++band)
-                    bins[band].push_back(t);
+            // A refusal is caught here so that this participant still finishes its piece.
+            try {
+                std::vector<std::uint32_t>* bins = work.bins.data() + static_cast<std::size_t>(piece) * bands;
+                for (int band = 0; band < bands; ++band) bins[band].clear();
+                const std::uint32_t first = piece * kShadowTrianglePiece;
+                const std::uint32_t end = std::min(first + kShadowTrianglePiece, mesh.triangleCount);
+                for (std::uint32_t t = first; t < end; ++t) {
+                    const Triangle& tri = mesh.triangles[t];
+                    const ShadowRows rows = shadowRows(points[tri.v[0]], points[tri.v[1]], points[tri.v[2]], height);
+                    if (rows.top == rows.bottom) continue;
+                    for (int band = rowBand[rows.top]; band < bands && bandTop(band) < rows.bottom; ++band)
+                        bins[band].push_back(t);
+                }
+            } catch (const std::bad_alloc&) {
+                refused.store(true, std::memory_order_relaxed);
             }
             finishPiece(trianglesDone, trianglePieces);
         });
         waitForPieces(trianglesDone, trianglePieces);
+        if (refused.load(std::memory_order_relaxed)) return;
         // Each band floored, its mask cleared and its shadows drawn.
         FrameTarget own = target;
         takePieces(nextBand, static_cast<std::uint32_t>(bands), [&](std::uint32_t band) {
@@ -231,6 +243,22 @@ void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMa
         });
     };
     pool.run(job);
+    return !refused.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
+                    const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask, WorkerPool& pool,
+                    ShadowWork& work) {
+    bool drawn = false;
+    try {
+        drawn = shadowPass(mesh, shadow, floorTexture, viewport, target, shadowMask, pool, work);
+    } catch (const std::bad_alloc&) {
+        drawn = false;
+    }
+    if (!drawn) work = ShadowWork{};
+    return drawn;
 }
 
 void randomizeShadow(ShadowState& shadow, RandomGenerator& random, std::uint16_t seed) {

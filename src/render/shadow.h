@@ -82,8 +82,9 @@ struct ShadowWork {
 // participant of pool takes part: the shadow points are found once per vertex, each triangle is
 // binned to the bands of rows it may darken, and each band is floored, cleared and shadowed by
 // one participant. Since a pixel is darkened once whichever triangles cover it, the frame is the
-// same for any participant count.
-void drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
+// same for any participant count. False when memory for work's records is refused, on any
+// participant: nothing is drawn and work is emptied (its memory freed).
+bool drawShadowPass(const Mesh& mesh, const ShadowState& shadow, const TextureMap& floorTexture,
                     const Viewport& viewport, FrameTarget& target, std::uint8_t* shadowMask, WorkerPool& pool,
                     ShadowWork& work);
 

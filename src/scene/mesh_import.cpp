@@ -389,7 +389,8 @@ bool importableExtension(const std::string& extension) {
     return !extension.empty() && Assimp::Importer().IsExtensionSupported("." + extension);
 }
 
-bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason) {
+bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason,
+                    const std::atomic<bool>* cancel) {
     // The library's parsers run in a worker process: some malformed files make them crash or
     // loop for ever, and the program must outlive that.
     const auto work = [&path] {
@@ -403,7 +404,7 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
-    if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason)) {
+    if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel)) {
         reason = "the importer " + reason;
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Mesh files of the common formats (OBJ, STL, PLY, OFF, glTF, COLLADA, FBX, 3MF, ...) read
 // through Assimp into one joined triangle mesh.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,9 @@ bool importableExtension(const std::string& extension);
 // defines where the library does not turn it (3MF: +Z), else kImportedUp. False with a reason when the library refuses the file, crashes or takes too
 // long, or joinScene refuses the scene (no triangle left); geometry is then unchanged. Further
 // files the scene names (buffers, materials) are read only when they are regular files.
-bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason);
+// `cancel`, when given, stops the worker process once it becomes true (see runIsolated).
+bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason,
+                    const std::atomic<bool>* cancel = nullptr);
 
 // The same, as leniently, for a file held in memory, parsed in this process; extension names its
 // format ("" lets the library guess).

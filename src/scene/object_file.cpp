@@ -127,13 +127,14 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes) {
                                                                       : kObjectKindAsc;
 }
 
-bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason) {
+bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason,
+                     const std::atomic<bool>* cancel) {
     reason = regularFileProblem(path, kMaxWholeFileBytes);
     if (!reason.empty()) return false;
     const std::string extension = lowerExtension(path);
     if (!ownReaderExtension(extension) && importableExtension(extension)) {
         MeshGeometry geometry;
-        if (!importMeshFile(path, geometry, reason)) return false;
+        if (!importMeshFile(path, geometry, reason, cancel)) return false;
         image = ObjectImage{};
         image.kind = kObjectKindImported;
         image.up = geometry.up;
@@ -179,14 +180,18 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
-                std::optional<int> up) {
+                std::optional<int> up, const std::atomic<bool>* cancel) {
     ObjectImage fresh;
     // The file's bytes, or the importer's answer, may need more memory than is left: refused,
     // that is a file that cannot be opened, with image and mesh untouched.
     try {
-        if (!loadObjectImage(path, fresh, reason)) return false;
+        if (!loadObjectImage(path, fresh, reason, cancel)) return false;
     } catch (const std::bad_alloc&) {
         reason = kMeshMemoryReason;
+        return false;
+    }
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        reason = "cancelled";
         return false;
     }
     if (up) fresh.up = *up;

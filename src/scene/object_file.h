@@ -2,6 +2,7 @@
 // The object file as a whole: reading it into the ObjectImage, telling the two formats apart,
 // building the Mesh from the image, and saving the current object in both formats. The dialog
 // and the message boxes stay with the caller; the texts and filters they show are here.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,7 +48,9 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 // with the up axis the importer found. False with a reason
 // when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
 // refused by the importer; image is then unchanged.
-bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason);
+// `cancel`, when given, stops the importer's worker process once it becomes true.
+bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
 // into mesh, turned by the image's up axis (turnUp) and placed accordingly. False when the image is rejected or memory is refused (then, for the program's own
@@ -60,9 +63,10 @@ std::string imageRejectionReason(const ObjectImage& image);
 
 // loadObjectImage then buildMeshFromImage, with `up` (when given) in place of the file's own up
 // axis; image and mesh change only when both succeed. Memory refused for the file's bytes or the
-// importer's answer gives kMeshMemoryReason.
+// importer's answer gives kMeshMemoryReason. A `cancel` that has become true stops it before the
+// mesh is built.
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
-                std::optional<int> up = std::nullopt);
+                std::optional<int> up = std::nullopt, const std::atomic<bool>* cancel = nullptr);
 
 // The message for a file that could not be opened: kObjectReadError, then a line naming the
 // file and the reason.

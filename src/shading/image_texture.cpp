@@ -265,7 +265,7 @@ constexpr int kDecodeSeconds = 30;
 }  // namespace
 
 bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
-                           TextureMap& texture, std::string& reason) {
+                           TextureMap& texture, std::string& reason, const std::atomic<bool>* cancel) {
     int width = 0, height = 0;
     if (!imageHeaderSize(bytes, size, format, width, height)) {
         reason = notReadable(format, "bad header");
@@ -294,7 +294,7 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
     };
     std::vector<std::uint8_t> answer;
     std::string failure;
-    if (!runIsolated(decode, {kDecodeSeconds, isolatedMemory()}, answer, failure)) {
+    if (!runIsolated(decode, {kDecodeSeconds, isolatedMemory()}, answer, failure, cancel)) {
         reason = notReadable(format, "the decoder " + failure);
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Image files (PNG, JPEG, BMP, TGA, GIF) decoded through SDL2_image and resampled into the
 // 512 x 512 texture.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,8 +34,9 @@ void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size
 
 // Decodes an image file of the given format (GIF: its first frame) and resamples it into
 // texture. False with a reason, the texture untouched, when the header is bad, the image is
-// larger than kMaxImagePixels or the decoder refuses it.
+// larger than kMaxImagePixels or the decoder refuses it, or when `cancel` (when given) becomes
+// true while the decoder's worker process runs.
 bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
-                           TextureMap& texture, std::string& reason);
+                           TextureMap& texture, std::string& reason, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace ostrevan

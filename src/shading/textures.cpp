@@ -62,7 +62,8 @@ bool isTextureFile(const std::string& path) {
     return lowerExtension(path) == "raw" || imageFormatOfFile(path) != ImageFormat::None;
 }
 
-bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason) {
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason,
+                     const std::atomic<bool>* cancel) {
     reason = regularFileProblem(path, UINT64_MAX);
     if (!reason.empty()) return false;
     const ImageFormat format = imageFormatOfFile(path);
@@ -79,7 +80,7 @@ bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& 
         reason = "the file could not be read";
         return false;
     }
-    return imageTextureFromBytes(bytes.data(), bytes.size(), format, texture, reason);
+    return imageTextureFromBytes(bytes.data(), bytes.size(), format, texture, reason, cancel);
 }
 
 }  // namespace ostrevan

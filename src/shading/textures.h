@@ -1,5 +1,6 @@
 #pragma once
 // The texture sources: three built-in patterns and raw 512 x 512 RGB files.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +55,8 @@ bool isTextureFile(const std::string& path);
 // read as a raw texture by loadRawTextureFile. Nothing of the file is kept. False with a reason,
 // the texture untouched, when the file cannot be used; the caller shows kRawTextureError and the
 // reason.
-bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason);
+// `cancel`, when given, stops the decoder's worker process once it becomes true.
+bool loadTextureFile(const std::string& path, TextureMap& texture, std::string& reason,
+                     const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace ostrevan
