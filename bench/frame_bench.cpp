@@ -2,8 +2,12 @@
 // prints one line per model: model M "NAME" triangles T median_ms X fps Y min_ms Z, and for the
 // banded models (shadingModelBanded) setup_ms S setup_mtri_per_s R (the conversion, bounding and binning of the
 // triangles, in millions of triangles per second). First comes clear_ms C, what clearing the two
-// buffers takes on one thread.
+// buffers takes on one thread. Model 16 is the file's own look; --look-texture gives it, for
+// objects without a look of their own, a white material under a 512 x 512 checkerboard with a
+// gradient at u = x * 0.5 + 0.5, v = y * 0.5 + 0.5 of the prepared positions (llvmpipe's anchor
+// draws the same in its texture mode).
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -26,6 +30,7 @@ struct BenchOptions {
     int warmup = 5;
     std::vector<int> models;
     std::string object;
+    bool lookTexture = false;
 };
 
 bool parseCount(const std::string& text, int& value) {
@@ -42,7 +47,7 @@ bool parseModels(const std::string& text, std::vector<int>& models) {
     std::stringstream list(text);
     for (std::string item; std::getline(list, item, ',');) {
         int model = 0;
-        if (!parseCount(item, model) || model >= kShadingModelCount) return false;
+        if (!parseCount(item, model) || model > kFileLook) return false;
         models.push_back(model);
     }
     return !models.empty();
@@ -60,6 +65,8 @@ bool parseArguments(int argc, char** argv, BenchOptions& options) {
             if (!parseCount(argv[++i], options.frames) || options.frames == 0) return false;
         } else if (argument == "--warmup" && hasValue) {
             if (!parseCount(argv[++i], options.warmup)) return false;
+        } else if (argument == "--look-texture") {
+            options.lookTexture = true;
         } else if (argument == "--models" && hasValue) {
             if (!parseModels(argv[++i], options.models)) return false;
         } else if (argument.starts_with("-") || !options.object.empty()) {
@@ -71,6 +78,25 @@ bool parseArguments(int argc, char** argv, BenchOptions& options) {
     if (options.models.empty())
         for (int m = 0; m < kShadingModelCount; ++m) options.models.push_back(m);
     return !options.object.empty();
+}
+
+// The checkerboard look described at the top, for the prepared mesh.
+MeshLook checkerLook(const Mesh& mesh) {
+    auto image = std::make_shared<LookImage>();
+    image->widthLog2 = image->heightLog2 = 9;
+    image->texels.resize(512 * 512);
+    for (std::uint32_t y = 0; y < 512; ++y)
+        for (std::uint32_t x = 0; x < 512; ++x)
+            image->texels[y * 512 + x] = ((x / 32 + y / 32) % 2 ? 0x00ffffffu : 0x00202020u) & (x / 2 << 16 | y / 2 << 8 | 0xff);
+    float extent = 0;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        extent = std::max({extent, std::abs(mesh.vertices[i].x), std::abs(mesh.vertices[i].y), std::abs(mesh.vertices[i].z)});
+    MeshLook look;
+    look.images = {image};
+    look.materials = {Material{1, 1, 1, 0}};
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        look.vertexUVs.push_back({mesh.vertices[i].x / extent * 0.5f + 0.5f, mesh.vertices[i].y / extent * 0.5f + 0.5f});
+    return look;
 }
 
 double medianOf(std::vector<double> values) {
@@ -98,6 +124,7 @@ int main(int argc, char** argv) {
     }
     if (const int status = startUp(*app); status >= 0) return status == 0 ? 1 : status;
     panelButton(app->panel, ButtonId::Speed).state = kSpeedFull;
+    if (options.lookTexture) app->look = checkerLook(app->mesh);
 
     std::printf("screen %s viewport %dx%d threads %d object %s\n", options.screen.c_str(), app->viewport.VW,
                 app->viewport.VH, app->pool->participants(), options.object.c_str());
@@ -118,7 +145,8 @@ int main(int argc, char** argv) {
             std::printf("model %d \"%s\" not built yet\n", model, name.c_str());
             continue;
         }
-        panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
+        app->fileLook = model == kFileLook;
+        if (model != kFileLook) panelButton(app->panel, ButtonId::DrawModel).state = static_cast<std::uint8_t>(model);
         const FrameSettings settings = frameSettings(*app);
         std::vector<double> times, setups;
         for (int frame = 0; frame < options.warmup + options.frames; ++frame) {

@@ -49,9 +49,10 @@ void BM_SubdivideAll16000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Mesh mesh;
+        MeshLook look;
         makeGrid(mesh);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(subdivideMesh(mesh, area, rotation, false));
+        benchmark::DoNotOptimize(subdivideMesh(mesh, look, area, rotation, false));
         state.PauseTiming();
         releaseMeshArrays(mesh, false);
         state.ResumeTiming();

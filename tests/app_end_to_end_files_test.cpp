@@ -45,7 +45,6 @@ std::vector<Vec3> savedPositions(const fs::path& path) {
     Mesh mesh;
     if (image.kind != kObjectKindImported && buildMeshFromImage(image, mesh)) {
         positions.assign(mesh.vertices.data(), mesh.vertices + mesh.vertexCount);
-        releaseMeshArrays(mesh, false);
     }
     std::ranges::sort(positions, beforeInXyz);
     return positions;

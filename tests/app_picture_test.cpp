@@ -120,6 +120,20 @@ TEST_F(EndToEnd, SupersamplingBlendsTheEdgesIntoTheBackground) {
     EXPECT_EQ(soft[3], 0);  // the corner stays transparent
 }
 
+// Every shading model draws a picture, model 0 with its shadow pass included.
+TEST_F(EndToEnd, EveryShadingModelMakesAPicture) {
+    for (int model = 0; model < kShadingModelCount; ++model) {
+        const std::string name = "m" + std::to_string(model) + ".png";
+        const ProgramRun run =
+            runProgram("--output " + name + " --size 48 --model " + std::to_string(model) + " " + sample("teapot.3ds"),
+                       "", folder);
+        ASSERT_EQ(run.status, 0) << "model " << model << ": " << run.output;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(pngSize(folder / name, width, height)) << model;
+        EXPECT_EQ(std::max(width, height), 48u) << model;
+    }
+}
+
 TEST_F(EndToEnd, ManyFilesRenderAndAFailingOneIsNamed) {
     std::ofstream(folder / "box.obj") << mesh_files::boxObj();
     std::ofstream(folder / "broken.stl") << "solid nothing here";

@@ -87,7 +87,6 @@ TEST(View, SavingFromThePerspectiveViewKeepsTheObjectsShape) {
         std::string reason;
         ASSERT_TRUE(loadObjectImage(path, image, reason) && buildMeshFromImage(image, mesh)) << reason;
         saved[perspective].assign(mesh.vertices.data(), mesh.vertices + mesh.vertexCount);
-        releaseMeshArrays(mesh, false);
     }
     ASSERT_EQ(saved[0].size(), saved[1].size());
     float largest = 0;

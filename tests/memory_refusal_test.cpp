@@ -125,7 +125,7 @@ TEST(MemoryRefusal, SavesFailAndSayWhyAndLeaveNoFile) {
         const RefusedAllocations refused(kRefusedFrom);
         for (const std::string& name : names) {
             std::string reason;
-            saved.push_back(saveObjectAs(grid->mesh, (folder.path / name).string(), reason));
+            saved.push_back(saveObjectAs(grid->mesh, MeshLook{}, (folder.path / name).string(), reason));
             reasons.push_back(reason);
         }
         both = saveObjectFiles(grid->mesh, folder.path.string());
@@ -143,7 +143,7 @@ TEST(MemoryRefusal, SavesFailAndSayWhyAndLeaveNoFile) {
 
     // With the memory back the same saves succeed.
     std::string reason;
-    EXPECT_TRUE(saveObjectAs(grid->mesh, (folder.path / "grid.obj").string(), reason)) << reason;
+    EXPECT_TRUE(saveObjectAs(grid->mesh, MeshLook{}, (folder.path / "grid.obj").string(), reason)) << reason;
 }
 
 TEST(MemoryRefusal, AnOpenIsRefusedAndKeepsTheObject) {

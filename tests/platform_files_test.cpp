@@ -64,9 +64,8 @@ TEST(PlatformFiles, ReplacingKeepsPermissionsAndOwnerAndNewFilesFollowTheUmask) 
 // (even where the process could replace it), a folder in the way. A name of 255 bytes, the
 // limit, still saves: the temporary file's name is cut to fit.
 TEST(PlatformFiles, RefusedWritesSayWhyAndLongNamesSave) {
-    const fs::path folder = fs::temp_directory_path() / ("ostrevan-refused-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    const TempFolder temp;
+    const fs::path& folder = temp.path;
     const fs::path locked = folder / "locked.bin";
     std::ofstream(locked) << "old";
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
@@ -91,7 +90,6 @@ TEST(PlatformFiles, RefusedWritesSayWhyAndLongNamesSave) {
     ASSERT_TRUE(writeWholeFile(longest.string(), "newer", 5, &reason)) << reason;
     EXPECT_EQ(fs::file_size(longest), 5u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);  // no temporaries
-    fs::remove_all(folder);
 }
 
 }  // namespace

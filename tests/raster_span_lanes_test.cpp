@@ -1,5 +1,5 @@
 // The vector pixel loops against their scalar twins: each vectorised span family (Gouraud, Gouraud
-// textured, textured, double textured, Phong) draws the same seeded random triangles once with
+// textured, textured, double textured, Phong, the file's own look) draws the same seeded random triangles once with
 // each lane width, and the frames and depth buffers must agree byte for byte.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include "raster/bump.h"
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
+#include "raster/look.h"
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "raster_fixture.h"
@@ -25,12 +26,13 @@ using testing::TestViewport;
 // Not a multiple of four or eight, so that spans end in partial groups at both edges.
 constexpr int kWidth = 70, kHeight = 50;
 
-enum class Family { gouraud, gouraudTextured, textured, doubleTextured, phong };
+enum class Family { gouraud, gouraudTextured, textured, doubleTextured, phong, look };
 
 struct Maps {
     std::unique_ptr<ShadingResources> shading = std::make_unique<ShadingResources>();
     PhongLights phong{};
     PhongLights phongWithoutFourth{};  // the same lights with their fourth weights 0, as at start-up
+    LookImage image;                   // 16 x 8 random texels
 
     explicit Maps(std::uint32_t seed) {
         std::mt19937 random(seed);
@@ -55,6 +57,10 @@ struct Maps {
         phong = makePhongLights(lights);
         for (Light& l : lights) l.diffuse.fourth = l.specular.fourth = 0;
         phongWithoutFourth = makePhongLights(lights);
+        image.widthLog2 = 4;
+        image.heightLog2 = 3;
+        image.texels.resize(16 * 8);
+        for (std::uint32_t& t : image.texels) t = static_cast<std::uint32_t>(random()) & 0x00ffffffu;
     }
 };
 
@@ -124,6 +130,23 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
                 for (int r = 0; r < repeats; ++r) fillPhongTriangle(v, band, lights, target);
                 break;
             }
+            case Family::look: {
+                // Normals of any length (now and then zero), coordinates far outside the image,
+                // and half the triangles without an image.
+                std::uniform_real_distribution<float> axis(-1.0f, 1.0f);
+                LookVertex v[3];
+                for (int i = 0; i < 3; ++i) {
+                    const bool zero = uniform(0, 30) == 0;
+                    const float depth = uniform(0, 3) == 0 ? axis(random) * 5000.0f : 0.5f * uniform(1, 3);
+                    v[i] = {p[i], depth, zero ? 0.0f : axis(random), zero ? 0.0f : axis(random),
+                            zero ? 0.0f : 3.0f * axis(random), static_cast<std::uint32_t>(random()) & 0x00ffffffu,
+                            40.0f * axis(random), 40.0f * axis(random)};
+                }
+                const LookSurface surface{(axis(random) + 1) / 2, (axis(random) + 1) / 2, 1.0f,
+                                          t % 2 == 0 ? &maps.image : nullptr};
+                for (int r = 0; r < repeats; ++r) fillLookTriangle(v, surface, top, bottom, target);
+                break;
+            }
         }
     }
 }
@@ -144,6 +167,7 @@ TEST(SpanLanes, VectorLoopsDrawWhatTheScalarTwinsDraw) {
         {Family::textured, "textured", false},
         {Family::doubleTextured, "double textured", false},
         {Family::phong, "phong", true},
+        {Family::look, "look", true},
     };
     std::vector<SpanLanes> vectorLanes = {SpanLanes::sse};
     if (spanLanesAvailable(SpanLanes::avx2)) vectorLanes.push_back(SpanLanes::avx2);

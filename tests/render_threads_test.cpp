@@ -107,12 +107,36 @@ struct Scene {
     }
 };
 
+// A textured look for the mesh: one material under a 4 x 4 image, texture coordinates from the
+// positions, and vertex colours.
+MeshLook testLook(const Mesh& mesh) {
+    MeshLook look;
+    auto image = std::make_shared<LookImage>();
+    image->widthLog2 = image->heightLog2 = 2;
+    image->texels.resize(16);
+    for (std::uint32_t i = 0; i < 16; ++i) image->texels[i] = 0x00302010u * (i + 1);
+    look.images = {image};
+    look.materials = {Material{1, 0.5f, 1, 0}};
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        look.vertexUVs.push_back({mesh.vertices[i].x, mesh.vertices[i].y});
+        look.vertexColours.push_back(0x00ffffffu - 0x00010203u * (i % 64));
+    }
+    return look;
+}
+
+// The settings that draw `model`: a shading model, or kFileLook for the file's look.
+FrameSettings settingsFor(int model, const MeshLook& look) {
+    FrameSettings settings;
+    settings.shadingModel = model == kFileLook ? kPhong : model;
+    settings.fileLook = model == kFileLook;
+    settings.look = &look;
+    return settings;
+}
+
 // The frame of `model` drawn band after band on this thread by drawTriangles, the bands being
 // the halves (models 0 to 8) or the quadrants (model 15) of the viewport.
-std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model) {
-    FrameSettings settings;
-    settings.shadingModel = model;
-    scene.render(settings);  // leaves the rotation, the maps and the matrices of this frame
+std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model, const MeshLook& look) {
+    scene.render(settingsFor(model, look));  // leaves the rotation, the maps and the matrices of this frame
     std::fill(scene.frame.begin(), scene.frame.end(), 0u);
     std::fill(scene.depth.begin(), scene.depth.end(), static_cast<std::int32_t>(depthClearValue(model)));
     Mesh& mesh = scene.mesh;
@@ -129,7 +153,7 @@ std::vector<std::uint32_t> sequentialFrame(Scene& scene, int model) {
         mesh.screenVertices[i].x += static_cast<float>(scene.viewport.VW / 2);
         mesh.screenVertices[i].y += static_cast<float>(scene.viewport.VH / 2);
     }
-    const TriangleSource source{&mesh, scene.shading.get(), scene.shadow.spotLightPosition, model};
+    const TriangleSource source{&mesh, scene.shading.get(), scene.shadow.spotLightPosition, model, &look};
     const int bands = model >= 9 && model <= 14 ? 1 : model == 15 ? 4 : 2;
     for (int band = 0; band < bands; ++band) drawTriangles(source, band, context.target, scene.drawTarget);
     return scene.frame;
@@ -143,9 +167,10 @@ TEST(RenderFrameThreads, EveryThreadCountDrawsTheSameFrameForEveryModel) {
         Scene reference(1);
         build(reference.mesh);
         reference.rotation.zoom = zoom;
+        const MeshLook look = testLook(reference.mesh);
         std::vector<std::vector<std::uint32_t>> expected;
-        for (int model = 0; model < kShadingModelCount; ++model) {
-            expected.push_back(sequentialFrame(reference, model));
+        for (int model = 0; model <= kFileLook; ++model) {
+            expected.push_back(sequentialFrame(reference, model, look));
             if (shadingModelDrawn(model) && model != 14) {
                 EXPECT_NE(std::count(expected[model].begin(), expected[model].end(), 0u),
                           static_cast<long>(expected[model].size()))
@@ -156,10 +181,8 @@ TEST(RenderFrameThreads, EveryThreadCountDrawsTheSameFrameForEveryModel) {
             Scene scene(threads);
             build(scene.mesh);
             scene.rotation.zoom = zoom;
-            for (int model = 0; model < kShadingModelCount; ++model) {
-                FrameSettings settings;
-                settings.shadingModel = model;
-                scene.render(settings);
+            for (int model = 0; model <= kFileLook; ++model) {
+                scene.render(settingsFor(model, look));
                 EXPECT_EQ(scene.frame, expected[model]) << "model " << model << ", " << threads << " threads";
             }
         }
@@ -176,13 +199,12 @@ TEST(RenderFrameThreads, BandsClearAndDrawEveryPixelOfALargeViewport) {
         Scene scene(threads, 480, 360);
         buildSphere(scene.mesh);
         scene.rotation.zoom = 250;
-        for (const int model : {1, 2, 5, 8, 11, 15}) {
-            const std::vector<std::uint32_t> expected = sequentialFrame(reference, model);
+        const MeshLook look = testLook(reference.mesh);
+        for (const int model : {1, 2, 5, 8, 11, 15, kFileLook}) {
+            const std::vector<std::uint32_t> expected = sequentialFrame(reference, model, look);
             std::fill(scene.frame.begin(), scene.frame.end(), 0x5a5a5a5au);
             std::fill(scene.depth.begin(), scene.depth.end(), -1);
-            FrameSettings settings;
-            settings.shadingModel = model;
-            scene.render(settings);
+            scene.render(settingsFor(model, look));
             EXPECT_EQ(scene.frame, expected) << "model " << model << ", " << threads << " threads";
         }
     }

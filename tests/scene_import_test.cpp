@@ -130,7 +130,7 @@ TEST(SceneImport, AHardEdged3dsObjectKeepsItsEdgesThroughObj) {
     TempFolder folder;
     const std::string path = (folder.path / "box.obj").string();
     std::string reason;
-    ASSERT_TRUE(saveObjectAs(mesh, path, reason)) << reason;
+    ASSERT_TRUE(saveObjectAs(mesh, MeshLook{}, path, reason)) << reason;
     releaseMeshArrays(mesh, false);
     Opened opened(path);
     ASSERT_TRUE(opened.ok) << opened.reason;
@@ -276,7 +276,7 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
                              "box.glb", "box.dae", "BOX.PLY"}) {
         const std::string path = (folder.path / name).string();
         std::string reason;
-        ASSERT_TRUE(saveObjectAs(box.mesh, path, reason)) << name << ": " << reason;
+        ASSERT_TRUE(saveObjectAs(box.mesh, MeshLook{}, path, reason)) << name << ": " << reason;
         Opened opened(path);
         ASSERT_TRUE(opened.ok) << name << ": " << opened.reason;
         EXPECT_EQ(opened.mesh.vertexCount, 8) << name;
@@ -295,7 +295,7 @@ TEST(SceneImport, SaveAsWritesEveryFormatThatOpensToTheSameObject) {
                {(folder.path / "no folder" / "box.3ds").string(), "No such file or directory"}};
     for (const auto& c : bad) {
         std::string reason;
-        EXPECT_FALSE(saveObjectAs(box.mesh, c.path, reason)) << c.path;
+        EXPECT_FALSE(saveObjectAs(box.mesh, MeshLook{}, c.path, reason)) << c.path;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.path << ": " << reason;
     }
 }

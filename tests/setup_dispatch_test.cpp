@@ -27,7 +27,8 @@ TEST(ShadingModels, NamesAreThirtySixCharactersSpacePadded) {
     EXPECT_STREQ(shadingModelName(15), "Real Phongs Shading                 ");
     EXPECT_STREQ(shadingModelName(13), "Simple line without z coord. interp.");
     EXPECT_STREQ(shadingModelName(8), "Bump and Texture Mapping Pararell   ");
-    EXPECT_EQ(shadingModelName(16), nullptr);
+    EXPECT_STREQ(shadingModelName(kFileLook), "The file's own look                 ");
+    EXPECT_EQ(shadingModelName(kFileLook + 1), nullptr);
     EXPECT_EQ(shadingModelName(-1), nullptr);
 }
 

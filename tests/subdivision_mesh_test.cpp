@@ -26,6 +26,7 @@ struct DrawnMesh : TestMesh {
             mesh.rotatedNormals[i] = {0, 0, -1};
         }
     }
+    MeshLook look;
 };
 
 Vec3 half(Vec3 base, Vec3 other) {
@@ -50,7 +51,7 @@ TEST(Subdivision, OneSelectedTriangleBecomesFourAndACrossingOneIsCopied) {
     const std::vector<Vec3> screen = {{20, 20, 0.1f}, {30, 20, 40.1f}, {20, 31, 2.9f},
                                       {5, 25, 0}, {60, 25, 0}, {30, 45, 0}};
     DrawnMesh m(screen, {{{0, 1, 2}}, {{3, 4, 5}}});
-    ASSERT_EQ(subdivideMesh(m.mesh, kArea, kIdentity, false), SubdivisionResult::Subdivided);
+    ASSERT_EQ(subdivideMesh(m.mesh, m.look, kArea, kIdentity, false), SubdivisionResult::Subdivided);
     ASSERT_EQ(m.mesh.vertexCount, 9);
     expectTriangles(m.mesh, {{8, 0, 6}, {7, 6, 1}, {8, 6, 7}, {7, 2, 8}, {3, 4, 5}});
     for (int i = 0; i < 6; ++i) expectVec(m.mesh.vertices[i], screen[i]);
@@ -63,10 +64,30 @@ TEST(Subdivision, OneSelectedTriangleBecomesFourAndACrossingOneIsCopied) {
     EXPECT_EQ(m.mesh.textureCoords.bytes(), 9u * 4 + 20);
 }
 
+TEST(Subdivision, MidpointsTakeTheMeanColourAndCoordinateAndTheFourTrianglesTheMaterial) {
+    const std::vector<Vec3> screen = {{20, 20, 0}, {30, 20, 0}, {20, 30, 0}, {5, 25, 0}, {60, 25, 0}, {30, 45, 0}};
+    DrawnMesh m(screen, {{{0, 1, 2}}, {{3, 4, 5}}});
+    m.look.materials = {Material{}, Material{1, 0, 0, -1}};
+    m.look.triangleMaterials = {1, 0};
+    m.look.vertexColours = {0x00ff0001u, 0x00010003u, 0x00808080u, 0, 0, 0};
+    m.look.vertexUVs = {{0, 0}, {1, 0.5f}, {0, -3}, {0, 0}, {0, 0}, {0, 0}};
+    ASSERT_EQ(subdivideMesh(m.mesh, m.look, kArea, kIdentity, false), SubdivisionResult::Subdivided);
+    ASSERT_EQ(m.look.vertexColours.size(), 9u);
+    ASSERT_EQ(m.look.vertexUVs.size(), 9u);
+    // Midpoint 6 lies on edge (0, 1), 7 on (1, 2), 8 on (2, 0); channels rounded down.
+    EXPECT_EQ(m.look.vertexColours[6], 0x00800002u);
+    EXPECT_EQ(m.look.vertexColours[7], 0x00404041u);
+    EXPECT_EQ(m.look.vertexColours[8], 0x00bf4040u);
+    EXPECT_EQ(m.look.vertexUVs[6], (TextureCoord2{0.5f, 0.25f}));
+    EXPECT_EQ(m.look.vertexUVs[8], (TextureCoord2{0, -1.5f}));
+    EXPECT_EQ(m.look.triangleMaterials, (std::vector<std::uint32_t>{1, 1, 1, 1, 0}));
+    EXPECT_EQ(m.look.materials.size(), 2u);
+}
+
 TEST(Subdivision, TwoTrianglesSharingAnEdgeShareItsMidpoint) {
     const std::vector<Vec3> screen = {{20, 20, 0}, {30, 20, 0}, {20, 30, 0}, {30, 30, 0}};
     DrawnMesh m(screen, {{{0, 1, 2}}, {{2, 1, 3}}});
-    ASSERT_EQ(subdivideMesh(m.mesh, kArea, kIdentity, false), SubdivisionResult::Subdivided);
+    ASSERT_EQ(subdivideMesh(m.mesh, m.look, kArea, kIdentity, false), SubdivisionResult::Subdivided);
     EXPECT_EQ(m.mesh.vertexCount, 4 + 5);
     // Triangle 1: (a, b) = (2, 1) is the recorded (1, 2) = vertex 5; (1, 3) is 7, (3, 2) is 8.
     expectTriangles(m.mesh, {{6, 0, 4}, {5, 4, 1}, {6, 4, 5}, {5, 2, 6}, {8, 2, 5}, {7, 5, 1}, {8, 5, 7}, {7, 3, 8}});
@@ -80,7 +101,7 @@ TEST(Subdivision, FacingOnlyLeavesTheFarSideAndPositionsTurnBackThroughTheRotati
     for (int i = 3; i < 6; ++i) m.mesh.rotatedNormals[i] = {0, 0, 0.0f};  // +0: facing away
     const SinCos x = angleSinCos(30), y = angleSinCos(100), z = angleSinCos(7);
     const Matrix3 rotation = buildRotation(x.sin, x.cos, y.sin, y.cos, z.sin, z.cos);
-    ASSERT_EQ(subdivideMesh(m.mesh, kArea, rotation, true), SubdivisionResult::Subdivided);
+    ASSERT_EQ(subdivideMesh(m.mesh, m.look, kArea, rotation, true), SubdivisionResult::Subdivided);
     ASSERT_EQ(m.mesh.vertexCount, 9);
     ASSERT_EQ(m.mesh.triangleCount, 5);
     EXPECT_EQ(m.mesh.triangles[4].v[0], 3);
@@ -97,7 +118,7 @@ TEST(Subdivision, CountsAboveTheLimitChangeNothing) {
     std::vector<Vec3> screen(16001, Vec3{20, 20, 0});
     DrawnMesh m(screen, {{{0, 1, 2}}});
     Vec3* const vertices = m.mesh.vertices;
-    EXPECT_EQ(subdivideMesh(m.mesh, kArea, kIdentity, false), SubdivisionResult::OverLimit);
+    EXPECT_EQ(subdivideMesh(m.mesh, m.look, kArea, kIdentity, false), SubdivisionResult::OverLimit);
     EXPECT_EQ(m.mesh.vertexCount, 16001);
     EXPECT_EQ(m.mesh.triangleCount, 1);
     EXPECT_EQ(m.mesh.vertices, vertices);
@@ -145,7 +166,7 @@ TEST(Subdivision, MatchesTheNewestFirstLinearEdgeSearch) {
     ASSERT_GT(out.size(), triangles.size());
     ASSERT_LT(out.size(), 4 * triangles.size());
 
-    ASSERT_EQ(subdivideMesh(m.mesh, kArea, kIdentity, false), SubdivisionResult::Subdivided);
+    ASSERT_EQ(subdivideMesh(m.mesh, m.look, kArea, kIdentity, false), SubdivisionResult::Subdivided);
     ASSERT_EQ(m.mesh.vertexCount, w.size());
     ASSERT_EQ(m.mesh.triangleCount, out.size());
     for (std::size_t i = 0; i < w.size(); ++i) expectVec(m.mesh.vertices[i], w[i]);

@@ -28,6 +28,7 @@
 #include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
+#include "scene/mesh_look.h"
 #include "scene/object_file.h"
 #include "shading/random.h"
 #include "shading/resources.h"
@@ -86,6 +87,8 @@ struct App {
     ShadowWork shadowWork;             // model 0's shadow points and rows, kept between frames
     DialogAnswers dialogs;
     Mesh mesh;
+    MeshLook look;          // the current object's look, beside the mesh
+    bool fileLook = false;  // M: the look is drawn instead of the shading model
     ObjectImage image;
     RotationState rotation;
     ShadingResources shading{};

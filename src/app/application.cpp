@@ -196,6 +196,8 @@ FrameSettings frameSettings(const App& app) {
     FrameSettings settings;
     settings.shadingModel = buttonState(app.panel, ButtonId::DrawModel);
     settings.motionBlur = buttonState(app.panel, ButtonId::MotionBlur) == kOn;
+    settings.fileLook = app.fileLook;
+    settings.look = &app.look;
     return settings;
 }
 
@@ -319,7 +321,7 @@ bool mainLoopIteration(App& app) {
         markIdle(app.status, monotonicSeconds());
     expireNotice(app.status, monotonicSeconds());
     app.status.activity = backgroundActivity(app, monotonicSeconds());
-    drawNameStrip(app, settings.shadingModel);
+    drawNameStrip(app, drawnModel(settings));
 
     stepScript(app);
     app.script.lastPeekEmpty = !window.peekMessage();

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "render/setup.h"
+
 namespace ostrevan {
 
 // What fills the picture where no object is drawn: a colour (0x00RRGGBB) or transparency.
@@ -28,7 +30,7 @@ struct PictureOptions {
     std::string output;          // a file name with {name}, {index}, {frame}; "-": standard output
     int width = 1024, height = 768;
     int longest = 0;             // --size N: the longer side, the object's aspect kept; 0: W x H
-    int model = 15;              // the shading model
+    int model = kPhong;          // the shading model
     std::optional<double> azimuth, elevation;  // --view, in degrees
     int samples = 1;             // --aa
     Background background;       // black: the viewport's own

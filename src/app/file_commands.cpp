@@ -72,6 +72,7 @@ void installOpenedObject(App& app, const std::string& path, ObjectImage&& image,
     app.objectFile = path;
     app.status.objectName = fileNameOf(path);
     refreshCurrentObject(app);
+    takeObjectLook(app, true);
     startView(app.rotation, app.mesh, app.viewport);
     if (startup) {
         if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
@@ -108,13 +109,18 @@ void dropFile(App& app, const std::string& path) {
 bool saveObjectTo(App& app, const std::string& path) {
     app.lastFolder = folderOf(path);
     std::string reason;
-    if (!withOrthographicPositions(app, [&] { return saveObjectAs(app.mesh, path, reason); })) {
+    if (!withOrthographicPositions(app, [&] { return saveObjectAs(app.mesh, app.look, path, reason); })) {
         reportFailure(app, "could not save " + path + ": " + refusedWriteText(path, reason));
         return false;
     }
     postNotice(app, "saved " + path);
     app.unsavedChanges = false;
     return true;
+}
+
+void takeObjectLook(App& app, bool fromFile) {
+    app.look = fromFile ? lookOfImage(app.image) : MeshLook{};
+    app.fileLook = fromFile && lookHasOwnColours(app.look);
 }
 
 void buildCurrentObject(App& app) {
@@ -134,9 +140,10 @@ void buildCurrentObject(App& app) {
         if (built) refreshCurrentObject(app);
     }
     if (built && state != 0) app.mesh.placement = MeshPlacement{};
-    if (built)
+    if (built) {
         app.status.objectName = objectNameFor(app, state);
-    else
+        takeObjectLook(app, state == 0);
+    } else
         postNotice(app, kMeshMemoryNotice);
 }
 

@@ -41,6 +41,10 @@ void dropFile(App& app, const std::string& path);
 // complete write; a notice names the path. A failure is shown with its reason.
 bool saveObjectTo(App& app, const std::string& path);
 
+// The look of the object just built: the file's own (lookOfImage) when fromFile, shown when it
+// brings colours of its own (lookHasOwnColours); none otherwise, with the shading model shown.
+void takeObjectLook(App& app, bool fromFile);
+
 // "cur object": builds the object of the button's current state and prepares it. When memory is
 // refused the current object stays and kMeshMemoryNotice is shown.
 void buildCurrentObject(App& app);

@@ -39,6 +39,7 @@ const std::vector<const char*>& helpLines() {
         "  Esc    close the help, else stop an open, else quit",
         "         (asks first when changes are unsaved)",
         "  R      reset the view and the pan, fit the object",
+        "  M      the file's own look / the shading model",
         "  5      perspective / orthographic view",
         "  F10    hide / show the panels",
         "  P      screenshot into the current folder",

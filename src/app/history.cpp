@@ -39,6 +39,8 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
     s.faceNormals = copyOf(mesh.faceNormals.data(), mesh.triangleCount);
     s.triangles = copyOf(mesh.triangles.data(), mesh.triangleCount);
     s.placement = mesh.placement;
+    s.look = app.look;
+    s.fileLook = app.fileLook;
     s.objectName = app.status.objectName;
     s.objectFile = app.objectFile;
     s.textureMapping = textureMapping(app);
@@ -53,6 +55,12 @@ MeshSnapshot snapshotOf(const App& app, std::string what) {
 // Makes `snapshot` the present object. False, with nothing changed, when memory is refused.
 bool restore(App& app, const MeshSnapshot& snapshot) {
     Mesh& mesh = app.mesh;
+    MeshLook look;
+    try {
+        look = snapshot.look;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     const auto oldVertices = mesh.vertexCount;
     const auto oldTriangles = mesh.triangleCount;
     mesh.vertexCount = static_cast<decltype(mesh.vertexCount)>(snapshot.vertices.size());
@@ -72,6 +80,8 @@ bool restore(App& app, const MeshSnapshot& snapshot) {
     if (!snapshot.image && snapshot.placement.source != kBuiltInObject) app.image.up = snapshot.placement.up;
     // The mapping may have changed since: the coordinates then follow the present one.
     if (snapshot.textureMapping != textureMapping(app)) computeTextureCoords(mesh, textureMapping(app));
+    app.look = std::move(look);
+    app.fileLook = snapshot.fileLook;
     app.status.objectName = snapshot.objectName;
     app.objectFile = snapshot.objectFile;
     panelButton(app.panel, ButtonId::CurrentObject).state = static_cast<std::uint8_t>(snapshot.curObject);
@@ -122,8 +132,16 @@ void step(App& app, std::deque<MeshSnapshot>& from, std::deque<MeshSnapshot>& to
 
 }  // namespace
 
+// The bytes a look's arrays hold.
+std::size_t lookBytes(const MeshLook& look) {
+    std::size_t bytes = look.materials.size() * sizeof(Material) + look.triangleMaterials.size() * 4 +
+                        look.vertexColours.size() * 4 + look.vertexUVs.size() * sizeof(TextureCoord2);
+    // The images are shared with the present look, not copied.
+    return bytes + look.images.size() * sizeof(look.images[0]);
+}
+
 std::size_t MeshSnapshot::bytes() const {
-    return sizeof(MeshSnapshot) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
+    return sizeof(MeshSnapshot) + lookBytes(look) + (vertices.size() + faceNormals.size() + vertexNormals.size()) * sizeof(Vec3) +
            triangles.size() * sizeof(Triangle) + textureCoords.size() * sizeof(TexCoord) + what.size() +
            objectName.size() + objectFile.size() +
            (image ? image->bytes.size() + image->imported.vertices.size() * sizeof(Vec3) +

@@ -9,6 +9,7 @@
 
 #include "modelling/profile.h"
 #include "scene/mesh.h"
+#include "scene/mesh_look.h"
 
 namespace ostrevan {
 
@@ -25,6 +26,8 @@ struct MeshSnapshot {
     std::vector<Triangle> triangles;
     std::vector<TexCoord> textureCoords;
     MeshPlacement placement;
+    MeshLook look;          // the object's look and whether it showed
+    bool fileLook = false;
     std::string objectName;
     std::string objectFile;  // the file named in the title
     // An open replaced the "file" object's image: the image before it, which undo brings back

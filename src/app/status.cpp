@@ -146,7 +146,7 @@ std::string fitStatusParts(const StatusState& status, unsigned vertexCount, unsi
 std::string statusLine(const App& app) {
     StatusState shown = app.status;
     shown.upAxis = upAxisPart(app.mesh.placement);
-    return modelName(buttonState(app.panel, ButtonId::DrawModel)) + kSeparator +
+    return modelName(app.fileLook ? kFileLook : buttonState(app.panel, ButtonId::DrawModel)) + kSeparator +
            statusParts(shown, app.mesh.vertexCount, app.mesh.triangleCount);
 }
 

@@ -122,6 +122,10 @@ void keyDown(App& app, const Message& message) {
     if (key == 'S') askForFile(app, ChooserPurpose::SaveObject);
     if (key == 'Y') stepUpAxis(app);
     if (key == 'H') showHelp(app, !app.help.shown);
+    if (key == 'M') {
+        app.fileLook = !app.fileLook;
+        paintNameStripBlack(app);
+    }
     if (key == 'R') resetView(app);
     if (key == 'P') takeScreenshot(app);
     if (key == vk::F10) togglePanels(app);
@@ -247,6 +251,7 @@ void runBezier(App& app) {
         case BezierOutcome::PatchModelBuilt:
             app.status.objectName = names[state - kBezierPot];
             app.mesh.placement = MeshPlacement{};
+            takeObjectLook(app, false);
             break;
         case BezierOutcome::AllocationRefused: postNotice(app, kMeshMemoryNotice); break;
     }
@@ -317,7 +322,10 @@ void runCommand(App& app) {
             buildShadeMap(shading.lights, shading.shadeMap);
             buildEnvironmentMap(shading.lights, shading.environmentMap);
             break;
-        case ButtonId::DrawModel: paintNameStripBlack(app); break;
+        case ButtonId::DrawModel:
+            app.fileLook = false;  // the next shading model shows
+            paintNameStripBlack(app);
+            break;
         case ButtonId::Bumps:
             rebuildBumpMap(app);
             break;
@@ -342,7 +350,7 @@ void runCommand(App& app) {
             refreshCurrentObject(app);
             break;
         case ButtonId::DoTriangulation:
-            switch (subdivideMesh(app.mesh, app.textureArea, app.rotation.rotationMatrix,
+            switch (subdivideMesh(app.mesh, app.look, app.textureArea, app.rotation.rotationMatrix,
                                   buttonState(app.panel, ButtonId::DisplacementScope) == kScopeFacing,
                                   perspectiveView(app.rotation.perspective, app.viewport))) {
                 case SubdivisionResult::Subdivided: refreshCurrentObject(app); break;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "modelling/matrix_inverse.h"
 #include "render/perspective.h"
@@ -52,6 +55,34 @@ struct WorkStorage {
     }
 };
 
+// The look's per-vertex and per-triangle arrays of a subdivided mesh: the old values, then one
+// per midpoint from its edge's two vertices (parents) and one per new triangle from the triangle
+// it came from (sources). Throws std::bad_alloc when memory is refused.
+MeshLook subdividedLook(const MeshLook& look, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& parents,
+                        const std::vector<std::uint32_t>& sources) {
+    MeshLook out;
+    out.materials = look.materials;
+    out.images = look.images;
+    if (!look.vertexColours.empty()) {
+        out.vertexColours = look.vertexColours;
+        for (const auto& [a, b] : parents) {
+            const std::uint32_t p = look.vertexColours[a], q = look.vertexColours[b];
+            // Per channel (p + q) / 2: the halves of each byte, plus the carry of their low bits.
+            out.vertexColours.push_back(((p >> 1) & 0x7f7f7fu) + ((q >> 1) & 0x7f7f7fu) + (p & q & 0x010101u));
+        }
+    }
+    if (!look.vertexUVs.empty()) {
+        out.vertexUVs = look.vertexUVs;
+        for (const auto& [a, b] : parents) {
+            const TextureCoord2 p = look.vertexUVs[a], q = look.vertexUVs[b];
+            out.vertexUVs.push_back({p.u + (q.u - p.u) / 2.0f, p.v + (q.v - p.v) / 2.0f});
+        }
+    }
+    if (!look.triangleMaterials.empty())
+        for (const std::uint32_t t : sources) out.triangleMaterials.push_back(look.triangleMaterials[t]);
+    return out;
+}
+
 }  // namespace
 
 bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool facingOnly) {
@@ -62,7 +93,7 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
     return xmin <= screen.x && screen.x < xmax && ymin <= screen.y && screen.y < ymax;
 }
 
-SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
+SubdivisionResult subdivideMesh(Mesh& mesh, MeshLook& look, const TextureArea& area, const Matrix3& rotationMatrix,
                                 bool facingOnly, const PerspectiveView& view) {
     const std::uint32_t oldVertices = mesh.vertexCount, oldTriangles = mesh.triangleCount;
     if (oldVertices > kSubdivisionLimit || oldTriangles > kSubdivisionLimit) return SubdivisionResult::OverLimit;
@@ -80,6 +111,18 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     for (std::uint32_t i = 0; i < oldVertices; ++i) w[i] = orthographicPoint(mesh.screenVertices[i], view);
 
     std::uint32_t n = oldVertices, m = 0;
+    // Where each midpoint and each new triangle came from, for the look's arrays.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parents;
+    std::vector<std::uint32_t> sources;
+    const bool withLook = !look.vertexColours.empty() || !look.vertexUVs.empty() || !look.triangleMaterials.empty();
+    try {
+        if (withLook) {
+            parents.reserve(3 * std::size_t{oldTriangles});
+            sources.reserve(4 * std::size_t{oldTriangles});
+        }
+    } catch (const std::bad_alloc&) {
+        return SubdivisionResult::Refused;
+    }
     // The midpoint of the edge (first, second), made from base + (other - base) / 2 when new.
     const auto midpoint = [&](std::uint32_t first, std::uint32_t second, std::uint32_t base,
                               std::uint32_t other) -> std::uint32_t {
@@ -89,6 +132,7 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
         w[n] = {p.x + (q.x - p.x) / 2.0f, p.y + (q.y - p.y) / 2.0f, p.z + (q.z - p.z) / 2.0f};
         slot.key = EdgeTable::keyOf(first, second);
         slot.midpoint = n + 1;
+        if (withLook) parents.emplace_back(base, other);
         return n++;
     };
     for (std::uint32_t t = 0; t < oldTriangles; ++t) {
@@ -96,8 +140,10 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
         const std::uint32_t a = tri.v[0], b = tri.v[1], c = tri.v[2];
         if (!split(tri)) {
             work.triangles[m++] = tri;
+            if (withLook) sources.push_back(t);
             continue;
         }
+        if (withLook) sources.insert(sources.end(), 4, t);
         const std::uint32_t ab = midpoint(a, b, a, b);
         const std::uint32_t bc = midpoint(b, c, c, b);
         const std::uint32_t ca = midpoint(c, a, c, a);
@@ -109,6 +155,12 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
 
     // The new geometry goes into a separate mesh first, so that a refusal of any array leaves
     // the current one whole.
+    MeshLook freshLook;
+    try {
+        if (withLook) freshLook = subdividedLook(look, parents, sources);
+    } catch (const std::bad_alloc&) {
+        return SubdivisionResult::Refused;
+    }
     Mesh fresh;
     fresh.vertexCount = n;
     fresh.triangleCount = m;
@@ -125,6 +177,7 @@ SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matri
     fresh.placement = mesh.placement;
     followSimilarity(fresh.placement, mesh.vertices, fresh.vertices, oldVertices);
     mesh = std::move(fresh);
+    if (withLook) look = std::move(freshLook);
     return SubdivisionResult::Subdivided;
 }
 

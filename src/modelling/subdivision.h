@@ -7,6 +7,7 @@
 #include "render/perspective.h"
 #include "scene/matrices.h"
 #include "scene/mesh.h"
+#include "scene/mesh_look.h"
 #include "scene/vec3.h"
 
 namespace ostrevan {
@@ -37,9 +38,12 @@ bool cornerSelected(Vec3 screen, Vec3 normal, const TextureArea& area, bool faci
 // positions (the old ones included) become screenVertices, taken back to the orthographic view
 // of `view`, times the inverse of rotationMatrix. The vertex and triangle arrays are replaced
 // and the five derived arrays renewed, zero-filled, for the new counts; normals and texture coordinates are for the
-// refreshObject that must follow. Needs vertexCount and triangleCount at most 16000. When no
-// triangle has a selected corner the mesh stays exactly as it is (NothingSelected).
-SubdivisionResult subdivideMesh(Mesh& mesh, const TextureArea& area, const Matrix3& rotationMatrix,
+// refreshObject that must follow. The look's arrays follow: a midpoint takes the mean of its
+// edge's vertex colours (per channel, rounded down) and texture coordinates, each of the four
+// triangles the material of the one it splits. Needs vertexCount and triangleCount at most 16000.
+// When no triangle has a selected corner the mesh and the look stay exactly as they are
+// (NothingSelected).
+SubdivisionResult subdivideMesh(Mesh& mesh, MeshLook& look, const TextureArea& area, const Matrix3& rotationMatrix,
                                 bool facingOnly, const PerspectiveView& view = {});
 
 }  // namespace ostrevan

@@ -61,6 +61,8 @@ struct L {
         return _mm_setr_epi32(static_cast<int>(base[i[0]]), static_cast<int>(base[i[1]]),
                               static_cast<int>(base[i[2]]), static_cast<int>(base[i[3]]));
     }
+    // gather for the lanes of the lower half (all four here); the upper lanes may hold anything.
+    static I gatherLow(const std::uint32_t* base, I index) { return gather(base, index); }
 
     static F set1f(float v) { return _mm_set1_ps(v); }
     static F loadf(const float* p) { return _mm_loadu_ps(p); }
@@ -69,6 +71,9 @@ struct L {
     static F minf(F a, F b) { return _mm_min_ps(a, b); }
     static F maxf(F a, F b) { return _mm_max_ps(a, b); }
     static F rsqrt(F a) { return rsqrtEstimate4(a); }
+    static F toFloat(I a) { return _mm_cvtepi32_ps(a); }
+    static I shiftLeftBy(I a, int n) { return _mm_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static I shiftRightBy(I a, int n) { return _mm_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static F lessf(F a, F b) { return _mm_cmplt_ps(a, b); }
     static I roundToInt(F a) { return _mm_cvtps_epi32(a); }
     static I asInt(F a) { return _mm_castps_si128(a); }
@@ -140,6 +145,11 @@ struct L {
     static I gather(const std::uint32_t* base, I index) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), index, 4);
     }
+    // gather for lanes 0-3 alone; lanes 4-7 are 0.
+    static I gatherLow(const std::uint32_t* base, I index) {
+        return _mm256_zextsi128_si256(
+            _mm_i32gather_epi32(reinterpret_cast<const int*>(base), _mm256_castsi256_si128(index), 4));
+    }
 
     static F set1f(float v) { return _mm256_set1_ps(v); }
     static F loadf(const float* p) { return _mm256_loadu_ps(p); }
@@ -148,6 +158,9 @@ struct L {
     static F minf(F a, F b) { return _mm256_min_ps(a, b); }
     static F maxf(F a, F b) { return _mm256_max_ps(a, b); }
     static F rsqrt(F a) { return _mm256_rsqrt_ps(a); }
+    static F toFloat(I a) { return _mm256_cvtepi32_ps(a); }
+    static I shiftLeftBy(I a, int n) { return _mm256_sll_epi32(a, _mm_cvtsi32_si128(n)); }
+    static I shiftRightBy(I a, int n) { return _mm256_srl_epi32(a, _mm_cvtsi32_si128(n)); }
     static F lessf(F a, F b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
     static I roundToInt(F a) { return _mm256_cvtps_epi32(a); }
     static I asInt(F a) { return _mm256_castps_si256(a); }
@@ -191,8 +204,10 @@ bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || be
 // Every family's vector loop needs at least one register of pixels.
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
 constexpr bool fillsARegister(VectorSpanWidths w) { return w.sse >= sse::kWidth && w.avx2 >= avx2::kWidth; }
+static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "lookGroupWidth in span_pixels.h counts on these widths");
 static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTexturedVectorWidths) &&
-              fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths));
+              fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths) &&
+              fillsARegister(kLookVectorWidths));
 
 // Runs the AVX2 loop for lanes avx2, else the SSE one.
 template <class Run>
@@ -225,6 +240,22 @@ void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, 
         avx2::phongPixels(run, count, depth, frame);
     else
         sse::phongPixels(run, count, depth, frame);
+}
+
+void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, float* depth, std::uint32_t* frame) {
+    const bool textured = run.texels != nullptr;
+    if (lanes == SpanLanes::avx2)
+        (textured ? avx2::lookPixelsMasked<true> : avx2::lookPixelsMasked<false>)(run, first, count, depth, frame);
+    else
+        (textured ? sse::lookPixelsMasked<true> : sse::lookPixelsMasked<false>)(run, first, count, depth, frame);
+}
+
+void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame) {
+    const bool textured = run.texels != nullptr;
+    if (lanes == SpanLanes::avx2)
+        (textured ? avx2::lookPixels<true> : avx2::lookPixels<false>)(run, count, depth, frame);
+    else
+        (textured ? sse::lookPixels<true> : sse::lookPixels<false>)(run, count, depth, frame);
 }
 
 }  // namespace ostrevan

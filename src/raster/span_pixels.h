@@ -60,6 +60,23 @@ struct PhongRun {
     const PhongLights* lights;
 };
 
+// The attributes of the look's run, in this order.
+enum LookAttribute : int { kLookDepth, kLookNormalX, kLookNormalY, kLookNormalZ, kLookBlue, kLookGreen, kLookRed,
+                           kLookU, kLookV, kLookAttributes };
+
+// The file's own look: per pixel i the depth, the normal, the colour channels (base colour times
+// vertex colour, 0..255) and the image coordinates (24.8 texels), each start + step * i in single
+// precision. A pixel's light is kLookAmbient + kLookDiffuse * min(|nz| * rsqrtEstimate(n . n), 1)
+// (1 for a zero normal), and each channel c * t * (light * kLookUnit) rounded and clamped to
+// 0..255, t the image's bilinear texel channel (or 255 without an image: texels nullptr).
+struct LookRun {
+    alignas(16) float start[12];  // by LookAttribute; the last three lanes unused
+    alignas(16) float step[12];
+    const std::uint32_t* texels;  // (1 << widthLog2) x (1 << heightLog2), row by row
+    int widthLog2, heightLog2;
+};
+inline constexpr float kLookAmbient = 0.3f, kLookDiffuse = 0.7f, kLookUnit = 1.0f / 255.0f;
+
 // The narrowest spans that take the vector loops with the SSE and with the AVX2 lanes, by family:
 // narrower spans, and every span with the scalar lanes, take the scalar twin, which is quicker for
 // them. Measured with the span micro-benchmark (bench/span_micro.cpp) on an AMD EPYC: the scalar
@@ -71,6 +88,7 @@ inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
 inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16};
+inline constexpr VectorSpanWidths kLookVectorWidths{4, 8};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
@@ -120,5 +138,15 @@ void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int
 void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int count, std::int32_t* depth,
                           std::uint32_t* frame);
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame);
+void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame);
+
+// The pixels of one group of the look's lanes sse or avx2: 4 or 8.
+inline int lookGroupWidth(SpanLanes lanes) { return lanes == SpanLanes::avx2 ? 8 : 4; }
+
+// A look span narrower than one group of lanes sse or avx2, in that one group: depth[0] and
+// frame[0] are lane 0, the span's pixels lanes first .. first + count - 1 (first + count <=
+// lookGroupWidth). The other lanes are read and written back unchanged, so they must belong to
+// the caller's band too.
+void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, float* depth, std::uint32_t* frame);
 
 }  // namespace ostrevan

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <new>
 #include <type_traits>
@@ -176,6 +177,8 @@ void convertVertices(BandedFrame<Model>& frame) {
 template <class Model>
 void binTriangles(BandedFrame<Model>& frame, int self) {
     constexpr bool kHasExtra = !std::is_empty_v<typename Model::Extra>;
+    static_assert(!kHasExtra || sizeof(typename Model::Extra) == sizeof(std::uint32_t),
+                  "a triangle's Extra is kept as one word");
     const TriangleSource& source = frame.source;
     const Mesh& mesh = *source.mesh;
     const BandLayout& layout = frame.layout;
@@ -212,7 +215,7 @@ void binTriangles(BandedFrame<Model>& frame, int self) {
                 top = std::max(top, 0);
                 bottom = std::min(bottom, height);
                 if (top >= bottom) continue;
-                if constexpr (kHasExtra) frame.work.flatColours[t] = Model::extra(source, tri).colour;
+                if constexpr (kHasExtra) frame.work.triangleWords[t] = std::bit_cast<std::uint32_t>(Model::extra(source, tri));
                 for (int section = 0; section < sections; ++section) {
                     const Columns columns = sectionColumns(sections, section, width);
                     // The 22.10 walk of model 15 stays within its corners' columns; the others may
@@ -258,7 +261,7 @@ void drawBands(BandedFrame<Model>& frame, int self) {
                 const Triangle& tri = mesh.triangles[t];
                 const Vertex v[3] = {vertices[tri.v[0]], vertices[tri.v[1]], vertices[tri.v[2]]};
                 Extra extra{};
-                if constexpr (!std::is_empty_v<Extra>) extra.colour = frame.work.flatColours[t];
+                if constexpr (!std::is_empty_v<Extra>) extra = std::bit_cast<Extra>(frame.work.triangleWords[t]);
                 Model::fill(v, extra, frame.constants, source, rect, own);
             }
         }
@@ -296,7 +299,7 @@ bool drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float c
     auto& vertices = std::get<std::vector<typename Model::Vertex>>(work.vertices);
     if (vertices.size() < mesh.vertexCount) vertices.resize(mesh.vertexCount);
     if constexpr (!std::is_empty_v<typename Model::Extra>)
-        if (work.flatColours.size() < mesh.triangleCount) work.flatColours.resize(mesh.triangleCount);
+        if (work.triangleWords.size() < mesh.triangleCount) work.triangleWords.resize(mesh.triangleCount);
     work.rowWork.resize(static_cast<std::size_t>(participants));
     for (BandWork::RowWork& slice : work.rowWork)
         for (int section = 0; section < sections; ++section) slice.section[section].assign(target.height + 1, 0);

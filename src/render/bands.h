@@ -1,5 +1,5 @@
 #pragma once
-// The banded raster path of models 0 to 9, 11, 12 and 15. Every vertex is converted to its rasterizer
+// The banded raster path of models 0 to 9, 11, 12 and 15 and of the file's own look. Every vertex is converted to its rasterizer
 // record once per frame, every triangle is bounded and binned to the bands its rows (for model
 // 15 also its columns; for the line models the rows of the line from corner 0 to corner 1) meet,
 // and each band is drawn by one participant of the worker pool from its bins, in triangle order.
@@ -18,6 +18,7 @@
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/lines.h"
+#include "raster/look.h"
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "render/setup.h"
@@ -57,9 +58,10 @@ struct BandWork {
     // The triangles of each chunk for each band, in triangle order: chunk * layout.count + band.
     std::vector<std::vector<std::uint32_t>> bins;
     std::tuple<std::vector<GouraudVertex>, std::vector<TexturedVertex>, std::vector<GouraudTexturedVertex>,
-               std::vector<BumpVertex>, std::vector<FlatVertex>, std::vector<PhongVertex>, std::vector<TexturedLineEnd>>
+               std::vector<BumpVertex>, std::vector<FlatVertex>, std::vector<PhongVertex>, std::vector<TexturedLineEnd>,
+               std::vector<LookVertex>>
         vertices;
-    std::vector<std::uint32_t> flatColours;
+    std::vector<std::uint32_t> triangleWords;  // each triangle's one-word Extra (flat colour, material)
     BandLayout layout;
     double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
 };
@@ -71,7 +73,7 @@ struct BandClear {
     std::uint32_t depth;
 };
 
-// True for the banded models: 0 to 9, 11, 12 and 15.
+// True for the banded models: 0 to 9, 11, 12, 15 and kFileLook.
 bool shadingModelBanded(int model);
 
 // What drawBanded did.
@@ -81,7 +83,7 @@ enum class BandedResult {
     MemoryRefused,  // the frame's records could not grow: the picture is unfinished, work is freed
 };
 
-// For a banded model (0 to 9, 11, 12 or 15): adds (centreX, centreY) to the x and y of every
+// For a banded model (0 to 9, 11, 12, 15 or kFileLook): adds (centreX, centreY) to the x and y of every
 // screen vertex in screenVertices, which is source.mesh's own array (the one place the frame
 // writes it), then, with every participant of pool, clears the buffers as clear asks (when it is
 // not null) and draws the triangles of source into target, and returns Drawn. The result is that

@@ -33,13 +33,14 @@ bool clearedInBands(int model) { return model != kSpotLight && shadingModelBande
 }  // namespace
 
 std::uint32_t depthClearValue(int shadingModel) {
-    return shadingModel == kFlatFloatDepth || shadingModel == kPhong ? kFloatDepthClear : kIntegerDepthClear;
+    return shadingModel == kFlatFloatDepth || shadingModel == kPhong || shadingModel == kFileLook ? kFloatDepthClear
+                                                                                                 : kIntegerDepthClear;
 }
 
 bool transformFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
     const std::uint32_t pixels = static_cast<std::uint32_t>(viewport.VW) * viewport.VH;
-    const int model = settings.shadingModel;
+    const int model = drawnModel(settings);
 
     // The fade reads the rows it has already replaced, so it runs on this thread alone.
     if (settings.motionBlur) fadeFrame(context.target.frame, viewport.VW, viewport.VH, 1);
@@ -91,11 +92,11 @@ bool transformFrame(const FrameSettings& settings, FrameContext& context) {
 
 bool rasterizeFrame(const FrameSettings& settings, FrameContext& context) {
     const Viewport& viewport = *context.viewport;
-    const int model = settings.shadingModel;
+    const int model = drawnModel(settings);
     Mesh& mesh = *context.mesh;
     WorkerPool& pool = *context.pool;
 
-    const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model};
+    const TriangleSource source{&mesh, context.shading, context.shadow->spotLightPosition, model, settings.look};
     const BandClear clear{!settings.motionBlur, depthClearValue(model)};
     switch (drawBanded(source, mesh.screenVertices, static_cast<float>(viewport.centre[0]),
                        static_cast<float>(viewport.centre[1]), clearedInBands(model) ? &clear : nullptr, context.target,

@@ -13,6 +13,7 @@
 #include "render/bands.h"
 #include "render/numeric.h"
 #include "render/rotation.h"
+#include "render/setup.h"
 #include "render/shadow.h"
 #include "render/viewport.h"
 #include "scene/mesh.h"
@@ -20,7 +21,7 @@
 
 namespace ostrevan {
 
-// Depth clear values: float for models 10 and 15, 24.8 integers for every other model.
+// Depth clear values: float for models 10 and 15 and the file's own look, 24.8 integers for every other model.
 inline constexpr std::uint32_t kIntegerDepthClear = 0x13880000u;  // 327680000
 inline constexpr std::uint32_t kFloatDepthClear = 0x45bb80cdu;    // 6000.10009765625f
 
@@ -28,7 +29,16 @@ inline constexpr std::uint32_t kFloatDepthClear = 0x45bb80cdu;    // 6000.100097
 struct FrameSettings {
     int shadingModel = kPhong;
     bool motionBlur = false;
+    // The file's own look (fileLook true, drawn with look; nullptr: plain white) in place of the
+    // shading model.
+    bool fileLook = false;
+    const MeshLook* look = nullptr;
 };
+
+// What the frame draws: kFileLook for the file's own look, else the shading model.
+inline int drawnModel(const FrameSettings& settings) {
+    return settings.fileLook ? kFileLook : settings.shadingModel;
+}
 
 // Points projected along with the mesh and centred at once (the current patch model's control
 // points); count 0 for none.
@@ -55,7 +65,7 @@ struct FrameContext {
     ShadowWork* shadowWork;     // model 0's, kept from frame to frame by the caller
 };
 
-// The depth clear word for a shading model.
+// The depth clear word for a shading model or kFileLook.
 std::uint32_t depthClearValue(int shadingModel);
 
 // True for a pixel where the frame shows no object: still black (bits 24..31 aside) and at the

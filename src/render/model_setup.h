@@ -19,6 +19,7 @@
 #include "raster/gouraud.h"
 #include "raster/gouraud_textured.h"
 #include "raster/lines.h"
+#include "raster/look.h"
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "render/setup.h"
@@ -194,8 +195,43 @@ struct TexturedLineModel : Defaults {
     }
 };
 
-// Calls visit(ModelDescription{}) with the description of a banded model (0 to 9, 11, 12 and
-// 15); returns false, calling nothing, for the others.
+// kFileLook: the rotated normal, the vertex colour and texture coordinate, and per triangle its
+// material.
+struct LookModel : Defaults {
+    using Vertex = LookVertex;
+    struct Extra {
+        std::uint32_t material;
+    };
+    struct Constants {
+        const MeshLook* look;
+    };
+    static Vertex vertex(const TriangleSource& source, std::uint32_t index) {
+        const Mesh& mesh = *source.mesh;
+        const Vec3& s = mesh.screenVertices[index];
+        const Vec3& n = mesh.rotatedNormals[index];
+        const MeshLook* look = source.look;
+        const std::uint32_t colour =
+            look && !look->vertexColours.empty() ? look->vertexColours[index] : 0x00ffffffu;
+        const TextureCoord2 uv = look && !look->vertexUVs.empty() ? look->vertexUVs[index] : TextureCoord2{0, 0};
+        return {screenPoint(s), s.z, n.x, n.y, n.z, colour, uv.u, uv.v};
+    }
+    static Extra extra(const TriangleSource& source, const Triangle& tri) {
+        return {static_cast<std::uint32_t>(&tri - source.mesh->triangles)};
+    }
+    static Constants constants(const TriangleSource& source) { return {source.look}; }
+    static void fill(const Vertex v[3], Extra extra, const Constants& constants, const TriangleSource&,
+                     const Band& band, FrameTarget& target) {
+        static const MeshLook kPlain{};
+        const MeshLook& look = constants.look ? *constants.look : kPlain;
+        const Material& m = triangleMaterial(look, extra.material);
+        const LookSurface surface{m.red, m.green, m.blue,
+                                  m.image >= 0 ? look.images[static_cast<std::size_t>(m.image)].get() : nullptr};
+        fillLookTriangle(v, surface, band.top, band.bottom, target);
+    }
+};
+
+// Calls visit(ModelDescription{}) with the description of a banded model (0 to 9, 11, 12, 15
+// and kFileLook); returns false, calling nothing, for the others.
 template <class Visit>
 bool withBandedModel(int model, Visit&& visit) {
     switch (model) {
@@ -212,6 +248,7 @@ bool withBandedModel(int model, Visit&& visit) {
         case kGouraudLine: visit(GouraudLineModel{}); return true;
         case kEnvironmentLine:
         case kTexturedLine: visit(TexturedLineModel{}); return true;
+        case kFileLook: visit(LookModel{}); return true;
         default: return false;
     }
 }

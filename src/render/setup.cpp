@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <cmath>
+#include <string>
 
 #include "raster/lines.h"
 #include "raster/plain_line.h"
@@ -30,6 +31,9 @@ constexpr const char* kModelNames[kShadingModelCount] = {
     "Nodes of object                     ",
     "Real Phongs Shading                 ",
 };
+
+constexpr const char* kFileLookName = "The file's own look                 ";
+static_assert(std::char_traits<char>::length(kFileLookName) == kShadingModelNameLength);
 
 using namespace model_setup;
 
@@ -93,11 +97,12 @@ void drawLineModel(const TriangleSource& source, FrameTarget& target, DrawTarget
 }  // namespace
 
 const char* shadingModelName(int model) {
+    if (model == kFileLook) return kFileLookName;
     return model >= 0 && model < kShadingModelCount ? kModelNames[model] : nullptr;
 }
 
 bool shadingModelDrawn(int model) {
-    return model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
+    return model == kFileLook || model == kSpotLight || model == kFlat || model == kGouraud || model == kFlatFloatDepth ||
            model == kPhong || (model >= kEnvironmentMapping && model <= kBumpTextured) ||
            (model >= kGouraudLine && model <= kNodes && model != kFlatFloatDepth);
 }
@@ -116,7 +121,7 @@ Band shadingBand(int model, int bandIndex, int width, int height) {
         return {lower ? halfH : std::int16_t{0}, lower ? h : halfH, right ? halfW : std::int16_t{0},
                 right ? w : halfW};
     }
-    if (model >= kGouraudLine && model <= kNodes) return {0, h, 0, w};
+    if ((model >= kGouraudLine && model <= kNodes) || model == kFileLook) return {0, h, 0, w};
     return {0, 0, 0, 0};
 }
 

@@ -7,6 +7,7 @@
 #include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "scene/mesh.h"
+#include "scene/mesh_look.h"
 #include "shading/resources.h"
 
 namespace ostrevan {
@@ -19,20 +20,24 @@ inline constexpr int kSpotLight = 0, kFlat = 1, kGouraud = 2, kEnvironmentMappin
                      kPlainLine = 13, kNodes = 14, kPhong = 15;
 
 inline constexpr int kShadingModelNameLength = 36;
+// What drawTriangles draws for the file's own look (raster/look.h), beside the models 0..15.
+inline constexpr int kFileLook = 16;
 
 // What drawTriangles reads; nothing in it changes during a frame.
 struct TriangleSource {
     const Mesh* mesh;
     const ShadingResources* shading;
     Vec3 spotLightPosition;  // viewport pixels
-    int shadingModel;        // 0..15
+    int shadingModel;        // 0..15, or kFileLook
+    const MeshLook* look = nullptr;  // kFileLook: the look of the mesh (nullptr: plain white)
 };
 
 // The name shown above the viewport: exactly 36 characters, space-padded, NUL-terminated.
-// nullptr for a model outside 0..15.
+// nullptr for a model outside 0..15 other than kFileLook.
 const char* shadingModelName(int model);
 
-// True for the models whose rasterizer is built; drawTriangles draws nothing for the others.
+// True for the models whose rasterizer is built (kFileLook too); drawTriangles draws nothing for
+// the others.
 bool shadingModelDrawn(int model);
 
 // The rectangle drawTriangles(model, bandIndex) may draw in a viewport of even size

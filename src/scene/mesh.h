@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pages.h"
+#include "scene/mesh_look.h"
 #include "scene/up_axis.h"
 #include "scene/vec3.h"
 
@@ -74,8 +75,10 @@ void replaceMeshGeometry(Mesh& mesh, PageArray<Vec3> vertices, PageArray<Triangl
 struct MeshGeometry {
     std::vector<Vec3> vertices;
     std::vector<Triangle> triangles;
+    MeshLook look;         // what the file says about its look, parallel to the arrays
     int up = kImportedUp;  // the up axis the file names, else the library's
-    std::string notice;    // what the import skipped ("1 empty mesh skipped"), or empty
+    // What the import skipped ("1 empty mesh skipped", an image that could not be used), or empty.
+    std::string notice;
 };
 
 // The object file kept in memory so that the object can be built again from it.

@@ -18,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/isolated.h"
+#include "scene/import_look.h"
 
 namespace ostrevan {
 
@@ -62,12 +63,13 @@ std::string libraryReason(const char* text) {
     return oneLine(text);
 }
 
-// What makes two corners one vertex of the joined mesh: the same position and the same normal
-// (a file's hard edge keeps its corners apart). -0 and +0 are the same; a corner without a normal
-// has the zero normal. The normal is the mesh's own, before its node's transform: telling corners
-// apart needs no more.
+// What makes two corners one vertex of the joined mesh: the same position, normal, texture
+// coordinate and colour (a file's hard edge, and a seam of its texture or its colours, keeps its
+// corners apart). -0 and +0 are the same; a corner without a normal has the zero normal, one
+// without coordinates or colours (0, 0) and white. The normal is the mesh's own, before its
+// node's transform: telling corners apart needs no more.
 struct VertexKey {
-    std::uint32_t bits[6];
+    std::uint32_t bits[9];
     bool operator==(const VertexKey&) const = default;
 };
 
@@ -79,12 +81,33 @@ struct VertexKeyHash {
     }
 };
 
-VertexKey keyOf(const Vec3& position, const aiVector3D& normal) {
+VertexKey keyOf(const Vec3& position, const aiVector3D& normal, const TextureCoord2& uv, std::uint32_t colour) {
     VertexKey key;
-    const float parts[6] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f,
-                            normal.x + 0.0f,   normal.y + 0.0f,   normal.z + 0.0f};
-    std::memcpy(key.bits, parts, sizeof key.bits);
+    const float parts[8] = {position.x + 0.0f, position.y + 0.0f, position.z + 0.0f, normal.x + 0.0f,
+                            normal.y + 0.0f,   normal.z + 0.0f,   uv.u + 0.0f,       uv.v + 0.0f};
+    std::memcpy(key.bits, parts, sizeof parts);
+    key.bits[8] = colour;
     return key;
+}
+
+// A colour channel 0..1 as a byte; not a number gives 255.
+std::uint32_t channelByte(float c) {
+    return std::isnan(c) ? 255u : static_cast<std::uint32_t>(std::lrint(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+// The first colour set's colour of vertex v as 0x00RRGGBB, white without one.
+std::uint32_t vertexColourOf(const aiMesh& mesh, unsigned v) {
+    if (mesh.mColors[0] == nullptr) return 0x00ffffffu;
+    const aiColor4D& c = mesh.mColors[0][v];
+    return channelByte(c.r) << 16 | channelByte(c.g) << 8 | channelByte(c.b);
+}
+
+// The first texture coordinate set's (u, v) of vertex v, (0, 0) without one; a coordinate that is
+// not finite reads as 0.
+TextureCoord2 vertexUVOf(const aiMesh& mesh, unsigned v) {
+    if (mesh.mTextureCoords[0] == nullptr) return {0, 0};
+    const aiVector3D& t = mesh.mTextureCoords[0][v];
+    return {std::isfinite(t.x) ? t.x : 0.0f, std::isfinite(t.y) ? t.y : 0.0f};
 }
 
 struct Instance {
@@ -123,8 +146,8 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
            " of each)";
 }
 
-// The import's answer as the worker process sends it: a 1, the counts, the arrays and the
-// notice, or a 0 and the reason.
+// The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
+// the notice, or a 0 and the reason.
 std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
     std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
     const auto append = [&](const void* data, std::size_t size) {
@@ -140,7 +163,7 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
     append(counts, sizeof counts);
     append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
     append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
-    append(geometry.notice.data(), geometry.notice.size());
+    encodeLook(geometry.look, geometry.notice, bytes);
     return bytes;
 }
 
@@ -172,7 +195,12 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
     std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
     std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
-    decoded.notice.assign(bytes.begin() + static_cast<std::ptrdiff_t>(arraysEnd), bytes.end());
+    const std::uint8_t* look = bytes.data() + arraysEnd;
+    if (!decodeLook(look, bytes.data() + bytes.size(), decoded.look, decoded.notice) ||
+        look != bytes.data() + bytes.size()) {
+        reason = "the importer's answer was cut short";
+        return false;
+    }
     geometry = std::move(decoded);
     return true;
 }
@@ -269,17 +297,26 @@ const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::
     return triangulated;
 }
 
-// The geometry of the scene read gives, leniently, with its notice and the up axis of its
-// metadata or of its format (the file's lower-case extension); false with a reason.
+// The geometry and the look of the scene read gives, leniently, with its notice (what was
+// skipped, the images that could not be used) and the up axis of its metadata or of its format
+// (extension: the file's, lower case); the images a scene names are looked for in folder. False
+// with a reason.
 template <typename Read>
 bool importWith(Assimp::Importer& importer, const Read& read, const std::string& extension,
-                MeshGeometry& geometry, std::string& reason) {
+                const std::string& folder, MeshGeometry& geometry, std::string& reason) {
     std::string notice;
     const aiScene* scene = readLeniently(importer, read, notice, reason);
     if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
     geometry.up = sceneUpAxis(*scene, formatUpAxis(extension));
+    readSceneLook(*scene, folder, geometry.look, notice);
     geometry.notice = std::move(notice);
     return true;
+}
+
+// The folder of a file's path ("" for a bare name), where the files a scene names are looked for.
+std::string folderOfFile(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 // The importer gets this long for a file: 10 s and one more per MiB.
@@ -292,7 +329,8 @@ int importSeconds(const std::string& path) {
 }  // namespace
 
 // Joins the triangles of every instance into one mesh, placing each corner by its instance's
-// transform and merging corners at the same position.
+// transform and merging corners that VertexKey calls the same, with each triangle's material and
+// each vertex's colour and texture coordinate.
 bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
     if (scene.mRootNode == nullptr) {
         reason = kNoTriangles;
@@ -314,8 +352,14 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
         return false;
     }
 
+    bool colours = false, uvs = false;
+    for (const Instance& instance : instances) {
+        colours = colours || instance.mesh->mColors[0] != nullptr;
+        uvs = uvs || instance.mesh->mTextureCoords[0] != nullptr;
+    }
     MeshGeometry joined;
     joined.triangles.reserve(triangleTotal);
+    joined.look.triangleMaterials.reserve(triangleTotal);
     std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> indexOf;
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     for (const Instance& instance : instances) {
@@ -343,9 +387,15 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
                         return false;
                     }
                     const aiVector3D normal = mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D();
+                    const TextureCoord2 uv = vertexUVOf(mesh, v);
+                    const std::uint32_t colour = vertexColourOf(mesh, v);
                     const auto [entry, added] = indexOf.try_emplace(
-                        keyOf(position, normal), static_cast<std::uint32_t>(joined.vertices.size()));
-                    if (added) joined.vertices.push_back(position);
+                        keyOf(position, normal, uv, colour), static_cast<std::uint32_t>(joined.vertices.size()));
+                    if (added) {
+                        joined.vertices.push_back(position);
+                        if (uvs) joined.look.vertexUVs.push_back(uv);
+                        if (colours) joined.look.vertexColours.push_back(colour);
+                    }
                     slot[v] = entry->second;
                 }
                 corners[c] = static_cast<std::uint32_t>(slot[v]);
@@ -353,6 +403,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             if (mirrored) std::swap(corners[1], corners[2]);
             joined.triangles.push_back({{static_cast<Index>(corners[0]), static_cast<Index>(corners[1]),
                                          static_cast<Index>(corners[2])}});
+            joined.look.triangleMaterials.push_back(mesh.mMaterialIndex);
             if (joined.vertices.size() > kMaxMeshElements) {
                 // Counting on is bounded: at most three new vertices per remaining triangle.
                 reason = tooManyReason(joined.vertices.size(), triangleTotal);
@@ -400,7 +451,7 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         std::string why;
         const bool ok = importWith(
             importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
-            imported, why);
+            folderOfFile(path), imported, why);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -417,7 +468,7 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
     importer.SetIOHandler(new RegularFileSystem);
     return importWith(
         importer, [&](unsigned steps) { return importer.ReadFileFromMemory(data, size, steps, extension.c_str()); },
-        extension, geometry, reason);
+        extension, "", geometry, reason);
 }
 
 }  // namespace ostrevan

@@ -23,23 +23,28 @@ bool importableExtension(const std::string& extension);
 // the library's parser running in a worker process with a time limit (10 s and one more per
 // MiB). Leniently: a file that only the library's own check refuses is read again without it,
 // its faces naming missing vertices and its empty meshes dropped, and geometry.notice names
-// what was skipped; the up axis is the one the scene's metadata names, else the one the format
-// defines where the library does not turn it (3MF: +Z), else kImportedUp. False with a reason when the library refuses the file, crashes or takes too
-// long, or joinScene refuses the scene (no triangle left); geometry is then unchanged. Further
-// files the scene names (buffers, materials) are read only when they are regular files.
-// `cancel`, when given, stops the worker process once it becomes true (see runIsolated).
+// what was skipped. The look comes along (readSceneLook, images looked for beside the file; those
+// that cannot be used are named in the notice too). The up axis is the one the scene's metadata
+// names, else the one the format defines where the library does not turn it (3MF: +Z), else
+// kImportedUp. False with a reason when the library refuses
+// the file, crashes or takes too long, or joinScene refuses the scene (no triangle left); geometry
+// is then unchanged. Further files the scene names (buffers, materials, images) are read only when
+// they are regular files. `cancel`, when given, stops the worker process once it becomes true
+// (see runIsolated).
 bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason,
                     const std::atomic<bool>* cancel = nullptr);
 
-// The same, as leniently, for a file held in memory, parsed in this process; extension names its
-// format ("" lets the library guess).
+// The same, as leniently, for a file held in memory, parsed in this process (its look takes the
+// images embedded in it); extension names its format ("" lets the library guess).
 bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,
                       MeshGeometry& geometry, std::string& reason);
 
 // Joins the triangles of every mesh of the scene into one: each mesh placed by its node's
 // accumulated transform (a mesh shown by several nodes once per node), polygons as the library
 // triangulated them, points and lines dropped, corners at the same position with the same normal
-// (as the file gives it, or none) made one vertex;
+// (as the file gives it, or none), texture coordinate and colour made one vertex; the look's
+// per-triangle materials (the meshes' material indices) and, where a mesh has them, the first
+// colour set and texture coordinates per vertex;
 // the up axis is the one the scene's metadata names (FBX), else kImportedUp.
 // False with a reason when no triangle remains, a face names a missing vertex, a coordinate is
 // not finite, or the counts pass kMaxMeshElements (both counts named); geometry is then

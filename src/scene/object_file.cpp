@@ -69,7 +69,7 @@ bool writtenUnlessMemoryRefused(const Write& write, bool* memoryRefused = nullpt
 
 // saveObjectAs without the memory guard. The formats the exporter writes are +Y up; .3ds and
 // .asc files are written as they open.
-bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
+bool writeObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason) {
     const std::string extension = lowerExtension(path);
     const bool own = ownReaderExtension(extension);
     std::vector<Vec3> positions, normals;
@@ -80,12 +80,20 @@ bool writeObjectAs(const Mesh& mesh, const std::string& path, std::string& reaso
     } else if (extension == "asc") {
         written = writeAscFile(mesh, positions.data(), path, &reason);
     } else {
-        std::vector<std::uint8_t> bytes;
-        if (!exportMeshBytes(mesh, positions.data(), normals.data(), extension, bytes, reason)) {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        const std::string name = path.substr(folder.size());
+        std::vector<ExportFile> files;
+        if (!exportMeshFiles(mesh, positions.data(), normals.data(), look, extension,
+                             name.substr(0, name.find_last_of('.')), files, reason)) {
             if (extension.empty()) reason = "the name has no extension to choose the format by";
             return false;
         }
-        written = writeWholeFile(path, bytes.data(), bytes.size(), &reason);
+        // The files beside the object first: the object is written only once they are there.
+        written = true;
+        for (std::size_t i = files.size(); written && i-- > 0;)
+            written = writeWholeFile(i == 0 ? path : folder + files[i].name, files[i].bytes.data(),
+                                     files[i].bytes.size(), &reason);
     }
     return written;
 }
@@ -177,6 +185,14 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
     return true;
 }
 
+MeshLook lookOfImage(const ObjectImage& image) {
+    if (image.kind != kObjectKindImported) return {};
+    MeshLook look = image.imported.look;
+    sanitizeLook(look, static_cast<std::uint32_t>(image.imported.vertices.size()),
+                 static_cast<std::uint32_t>(image.imported.triangles.size()));
+    return look;
+}
+
 std::string imageRejectionReason(const ObjectImage& image) { return rejectionReasonOfKind(image.kind); }
 
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
@@ -230,9 +246,10 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder) {
     return result;
 }
 
-bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason) {
+bool saveObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason) {
     bool memoryRefused = false;
-    const bool written = writtenUnlessMemoryRefused([&] { return writeObjectAs(mesh, path, reason); }, &memoryRefused);
+    const bool written =
+        writtenUnlessMemoryRefused([&] { return writeObjectAs(mesh, look, path, reason); }, &memoryRefused);
     if (memoryRefused) reason = kSaveMemoryReason;
     return written;
 }

@@ -58,6 +58,10 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
 // before. The caller prepares the mesh with refreshObject after a success.
 bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
 
+// The look of the object buildMeshFromImage builds from image: the importer's, made safe for the
+// mesh (sanitizeLook), or none for the program's own readers.
+MeshLook lookOfImage(const ObjectImage& image);
+
 // Why buildMeshFromImage refused image, in words for the user.
 std::string imageRejectionReason(const ObjectImage& image);
 
@@ -87,9 +91,11 @@ SaveResult saveObjectFiles(const Mesh& mesh, const std::string& folder = ".");
 // Writes the mesh to path in the format its extension names (any letter case): .3ds and .asc
 // through the program's writers, .obj, .stl, .ply, .gltf, .glb and .dae (with vertex normals)
 // through the exporter; the coordinates are savedCoordinates for the format's up axis (+Y for
-// the exporter's formats, k3dsUp for .3ds and .asc), not the view's. The file is
-// replaced only by a complete write. False with a reason otherwise: the system's words for a
-// refused write, kSaveMemoryReason when the memory for the file's bytes is refused.
-bool saveObjectAs(const Mesh& mesh, const std::string& path, std::string& reason);
+// the exporter's formats, k3dsUp for .3ds and .asc), not the view's, with the look where the
+// format holds it (exportMeshFiles; an OBJ's material library and images and a COLLADA file's
+// images are written beside it, named after it). Each file is replaced only by a complete write.
+// False with a reason otherwise: the system's words for a refused write, kSaveMemoryReason when
+// the memory for the file's bytes is refused.
+bool saveObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& path, std::string& reason);
 
 }  // namespace ostrevan

@@ -130,28 +130,28 @@ const char* formatName(ImageFormat format) {
     return "";
 }
 
-// The source pixels (and their weights) that make up each of the 512 texels along one axis.
+// The source pixels (and their weights) that make up each of the targetSize texels along one axis.
 struct Tap {
     int source;
     double weight;
 };
 
-std::vector<std::vector<Tap>> axisTaps(int sourceSize) {
-    std::vector<std::vector<Tap>> taps(kMapSize);
-    for (int i = 0; i < kMapSize; ++i) {
-        if (sourceSize == kMapSize) {
+std::vector<std::vector<Tap>> axisTaps(int sourceSize, int targetSize) {
+    std::vector<std::vector<Tap>> taps(targetSize);
+    for (int i = 0; i < targetSize; ++i) {
+        if (sourceSize == targetSize) {
             taps[i] = {{i, 1.0}};
-        } else if (sourceSize > kMapSize) {
-            // Texel i covers the source span [i s / 512, (i + 1) s / 512): exact in double.
-            const double scale = static_cast<double>(sourceSize) / kMapSize;
-            const double low = static_cast<double>(i) * sourceSize / kMapSize;
-            const double high = static_cast<double>(i + 1) * sourceSize / kMapSize;
+        } else if (sourceSize > targetSize) {
+            // Texel i covers the source span [i s / t, (i + 1) s / t): exact in double.
+            const double scale = static_cast<double>(sourceSize) / targetSize;
+            const double low = static_cast<double>(i) * sourceSize / targetSize;
+            const double high = static_cast<double>(i + 1) * sourceSize / targetSize;
             for (int j = static_cast<int>(low); j < sourceSize && j < high; ++j) {
                 const double overlap = std::min(high, j + 1.0) - std::max(low, static_cast<double>(j));
                 if (overlap > 0) taps[i].push_back({j, overlap / scale});
             }
         } else {
-            const double x = std::clamp((i + 0.5) * sourceSize / kMapSize - 0.5, 0.0,
+            const double x = std::clamp((i + 0.5) * sourceSize / targetSize - 0.5, 0.0,
                                         static_cast<double>(sourceSize - 1));
             const int j = static_cast<int>(x);
             const double f = x - j;
@@ -192,20 +192,24 @@ bool imageHeaderSize(const std::uint8_t* bytes, std::size_t size, ImageFormat fo
     return true;
 }
 
-void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size_t pitch,
-                       TextureMap& texture) {
-    constexpr int kRow = kMapSize * 3;  // one texel row of red, green, blue sums
-    const std::vector<std::vector<Tap>> across = axisTaps(width), down = axisTaps(height);
+namespace {
+
+// resampleToTexture for any target size: texels (targetWidth x targetHeight) get the resampled
+// pixels, blue in bits 0-7, green 8-15, red 16-23.
+void resampleRgb(const std::uint8_t* rgb, int width, int height, std::size_t pitch, int targetWidth,
+                 int targetHeight, std::uint32_t* texels) {
+    const int kRow = targetWidth * 3;  // one texel row of red, green, blue sums
+    const std::vector<std::vector<Tap>> across = axisTaps(width, targetWidth), down = axisTaps(height, targetHeight);
     // The texel rows each source row feeds, with their weights: the source is read once, row by
-    // row, and only 512 x 512 sums are held however large it is.
+    // row, and only the target's sums are held however large it is.
     std::vector<std::vector<Tap>> feeds(height);
-    for (int y = 0; y < kMapSize; ++y)
+    for (int y = 0; y < targetHeight; ++y)
         for (const Tap& tap : down[y]) feeds[tap.source].push_back({y, tap.weight});
-    std::vector<double> sums(static_cast<std::size_t>(kMapSize) * kRow, 0.0), row(kRow);
+    std::vector<double> sums(static_cast<std::size_t>(targetHeight) * kRow, 0.0), row(kRow);
     for (int sy = 0; sy < height; ++sy) {
         if (feeds[sy].empty()) continue;
         const std::uint8_t* source = rgb + static_cast<std::size_t>(sy) * pitch;
-        for (int x = 0; x < kMapSize; ++x) {
+        for (int x = 0; x < targetWidth; ++x) {
             double sum[3] = {0, 0, 0};
             for (const Tap& tap : across[x])
                 for (int c = 0; c < 3; ++c) sum[c] += tap.weight * source[tap.source * 3 + c];
@@ -216,12 +220,34 @@ void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size
             for (int i = 0; i < kRow; ++i) out[i] += feed.weight * row[i];
         }
     }
-    for (int i = 0; i < kMapTexels; ++i) {
+    const std::size_t texelCount = static_cast<std::size_t>(targetWidth) * targetHeight;
+    for (std::size_t i = 0; i < texelCount; ++i) {
         std::uint32_t channel[3];
         for (int c = 0; c < 3; ++c)
             channel[c] = static_cast<std::uint32_t>(std::clamp(std::lrint(sums[i * 3 + c]), 0L, 255L));
-        texture.texels[i] = channel[2] | channel[1] << 8 | channel[0] << 16;
+        texels[i] = channel[2] | channel[1] << 8 | channel[0] << 16;
     }
+}
+
+// The power of two at least side, at most kLookImageSide, as its exponent.
+int lookSideLog2(int side) {
+    int log2 = 0;
+    while (log2 < kLookImageSideLog2 && (1 << log2) < side) ++log2;
+    return log2;
+}
+
+}  // namespace
+
+void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size_t pitch,
+                       TextureMap& texture) {
+    resampleRgb(rgb, width, height, pitch, kMapSize, kMapSize, texture.texels);
+}
+
+void resampleToLookImage(const std::uint8_t* rgb, int width, int height, std::size_t pitch, LookImage& image) {
+    image.widthLog2 = lookSideLog2(width);
+    image.heightLog2 = lookSideLog2(height);
+    image.texels.assign(std::size_t{1} << (image.widthLog2 + image.heightLog2), 0);
+    resampleRgb(rgb, width, height, pitch, 1 << image.widthLog2, 1 << image.heightLog2, image.texels.data());
 }
 
 namespace {
@@ -231,10 +257,10 @@ std::string notReadable(ImageFormat format, const std::string& detail) {
     return std::string("not a readable ") + formatName(format) + " image" + (detail.empty() ? "" : " (" + detail + ")");
 }
 
-// Decodes the image with the library and resamples it into texture; false with a reason when the
-// library refuses it or its decoded size is out of bounds.
-bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format, TextureMap& texture,
-                 std::string& reason) {
+// Decodes the image with the library and hands its pixels (red, green, blue bytes) to use; false
+// with a reason when the library refuses it or its decoded size is out of bounds.
+template <class Use>
+bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format, std::string& reason, Use&& use) {
     SDL_ClearError();
     SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
     SDL_Surface* decoded = source ? IMG_LoadTyped_RW(source, 1, formatName(format)) : nullptr;
@@ -250,8 +276,8 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format
     bool ok = converted->w > 0 && converted->h > 0 &&
               std::uint64_t(converted->w) * std::uint64_t(converted->h) <= kMaxImagePixels;
     if (ok) {
-        resampleToTexture(static_cast<const std::uint8_t*>(converted->pixels), converted->w, converted->h,
-                          static_cast<std::size_t>(converted->pitch), texture);
+        use(static_cast<const std::uint8_t*>(converted->pixels), converted->w, converted->h,
+            static_cast<std::size_t>(converted->pitch));
     } else {
         reason = notReadable(format, "bad size");
     }
@@ -262,10 +288,8 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format
 // Seconds the decoder may take: an 8192 x 8192 image decodes in well under this.
 constexpr int kDecodeSeconds = 30;
 
-}  // namespace
-
-bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
-                           TextureMap& texture, std::string& reason, const std::atomic<bool>* cancel) {
+// False with a reason when the header is bad or announces more than kMaxImagePixels.
+bool headerWithinLimits(const std::uint8_t* bytes, std::size_t size, ImageFormat format, std::string& reason) {
     int width = 0, height = 0;
     if (!imageHeaderSize(bytes, size, format, width, height)) {
         reason = notReadable(format, "bad header");
@@ -276,13 +300,36 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
                  " pixels: larger than 8192 x 8192";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool lookImageFromBytes(const std::uint8_t* bytes, std::size_t size, const std::string& extension, LookImage& image,
+                        std::string& reason) {
+    const ImageFormat format = imageFormatOf(bytes, size, extension);
+    if (format == ImageFormat::None) {
+        reason = "not an image of a known format (PNG, JPEG, BMP, TGA, GIF)";
+        return false;
+    }
+    if (!headerWithinLimits(bytes, size, format, reason)) return false;
+    return decodeImage(bytes, size, format, reason, [&](const std::uint8_t* rgb, int w, int h, std::size_t pitch) {
+        resampleToLookImage(rgb, w, h, pitch, image);
+    });
+}
+
+bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
+                           TextureMap& texture, std::string& reason, const std::atomic<bool>* cancel) {
+    if (!headerWithinLimits(bytes, size, format, reason)) return false;
     // The library decodes in a copy of this process: a malformed file that makes it crash or
     // loop ends that copy, not the program. The copy answers 1 and the texels, or 0 and a reason.
     const auto decode = [&]() {
         std::vector<std::uint8_t> answer;
         auto decoded = std::make_unique<TextureMap>();
         std::string why;
-        if (decodeImage(bytes, size, format, *decoded, why)) {
+        if (decodeImage(bytes, size, format, why, [&](const std::uint8_t* rgb, int w, int h, std::size_t pitch) {
+                resampleToTexture(rgb, w, h, pitch, *decoded);
+            })) {
             answer.push_back(1);
             const auto* texels = reinterpret_cast<const std::uint8_t*>(decoded->texels);
             answer.insert(answer.end(), texels, texels + sizeof(decoded->texels));

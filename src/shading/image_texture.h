@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scene/mesh_look.h"
 #include "shading/maps.h"
 
 namespace ostrevan {
@@ -31,6 +32,16 @@ bool imageHeaderSize(const std::uint8_t* bytes, std::size_t size, ImageFormat fo
 // 512. Texels hold blue in bits 0-7, green 8-15, red 16-23, top byte 0.
 void resampleToTexture(const std::uint8_t* rgb, int width, int height, std::size_t pitch,
                        TextureMap& texture);
+
+// Fills image from rgb as resampleToTexture does, to sides that are the powers of two at least
+// the image's own (a copy where they are), at most kLookImageSide.
+void resampleToLookImage(const std::uint8_t* rgb, int width, int height, std::size_t pitch, LookImage& image);
+
+// Decodes an image file (format by imageFormatOf with the extension) into a base-colour image of
+// the file's look, in this process: for callers that already run in a copy of the process. False
+// with a reason, image untouched, as imageTextureFromBytes.
+bool lookImageFromBytes(const std::uint8_t* bytes, std::size_t size, const std::string& extension, LookImage& image,
+                        std::string& reason);
 
 // Decodes an image file of the given format (GIF: its first frame) and resamples it into
 // texture. False with a reason, the texture untouched, when the header is bad, the image is
