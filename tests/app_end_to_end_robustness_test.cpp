@@ -102,6 +102,19 @@ TEST_F(EndToEnd, ScreensOutsideTheLimitsAreBadOptions) {
         EXPECT_NE(run.output.find("at least 408 by 108 pixels (and at most 32767 by 32737)"), std::string::npos)
             << size << ": " << run.output;
     }
+    // At a larger scale the panels take more room: the limits named are that scale's, and the
+    // line ends as every bad option's does.
+    const struct {
+        const char* options;
+        const char* limits;
+    } scaled[] = {{"--scale 2 --screen 700x300", "at least 808 by 208 pixels (and at most 32767 by 32707) at --scale 2"},
+                  {"--scale 4 --screen 2000x32737", "at least 1608 by 408 pixels (and at most 32767 by 32647) at --scale 4"}};
+    for (const auto& c : scaled) {
+        const ProgramRun run = runProgram(std::string("--headless ") + c.options + " " + sample("cube.3ds"), "", folder);
+        EXPECT_EQ(run.status, 2) << c.options << ": " << run.output;
+        EXPECT_NE(run.output.find(c.limits), std::string::npos) << c.options << ": " << run.output;
+        EXPECT_NE(run.output.find("see --help"), std::string::npos) << c.options << ": " << run.output;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "mesh_files.h"
 #include "scene/object_file.h"
@@ -70,9 +73,63 @@ std::string tipTriangleFbxZUp() {
     return text;
 }
 
+// A zip archive of the given files, stored without compression, as a 3MF package is one.
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& files) {
+    const auto crc32 = [](const std::string& bytes) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (const unsigned char b : bytes) {
+            crc ^= b;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto put = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) out += static_cast<char>((value >> (8 * k)) & 0xFF);
+    };
+    std::string zip, directory;
+    for (const auto& [name, bytes] : files) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(zip.size()), crc = crc32(bytes),
+                            size = static_cast<std::uint32_t>(bytes.size());
+        std::string common;  // version 20, no flags, stored, no time, crc, sizes, name length, no extra
+        put(common, 20, 2), put(common, 0, 2), put(common, 0, 2), put(common, 0, 4), put(common, crc, 4);
+        put(common, size, 4), put(common, size, 4), put(common, static_cast<std::uint32_t>(name.size()), 2);
+        put(common, 0, 2);
+        put(zip, 0x04034B50u, 4), zip += common + name + bytes;
+        put(directory, 0x02014B50u, 4), put(directory, 20, 2), directory += common;
+        put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 2), put(directory, 0, 4);
+        put(directory, offset, 4), directory += name;
+    }
+    const std::uint32_t directoryAt = static_cast<std::uint32_t>(zip.size());
+    zip += directory;
+    put(zip, 0x06054B50u, 4), put(zip, 0, 2), put(zip, 0, 2);
+    put(zip, static_cast<std::uint32_t>(files.size()), 2), put(zip, static_cast<std::uint32_t>(files.size()), 2);
+    put(zip, static_cast<std::uint32_t>(directory.size()), 4), put(zip, directoryAt, 4), put(zip, 0, 2);
+    return zip;
+}
+
+// A 3MF file (Z-up by definition; the library passes its coordinates on unturned), the tip at +z.
+std::string tipTriangle3mf() {
+    return storedZip(
+        {{"[Content_Types].xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/"
+          "2006/content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+          "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"model\" ContentType=\""
+          "application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/></Types>"},
+         {"_rels/.rels",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+          "package/2006/relationships\"><Relationship Target=\"/3D/3dmodel.model\" Id=\"rel0\" Type=\""
+          "http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>"},
+         {"3D/3dmodel.model",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><model unit=\"millimeter\" xmlns=\""
+          "http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"><resources><object id=\"1\" "
+          "type=\"model\"><mesh><vertices><vertex x=\"0\" y=\"0\" z=\"0\"/><vertex x=\"1\" y=\"0\" z=\"0\"/>"
+          "<vertex x=\"0.5\" y=\"0\" z=\"2\"/></vertices><triangles><triangle v1=\"0\" v2=\"1\" v3=\"2\"/>"
+          "</triangles></mesh></object></resources><build><item objectid=\"1\"/></build></model>"}});
+}
+
 // The triangle's tip is up the screen when one corner lies above (smaller model y than) the two
 // of its base, which lie level; down when it lies below them. The FBX file's own up axis (+Z)
-// comes from the scene's metadata.
+// comes from the scene's metadata; a 3MF file's (+Z) from its format.
 TEST(UpAxis, ImportedFilesStandTipUpAndTipDownUnderTheOppositeAxis) {
     TempFolder folder;
     // Each file, its own up axis, and the axis that turns its tip down when --up names it.
@@ -85,7 +142,8 @@ TEST(UpAxis, ImportedFilesStandTipUpAndTipDownUnderTheOppositeAxis) {
                  {"tip.ply", mesh_files::tipTriangle("ply"), kUpPlusY, kUpMinusY},
                  {"tip.gltf", mesh_files::tipTriangle("gltf"), kUpPlusY, kUpMinusY},
                  {"tip.dae", tipTriangleColladaZUp(), kUpPlusY, kUpMinusY},
-                 {"tip.fbx", tipTriangleFbxZUp(), kUpPlusZ, kUpMinusZ}};
+                 {"tip.fbx", tipTriangleFbxZUp(), kUpPlusZ, kUpMinusZ},
+                 {"tip.3mf", tipTriangle3mf(), kUpPlusZ, kUpMinusZ}};
     for (const auto& c : cases) {
         ASSERT_FALSE(c.bytes.empty()) << c.name;
         const std::string path = folder.write(c.name, c.bytes);

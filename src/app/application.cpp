@@ -59,7 +59,7 @@ int startUp(App& app) {
     int width = 0, height = 0;
     requestedClientSize(app, scale, width, height);
     if ((width != 0 || height != 0) && !viewportForClient(width, height, false, scale)) {
-        std::fprintf(stderr, "ostrevan: %s\n", screenSizeError().c_str());
+        std::fprintf(stderr, "ostrevan: %s; see --help\n", screenSizeError(scale).c_str());
         return 2;  // a --screen size that --scale leaves no room in: a bad option too
     }
     if (app.options.headless) {
@@ -90,7 +90,7 @@ int startUp(App& app) {
     app.window->clientSize(width, height);
     const auto viewport = viewportForClient(width, height, false, scale);
     if (!viewport) {
-        std::fprintf(stderr, "ostrevan: %s\n", screenSizeError().c_str());
+        std::fprintf(stderr, "ostrevan: %s\n", screenSizeError(scale).c_str());
         return 1;
     }
     app.viewport = *viewport;

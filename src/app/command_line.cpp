@@ -92,10 +92,12 @@ bool parseBackground(const std::string& text, Background& background, std::strin
     return true;
 }
 
-std::string screenSizeError() {
-    return "The screen must be at least " + std::to_string(kPanelWidth + kMinViewport) + " by " +
-           std::to_string(kBottomStrip + kMinViewport) + " pixels (and at most " + std::to_string(kMaxScreenWidth) +
-           " by " + std::to_string(kMaxScreenHeight) + "): smaller ones leave no room for the viewport.";
+std::string screenSizeError(int scale) {
+    return "The screen must be at least " + std::to_string(kPanelWidth * scale + kMinViewport) + " by " +
+           std::to_string(kBottomStrip * scale + kMinViewport) + " pixels (and at most " +
+           std::to_string(kMaxScreenWidth) + " by " + std::to_string(kMaxClientSize - kNameStripHeight * scale) +
+           ")" + (scale > 1 ? " at --scale " + std::to_string(scale) : std::string()) +
+           ": smaller ones leave no room for the viewport";
 }
 
 bool parseCommandLine(const std::vector<std::string>& arguments, Options& options, std::string& error) {

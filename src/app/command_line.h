@@ -61,8 +61,9 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
 // Reads "R,G,B" (each 0..255) or "none" (transparent). False with a message naming the text.
 bool parseBackground(const std::string& text, Background& background, std::string& error);
 
-// Why a screen size cannot be laid out: the smallest and the largest screen.
-std::string screenSizeError();
+// Why a screen size cannot be laid out at this scale of the panels: the smallest and the
+// largest screen.
+std::string screenSizeError(int scale = 1);
 
 // The usage text printed by --help, the formats included.
 std::string usageText();

@@ -257,14 +257,18 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     return true;
 }
 
-// The up axis the scene's metadata names (FBX files carry it), else kImportedUp.
-int sceneUpAxis(const aiScene& scene) {
+// The up axis the scene's metadata names (FBX files carry it), else `otherwise`.
+int sceneUpAxis(const aiScene& scene, int otherwise) {
     std::int32_t axis = 0, sign = 0;
     if (scene.mMetaData == nullptr || !scene.mMetaData->Get("UpAxis", axis) ||
         !scene.mMetaData->Get("UpAxisSign", sign))
-        return kImportedUp;
-    return upAxisOf(axis, sign).value_or(kImportedUp);
+        return otherwise;
+    return upAxisOf(axis, sign).value_or(otherwise);
 }
+
+// The up axis of files of this format (lower-case extension) that name none: 3MF is Z-up by
+// definition and the library hands its coordinates over unturned; the rest, kImportedUp.
+int formatUpAxis(const std::string& extension) { return extension == "3mf" ? kUpPlusZ : kImportedUp; }
 
 // What the lenient read took out of a scene.
 struct Skipped {
@@ -346,14 +350,16 @@ const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::
 }
 
 // The geometry and the look of the scene read gives, leniently, with its notice (what was
-// skipped, the images that could not be used); the images a scene names are looked for in
-// folder. False with a reason.
+// skipped, the images that could not be used) and the up axis of its metadata or of its format
+// (extension: the file's, lower case); the images a scene names are looked for in folder. False
+// with a reason.
 template <typename Read>
-bool importWith(Assimp::Importer& importer, const Read& read, const std::string& folder, MeshGeometry& geometry,
-                std::string& reason) {
+bool importWith(Assimp::Importer& importer, const Read& read, const std::string& extension,
+                const std::string& folder, MeshGeometry& geometry, std::string& reason) {
     std::string notice;
     const aiScene* scene = readLeniently(importer, read, notice, reason);
     if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
+    geometry.up = sceneUpAxis(*scene, formatUpAxis(extension));
     readSceneLook(*scene, folder, geometry.look, notice);
     geometry.notice = std::move(notice);
     return true;
@@ -472,7 +478,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
             }
         }
     }
-    joined.up = sceneUpAxis(scene);
+    joined.up = sceneUpAxis(scene, kImportedUp);
     geometry = std::move(joined);
     return true;
 }
@@ -513,8 +519,8 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         MeshGeometry imported;
         std::string why;
         const bool ok = importWith(
-            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, folderOfFile(path), imported,
-            why);
+            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
+            folderOfFile(path), imported, why);
         return encodeImport(ok, imported, why);
     };
     std::vector<std::uint8_t> answer;
@@ -531,7 +537,7 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
     importer.SetIOHandler(new RegularFileSystem);
     return importWith(
         importer, [&](unsigned steps) { return importer.ReadFileFromMemory(data, size, steps, extension.c_str()); },
-        "", geometry, reason);
+        extension, "", geometry, reason);
 }
 
 }  // namespace ostrevan

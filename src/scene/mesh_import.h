@@ -24,7 +24,9 @@ bool importableExtension(const std::string& extension);
 // MiB). Leniently: a file that only the library's own check refuses is read again without it,
 // its faces naming missing vertices and its empty meshes dropped, and geometry.notice names
 // what was skipped. The look comes along (readSceneLook, images looked for beside the file; those
-// that cannot be used are named in the notice too). False with a reason when the library refuses
+// that cannot be used are named in the notice too). The up axis is the one the scene's metadata
+// names, else the one the format defines where the library does not turn it (3MF: +Z), else
+// kImportedUp. False with a reason when the library refuses
 // the file, crashes or takes too long, or joinScene refuses the scene (no triangle left); geometry
 // is then unchanged. Further files the scene names (buffers, materials, images) are read only when
 // they are regular files. `cancel`, when given, stops the worker process once it becomes true
