@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "editing_fixture.h"
+#include "mesh_files.h"
 #include "modelling/editing.h"
 #include "raster/draw_target.h"
 #include "scene/matrices.h"
+#include "scene/object_file.h"
+#include "scene/preparation.h"
+#include "temp_folder.h"
 
 namespace ostrevan {
 namespace {
@@ -228,6 +236,121 @@ TEST(EditingDrag, AReleaseWithoutARecordWritesNothing) {
     const int releases[][2] = {{58, 42}, {-1, 10}, {64, 10}, {10, 48}, {3000, -3000}};
     for (const auto& r : releases) dropElement(drag, s.pick, kEditVertex, r[0], r[1], m.mesh, rotation, s.viewport);
     for (int v = 0; v < 3; ++v) EXPECT_EQ(m.mesh.vertices[v].x, model[v].x);
+}
+
+// How many vertices lie at each distinct position.
+std::map<std::tuple<float, float, float>, int> positionCounts(const Mesh& mesh) {
+    std::map<std::tuple<float, float, float>, int> counts;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        ++counts[{mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z}];
+    return counts;
+}
+
+// Drags the element under (x, y) by (dx, dy) as the window does: press, move, a frame with the
+// offsets and fresh markers, release where the marker went.
+EditDrag dragElement(TestScreen& s, Mesh& mesh, RotationState& rotation, int mode, int x, int y, int dx, int dy) {
+    EditDrag drag;
+    pickElement(drag, s.pick, mode, x, y, mesh);
+    if (!editDragActive(drag)) return drag;
+    moveEditDrag(drag, s.viewport, x + dx, y + dy);
+    applyDragOffsets(drag, mesh);
+    drawEditMarkers(mesh, mode, s.frame.data(), s.pick);
+    dropElement(drag, s.pick, mode, drag.currentX, drag.currentY, mesh, rotation, s.viewport);
+    return drag;
+}
+
+// An imported box with one normal per face keeps each corner as three vertices at one place:
+// dragging one of them, or a face, carries the others along and the box stays closed.
+TEST(EditingDrag, AnImportedCornerMovesWithTheVerticesThatShareItsPlace) {
+    TempFolder folder;
+    ObjectImage image;
+    Mesh mesh;
+    std::string reason;
+    ASSERT_TRUE(openObject(folder.write("box.obj", mesh_files::boxObjWithFaceNormals()), image, mesh, reason)) << reason;
+    ASSERT_EQ(mesh.vertexCount, 24u);
+    ASSERT_EQ(mesh.placement.source, kObjectKindImported);
+    refreshObject(mesh, kMappingPlaneXY);
+    float radius = 0;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        radius = std::max(radius, std::hypot(mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z));
+    TestScreen s;
+    RotationState rotation;
+    rotation.angleX = 20;
+    rotation.angleY = 35;
+    rotation.zoom = 16.0f / radius;  // the whole box inside the 64 x 48 viewport
+    project(mesh, rotation, s.viewport);
+    drawEditMarkers(mesh, kEditVertex, s.frame.data(), s.pick);
+    const Vec3 corner = mesh.vertices[0];
+    const int px = nearest(mesh.screenVertices[0].x), py = nearest(mesh.screenVertices[0].y);
+    std::vector<std::uint32_t> shared;
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+        if (mesh.vertices[i].x == corner.x && mesh.vertices[i].y == corner.y && mesh.vertices[i].z == corner.z)
+            shared.push_back(i);
+    ASSERT_EQ(shared.size(), 3u);
+
+    EditDrag drag;
+    pickElement(drag, s.pick, kEditVertex, px, py, mesh);
+    ASSERT_TRUE(drag.hasVertex);
+    ASSERT_NE(std::find(shared.begin(), shared.end(), drag.vertex), shared.end());
+    moveEditDrag(drag, s.viewport, px + 5, py - 4);
+    const std::vector<Vec3> before(mesh.screenVertices.data(), mesh.screenVertices + mesh.vertexCount);
+    applyDragOffsets(drag, mesh);
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        const bool moves = std::find(shared.begin(), shared.end(), i) != shared.end();
+        EXPECT_EQ(mesh.screenVertices[i].x, before[i].x + (moves ? 5.0f : 0.0f)) << i;
+        EXPECT_EQ(mesh.screenVertices[i].y, before[i].y - (moves ? 4.0f : 0.0f)) << i;
+    }
+    drawEditMarkers(mesh, kEditVertex, s.frame.data(), s.pick);
+    dropElement(drag, s.pick, kEditVertex, drag.currentX, drag.currentY, mesh, rotation, s.viewport);
+    const Vec3 moved = mesh.vertices[shared[0]];
+    EXPECT_FALSE(moved.x == corner.x && moved.y == corner.y && moved.z == corner.z);
+    for (std::uint32_t v : shared) {
+        EXPECT_EQ(mesh.vertices[v].x, moved.x) << v;
+        EXPECT_EQ(mesh.vertices[v].y, moved.y) << v;
+        EXPECT_EQ(mesh.vertices[v].z, moved.z) << v;
+    }
+    auto counts = positionCounts(mesh);
+    EXPECT_EQ(counts.size(), 8u);
+    for (const auto& [at, count] : counts) EXPECT_EQ(count, 3);
+
+    // A face: its three corners take their six companions along.
+    const auto beforeFace = counts;
+    project(mesh, rotation, s.viewport);
+    drawEditMarkers(mesh, kEditFace, s.frame.data(), s.pick);
+    const Vec3* p = mesh.screenVertices.data();
+    const auto facing = [&](const Triangle& f) {
+        const Vec3 a = p[f.v[0]], b = p[f.v[1]], c = p[f.v[2]];
+        return (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) < 0.0f;
+    };
+    const Triangle& t = *std::find_if(mesh.triangles.data(), mesh.triangles + mesh.triangleCount, facing);
+    EditDrag face = dragElement(s, mesh, rotation, kEditFace, nearest((p[t.v[0]].x + p[t.v[1]].x + p[t.v[2]].x) / 3),
+                                nearest((p[t.v[0]].y + p[t.v[1]].y + p[t.v[2]].y) / 3), -6, 3);
+    ASSERT_TRUE(face.hasFace);
+    EXPECT_EQ(face.coincident.size(), 6u);
+    counts = positionCounts(mesh);
+    EXPECT_NE(counts, beforeFace);
+    EXPECT_EQ(counts.size(), 8u);
+    for (const auto& [at, count] : counts) EXPECT_EQ(count, 3);
+}
+
+// A .3ds object's vertices are its file's own: of two at one place only the dragged one moves.
+TEST(EditingDrag, A3dsVertexMovesAloneFromOneAtTheSamePlace) {
+    TestScreen s;
+    const Vec3 at{0.2f, -0.1f, 0.3f};
+    TestMesh m({at, at, {-0.4f, 0.3f, 0.0f}}, {{{0, 1, 2}}});
+    m.mesh.placement.source = kObjectKind3ds;
+    RotationState rotation;
+    rotation.zoom = 20.0f;
+    project(m.mesh, rotation, s.viewport);
+    drawEditMarkers(m.mesh, kEditVertex, s.frame.data(), s.pick);
+    const EditDrag drag = dragElement(s, m.mesh, rotation, kEditVertex, nearest(m.mesh.screenVertices[0].x),
+                                      nearest(m.mesh.screenVertices[0].y), 4, 4);
+    ASSERT_TRUE(drag.hasVertex);
+    EXPECT_TRUE(drag.coincident.empty());
+    const std::uint32_t still = drag.vertex == 0 ? 1 : 0;
+    EXPECT_GT(m.mesh.vertices[drag.vertex].x, at.x + 0.1f);
+    EXPECT_EQ(m.mesh.vertices[still].x, at.x);
+    EXPECT_EQ(m.mesh.vertices[still].y, at.y);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "modelling/matrix_inverse.h"
 #include "render/perspective.h"
+#include "scene/object_file.h"
 
 namespace ostrevan {
 
@@ -30,6 +31,27 @@ int recordSize(int mode) { return mode == kEditEdge ? 6 : 4; }
 
 // Every edit record holds its element number + 1 in the first word: 0 is no element.
 bool recordEmpty(const PickRecord& r) { return recordWord(r) == 0; }
+
+// The other vertices at exactly the positions of the element's vertices `v[0 .. count)`, each
+// with the first of those it lies at. One pass over the mesh when the drag starts.
+std::vector<CoincidentVertex> coincidentVertices(const Mesh& mesh, const std::uint32_t* v, int count) {
+    std::vector<CoincidentVertex> found;
+    Vec3 at[3];
+    for (int k = 0; k < count; ++k) {
+        if (v[k] >= mesh.vertexCount) return found;
+        at[k] = mesh.vertices[v[k]];
+    }
+    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
+        if (std::find(v, v + count, i) != v + count) continue;
+        const Vec3 p = mesh.vertices[i];
+        for (int k = 0; k < count; ++k)
+            if (p.x == at[k].x && p.y == at[k].y && p.z == at[k].z) {
+                found.push_back({i, k});
+                break;
+            }
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -99,6 +121,11 @@ void pickElement(EditDrag& drag, const PickBuffer& pick, int mode, int x, int y,
             drag.edge[1] = t.v[(edge + 1) % 3];
         }
     }
+    drag.coincident.clear();
+    if (mesh.placement.source == kObjectKindImported) {
+        const DraggedVertices d = draggedVertices(drag);
+        drag.coincident = coincidentVertices(mesh, d.v, d.count);
+    }
     drag.anchorX = drag.currentX = static_cast<std::uint16_t>(x);
     drag.anchorY = drag.currentY = static_cast<std::uint16_t>(y);
 }
@@ -122,6 +149,11 @@ void applyDragOffsets(const EditDrag& drag, Mesh& mesh) {
     if (drag.hasVertex) move(&drag.vertex, 1);
     if (drag.hasFace) move(drag.face, 3);
     if (drag.hasEdge) move(drag.edge, 2);
+    if (drag.coincident.empty()) return;
+    const DraggedVertices d = draggedVertices(drag);
+    for (const CoincidentVertex& c : drag.coincident)
+        if (c.vertex < mesh.vertexCount && c.corner < d.count && d.v[c.corner] < mesh.vertexCount)
+            mesh.screenVertices[c.vertex] = mesh.screenVertices[d.v[c.corner]];
 }
 
 void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, int y, Mesh& mesh,
@@ -142,6 +174,9 @@ void dropElement(const EditDrag& drag, const PickBuffer& pick, int mode, int x, 
     }
     for (int k = 0; k < d.count; ++k)
         if (d.v[k] < mesh.vertexCount) mesh.vertices[d.v[k]] = model[k];
+    for (const CoincidentVertex& c : drag.coincident)
+        if (c.vertex < mesh.vertexCount && c.corner < d.count && d.v[c.corner] < mesh.vertexCount)
+            mesh.vertices[c.vertex] = model[c.corner];
 }
 
 }  // namespace ostrevan
