@@ -113,6 +113,16 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             out = arguments[++i];
             return true;
         };
+        // The option's value as a whole number first..last; false with a message naming what it
+        // counts otherwise.
+        auto integer = [&](const char* what, int first, int last, int& out, const char* unit = "") {
+            std::string text;
+            if (!value(text)) return false;
+            if (parseInteger(text, first, last, out)) return true;
+            error = std::string("bad ") + what + " '" + shownText(text) + "' (expected " + std::to_string(first) +
+                    " to " + std::to_string(last) + unit + ")";
+            return false;
+        };
         if (argument == "--screen") {
             std::string size;
             int w = 0, h = 0;
@@ -128,34 +138,16 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             options.screenWidth = w;
             options.screenHeight = h;
         } else if (argument == "--threads") {
-            std::string count;
-            if (!value(count)) return false;
             int n = 0;
-            const auto parsed = std::from_chars(count.data(), count.data() + count.size(), n);
-            if (parsed.ec != std::errc() || parsed.ptr != count.data() + count.size() || n < 1 ||
-                n > kMaxThreads) {
-                error = "bad thread count '" + shownText(count) + "' (expected 1 to " + std::to_string(kMaxThreads) + ")";
-                return false;
-            }
+            if (!integer("thread count", 1, kMaxThreads, n)) return false;
             options.threads = n;
         } else if (argument == "--scale") {
-            std::string scale;
             int n = 0;
-            if (!value(scale)) return false;
-            if (!parseInteger(scale, 1, kMaxScale, n)) {
-                error = "bad scale '" + shownText(scale) + "' (expected 1 to " + std::to_string(kMaxScale) + ")";
-                return false;
-            }
+            if (!integer("scale", 1, kMaxScale, n)) return false;
             options.scale = n;
         } else if (argument == "--import-memory") {
-            std::string mib;
             int n = 0;
-            if (!value(mib)) return false;
-            if (!parseInteger(mib, 1, kMaxImportMemory, n)) {
-                error = "bad import memory '" + shownText(mib) + "' (expected 1 to " +
-                        std::to_string(kMaxImportMemory) + " MiB)";
-                return false;
-            }
+            if (!integer("import memory", 1, kMaxImportMemory, n, " MiB")) return false;
             options.importMemory = n;
         } else if (argument == "--output") {
             if (!value(picture.output)) return false;
@@ -180,14 +172,9 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
                 return false;
             }
         } else if (argument == "--model") {
-            std::string model;
-            if (!value(model)) return false;
             pictureOnly.push_back(argument);
             int n = 0;
-            if (!parseInteger(model, 0, 15, n)) {
-                error = "bad shading model '" + shownText(model) + "' (expected 0 to 15)";
-                return false;
-            }
+            if (!integer("shading model", 0, 15, n)) return false;
             picture.model = n;
         } else if (argument == "--view") {
             std::string view;
@@ -203,26 +190,15 @@ bool parseCommandLine(const std::vector<std::string>& arguments, Options& option
             picture.azimuth = azimuth;
             picture.elevation = elevation;
         } else if (argument == "--aa") {
-            std::string samples;
-            if (!value(samples)) return false;
             pictureOnly.push_back(argument);
-            if (!parseInteger(samples, 1, kMaxSamples, picture.samples)) {
-                error = "bad --aa '" + shownText(samples) + "' (expected 1 to " + std::to_string(kMaxSamples) + ")";
-                return false;
-            }
+            if (!integer("--aa", 1, kMaxSamples, picture.samples)) return false;
         } else if (argument == "--background") {
             std::string background;
             if (!value(background)) return false;
             if (!parseBackground(background, picture.background, error)) return false;
         } else if (argument == "--turntable") {
-            std::string frames;
-            if (!value(frames)) return false;
             pictureOnly.push_back(argument);
-            if (!parseInteger(frames, 1, kMaxTurntableFrames, picture.turntable)) {
-                error = "bad frame count '" + shownText(frames) + "' (expected 1 to " +
-                        std::to_string(kMaxTurntableFrames) + ")";
-                return false;
-            }
+            if (!integer("frame count", 1, kMaxTurntableFrames, picture.turntable)) return false;
         } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--script") {
