@@ -71,8 +71,11 @@ TEST_F(EndToEnd, PictureRendersInsideASandbox) {
     if (std::system("bwrap --ro-bind / / --unshare-all true > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "bubblewrap cannot run here";
     const std::string source = std::string(OSTREVAN_SOURCE_DIR) + "/samples/teapot.3ds";
-    // No network, a private /tmp, no environment, only the output folder writable.
-    const std::string sandbox = "bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --bind '" +
+    // No network, a private /tmp, no environment, only the output folder writable; the program
+    // and the sample are bound in again, since the checkout itself may lie under /tmp.
+    const std::string binary = OSTREVAN_BINARY, sources = OSTREVAN_SOURCE_DIR;
+    const std::string sandbox = "bwrap --ro-bind / / --dev /dev --proc /proc --tmpfs /tmp --ro-bind '" + binary +
+                                "' '" + binary + "' --ro-bind '" + sources + "' '" + sources + "' --bind '" +
                                 folder.string() + "' '" + folder.string() + "' --unshare-all --die-with-parent --clearenv";
     const ProgramRun run =
         runProgram("--output '" + (folder / "t.png").string() + "' --size 96 '" + source + "'", "", folder, sandbox);
