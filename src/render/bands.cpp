@@ -93,10 +93,12 @@ BandLayout layoutBands(BandWork& work, const std::vector<BandWork::RowWork>* row
         layout.sectionFirst[section] = layout.count;
         const Columns columns = sectionColumns(sections, section, width);
         const std::int64_t pixels = static_cast<std::int64_t>(columns.right - columns.left) * height;
-        const int pieces = static_cast<int>(std::clamp<std::int64_t>((pixels + kBandPixels - 1) / kBandPixels,
-                                                                     perSection[section], kMaxBands / sections));
+        const std::int64_t bandPixels = sections == 1 ? kBandPixels : kPhongBandPixels;
+        std::int64_t pieces = (pixels + bandPixels - 1) / bandPixels;
+        if (sections == 1) pieces = (pieces + participants - 1) / participants * participants;
+        pieces = std::clamp<std::int64_t>(pieces, perSection[section], kMaxBands / sections);
         int cuts[kMaxBands + 1];
-        cutRows(totals.data() + static_cast<std::size_t>(section) * height, height, pieces, cuts);
+        cutRows(totals.data() + static_cast<std::size_t>(section) * height, height, static_cast<int>(pieces), cuts);
         for (int k = 0; k < pieces; ++k) {
             if (cuts[k] == cuts[k + 1]) continue;
             layout.bands[layout.count++] = {static_cast<std::int16_t>(cuts[k]), static_cast<std::int16_t>(cuts[k + 1]),

@@ -25,10 +25,15 @@
 
 namespace ostrevan {
 
-// A band holds about this many pixels (frame and depth words together 256 KiB), so that the rows
-// it clears and draws stay in a core's own cache; there is still at least one band per
+// A band of models 0 to 12 holds about this many pixels (frame and depth words together 1 MiB, a
+// core's second-level cache here), and their band count is a multiple of the participants, so
+// that every participant's own share of the rows is as large: a triangle that meets two bands is
+// set up in both, and taller bands set up fewer triangles twice, which measured faster than
+// bands a quarter this size. A band of model 15 holds about kPhongBandPixels (256 KiB), whose
+// pixels cost so much that the set-up counts for little. There is still at least one band per
 // participant, and model 15 has at least its two column halves.
-inline constexpr int kBandPixels = 32768;
+inline constexpr int kBandPixels = 131072;
+inline constexpr int kPhongBandPixels = 32768;
 inline constexpr int kMaxBands = 1024;
 static_assert(kMaxBands >= 2 * kMaxThreads);
 static_assert(kMaxBands <= 1 << 16, "BandWork::rowBand holds band numbers in 16 bits");
