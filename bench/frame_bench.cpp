@@ -124,7 +124,8 @@ double medianOf(std::vector<double> values) {
 // Times options.warmup + options.frames whole runs of `ostrevan --output FOLDER/picture.png
 // --size SIZE [--threads N] OBJECT`, parsed and run by the program's own routines, into a
 // temporary folder removed at the end; the first options.warmup runs are not counted. Returns
-// the exit status: 0, 1 when a picture failed, 2 for a bad size or object.
+// the exit status: 0, 1 when a picture failed (the object named on standard error), 2 for a bad
+// size.
 int benchPictures(const BenchOptions& options) {
     std::string folder = (std::filesystem::temp_directory_path() / "ostrevan-bench-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
