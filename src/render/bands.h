@@ -25,14 +25,15 @@
 
 namespace ostrevan {
 
-// A band of models 0 to 12 holds about this many pixels (frame and depth words together 1 MiB, a
-// core's second-level cache here), and their band count is a multiple of the participants, so
-// that every participant's own share of the rows is as large: a triangle that meets two bands is
-// set up in both, and taller bands set up fewer triangles twice, which measured faster than
-// bands a quarter this size. A band of model 15 holds about kPhongBandPixels (256 KiB), whose
-// pixels cost so much that the set-up counts for little. There is still at least one band per
-// participant, and model 15 has at least its two column halves.
-inline constexpr int kBandPixels = 131072;
+// A band of models 0 to 12 holds about this many pixels (frame and depth words together 8 MiB),
+// and their band count is a multiple of the participants, so that every participant's own share
+// of the rows is as large. A triangle that meets two bands is sorted and set up in both: at the
+// viewport sizes of a desktop window that makes one band per participant, which measured faster
+// than bands of 131072 pixels and those faster than bands of 32768, whose rows stay in a core's
+// cache. A band of model 15 holds about kPhongBandPixels (256 KiB), whose pixels cost so much
+// that the set-up counts for little. There is still at least one band per participant, and
+// model 15 has at least its two column halves.
+inline constexpr int kBandPixels = 1048576;
 inline constexpr int kPhongBandPixels = 32768;
 inline constexpr int kMaxBands = 1024;
 static_assert(kMaxBands >= 2 * kMaxThreads);
