@@ -24,6 +24,7 @@ constexpr std::int64_t kRowCost = 8, kPhongRowCost = 2;
 // Pieces of the conversion and the binning: small enough that every participant gets a few even
 // on a small mesh, large enough that taking one costs little.
 constexpr std::uint32_t kVertexChunk = 1024;   // vertices converted per piece of work
+constexpr std::uint32_t kPrefetchAhead = 16;   // how many vertices ahead a conversion asks for its memory
 constexpr std::uint32_t kTriangleChunk = 512;  // at least this many triangles per chunk
 constexpr std::uint32_t kMaxChunks = 256;
 
@@ -166,6 +167,7 @@ void convertVertices(BandedFrame<Model>& frame) {
     takePieces(frame.convert.next, frame.convert.count, [&](std::uint32_t chunk) {
         const std::uint32_t first = chunk * kVertexChunk, end = std::min(first + kVertexChunk, vertexCount);
         for (std::uint32_t i = first; i < end; ++i) {
+            if (i + kPrefetchAhead < end) Model::prefetch(source, i + kPrefetchAhead);
             frame.screenVertices[i].x += frame.centreX;
             frame.screenVertices[i].y += frame.centreY;
             frame.vertices[i] = Model::vertex(source, i);

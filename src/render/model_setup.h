@@ -7,6 +7,7 @@
 //   Constants, constants(source)   what stays the same for the whole frame
 //   fill(v, extra, constants, band, target)   the one rasterizer call
 //   kCorners                       3, or 2 for the lines, which join corners 0 and 1 only
+//   prefetch(source, index)        a hint to fetch what vertex(source, index) will read at random
 // so that the walk over one band and the banded frame share the same conversions. A vertex
 // record depends on its own vertex only, so converting it once per frame gives the same inputs
 // as converting it afresh for every triangle.
@@ -36,6 +37,7 @@ struct Defaults {
     using Constants = NoConstants;
     static Extra extra(const TriangleSource&, const Triangle&) { return {}; }
     static Constants constants(const TriangleSource&) { return {}; }
+    static void prefetch(const TriangleSource&, std::uint32_t) {}
 };
 
 inline ScreenPoint screenPoint(const Vec3& s) { return {screenCoordinate(s.x), screenCoordinate(s.y)}; }
@@ -47,6 +49,12 @@ inline TexCoord mapCoord(const TriangleSource& source, std::uint32_t index, bool
 }
 inline const std::uint32_t* mapTexels(const TriangleSource& source, bool environment) {
     return environment ? source.shading->environmentMap.texels : source.shading->textureMap.texels;
+}
+
+// Asks for the ShadeMap texel that shadeMapVertex will read for the rotated normal n: the map's
+// texels are met in the order of the normals, not of memory.
+inline void prefetchShadeMapTexel(const ShadeMap& map, const Vec3& n) {
+    _mm_prefetch(reinterpret_cast<const char*>(shadeMapTexelAt(map, sphereCoord(n))), _MM_HINT_T0);
 }
 
 inline ShadeVertex shadeMapVertex(const ShadeMap& map, const Vec3& n, const Vec3& s) {
@@ -65,6 +73,10 @@ struct GouraudModel : Defaults {
         return {screenPoint(s), source.shadingModel == kSpotLight
                                     ? spotLightColour(shading.lights[0], source.spotLightPosition, s, n)
                                     : shadeMapVertex(shading.shadeMap, n, s)};
+    }
+    static void prefetch(const TriangleSource& source, std::uint32_t index) {
+        if (source.shadingModel != kSpotLight)
+            prefetchShadeMapTexel(source.shading->shadeMap, source.mesh->rotatedNormals[index]);
     }
     static void fill(const Vertex v[3], Extra, const Constants&, const TriangleSource&, const Band& band,
                      FrameTarget& target) {

@@ -136,12 +136,6 @@ TexCoord sphereCoord(double nx, double ny) {
     return {round16(255.0 * nx + 255.0), round16(255.0 * ny + 255.0)};
 }
 
-std::uint32_t shadeMapTexel(const ShadeMap& map, TexCoord uv) {
-    const std::uint32_t index = (static_cast<std::uint32_t>(uv.v) * kMapSize + static_cast<std::uint32_t>(uv.u)) &
-                                (kMapTexels - 1);
-    return map.texels[index];
-}
-
 std::uint32_t flatColour(const ShadeMap& map, Vec3 n0, Vec3 n1, Vec3 n2) {
     // Both means with one two-lane division: each lane is the same correctly rounded quotient.
     const __m128d sum = _mm_setr_pd(static_cast<double>(n0.x) + n1.x + n2.x, static_cast<double>(n0.y) + n1.y + n2.y);

@@ -54,8 +54,15 @@ std::int16_t screenCoordinate(float v);
 TexCoord sphereCoord(double nx, double ny);
 inline TexCoord sphereCoord(Vec3 n) { return sphereCoord(n.x, n.y); }
 
-// The ShadeMap texel at (u, v); the index wraps modulo the map size, so any coordinate is safe.
-std::uint32_t shadeMapTexel(const ShadeMap& map, TexCoord uv);
+// Where the ShadeMap texel at (u, v) lies; the index wraps modulo the map size, so any coordinate
+// is safe.
+inline const std::uint32_t* shadeMapTexelAt(const ShadeMap& map, TexCoord uv) {
+    return map.texels + ((static_cast<std::uint32_t>(uv.v) * kMapSize + static_cast<std::uint32_t>(uv.u)) &
+                         (kMapTexels - 1));
+}
+
+// The ShadeMap texel at (u, v).
+inline std::uint32_t shadeMapTexel(const ShadeMap& map, TexCoord uv) { return *shadeMapTexelAt(map, uv); }
 
 // The one colour of a flat triangle: the ShadeMap texel at the sphereCoord of the mean of the
 // three rotated normals, with bits 24-31 set to 0xFF.
