@@ -189,17 +189,127 @@ struct L {
 #pragma GCC pop_options
 #endif
 
+// The Phong pixel loop in AVX-512 registers, sixteen pixels a group: everything up to the matching
+// end is compiled for AVX-512 and runs only where bestSpanLanes found it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+// GCC 12's AVX-512 intrinsics start their results from _mm512_undefined_ps and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace ostrevan {
+namespace {
+namespace avx512 {
+
+using I = __m512i;
+using F = __m512;
+
+inline F splat(const PhongSplat& s) { return _mm512_set1_ps(s.v[0]); }
+
+// rsqrtps on each half: the same estimate as the SSE and AVX2 loops take, which the 14-bit
+// AVX-512 estimate is not.
+inline F rsqrt(F a) {
+    const __m256 low = _mm256_rsqrt_ps(_mm512_castps512_ps256(a));
+    const __m256 high = _mm256_rsqrt_ps(_mm512_extractf32x8_ps(a, 1));
+    return _mm512_insertf32x8(_mm512_zextps256_ps512(low), high, 1);
+}
+
+inline F lightChannel(F accumulator, F d, F d8, const PhongSplat& diffuse, const PhongSplat& specular) {
+    return _mm512_max_ps(_mm512_add_ps(_mm512_mul_ps(d, splat(diffuse)), _mm512_mul_ps(d8, splat(specular))),
+                         accumulator);
+}
+
+inline I transposeBytes(I planar) {
+    const I t = _mm512_unpacklo_epi8(planar, _mm512_bsrli_epi128(planar, 8));
+    return _mm512_unpacklo_epi8(t, _mm512_bsrli_epi128(t, 8));
+}
+
+template <bool Fourth>
+inline I shadePixels(F x, F y, F z, const PhongLights& lights) {
+    const F sum = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(x, x), _mm512_mul_ps(y, y)), _mm512_mul_ps(z, z));
+    const F r = rsqrt(sum);
+    const F mx = _mm512_mul_ps(x, r), my = _mm512_mul_ps(y, r), mz = _mm512_mul_ps(z, r);
+    F blue = _mm512_setzero_ps(), green = blue, red = blue, fourth = blue;
+    for (int j = 0; j < kLightCount; ++j) {
+        const F d = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(splat(lights.directionSplat[j][0]), mx),
+                                                _mm512_mul_ps(splat(lights.directionSplat[j][1]), my)),
+                                  _mm512_mul_ps(splat(lights.directionSplat[j][2]), mz));
+        const F d2 = _mm512_mul_ps(d, d);
+        const F d4 = _mm512_mul_ps(d2, d2);
+        const F d8 = _mm512_mul_ps(d4, d4);
+        blue = lightChannel(blue, d, d8, lights.diffuseSplat[j][0], lights.specularSplat[j][0]);
+        green = lightChannel(green, d, d8, lights.diffuseSplat[j][1], lights.specularSplat[j][1]);
+        red = lightChannel(red, d, d8, lights.diffuseSplat[j][2], lights.specularSplat[j][2]);
+        if constexpr (Fourth) fourth = lightChannel(fourth, d, d8, lights.diffuseSplat[j][3], lights.specularSplat[j][3]);
+    }
+    const F limit = _mm512_set1_ps(255.0f);
+    const auto channel = [&](F accumulator) { return _mm512_cvtps_epi32(_mm512_min_ps(limit, accumulator)); };
+    const I fourthChannel = Fourth ? channel(fourth) : _mm512_setzero_si512();
+    return transposeBytes(_mm512_packus_epi16(_mm512_packs_epi32(channel(blue), channel(green)),
+                                              _mm512_packs_epi32(channel(red), fourthChannel)));
+}
+
+void phongPixels(const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
+    const PhongLights& lights = *run.lights;
+    __m128 running = run.start;
+    const __m128 step = run.step;
+    const I pickXY = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+    const I pickZW = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+    const I pickLow = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+    const I pickHigh = _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    for (int x = 0; x < count; x += 16) {
+        const int n = std::min(16, count - x);
+        const __mmask16 inSpan = static_cast<__mmask16>((1u << n) - 1);
+        // Four pixels of (x, y, z, depth) in each of q[0..3], pixel by pixel in single precision.
+        F q[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 p0 = running, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
+            running = _mm_add_ps(p3, step);
+            q[k] = _mm512_insertf32x4(_mm512_insertf32x4(_mm512_insertf32x4(_mm512_zextps128_ps512(p0), p1, 1), p2, 2),
+                                      p3, 3);
+        }
+        const F xyLow = _mm512_permutex2var_ps(q[0], pickXY, q[1]), zwLow = _mm512_permutex2var_ps(q[0], pickZW, q[1]);
+        const F xyHigh = _mm512_permutex2var_ps(q[2], pickXY, q[3]), zwHigh = _mm512_permutex2var_ps(q[2], pickZW, q[3]);
+        const F px = _mm512_permutex2var_ps(xyLow, pickLow, xyHigh), py = _mm512_permutex2var_ps(xyLow, pickHigh, xyHigh);
+        const F pz = _mm512_permutex2var_ps(zwLow, pickLow, zwHigh), pw = _mm512_permutex2var_ps(zwLow, pickHigh, zwHigh);
+        const F stored = _mm512_maskz_loadu_ps(inSpan, depth + x);
+        const __mmask16 pass = _mm512_mask_cmp_ps_mask(inSpan, pw, stored, _CMP_LT_OS);
+        if (pass == 0) continue;
+        const I pixels = lights.fourthLit ? shadePixels<true>(px, py, pz, lights) : shadePixels<false>(px, py, pz, lights);
+        _mm512_mask_storeu_ps(depth + x, pass, pw);
+        _mm512_mask_storeu_epi32(frame + x, pass, pixels);
+    }
+}
+
+}  // namespace avx512
+}  // namespace
+}  // namespace ostrevan
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
 namespace ostrevan {
 
 SpanLanes bestSpanLanes() {
     static const SpanLanes lanes = [] {
         __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+            return SpanLanes::avx512;
         return __builtin_cpu_supports("avx2") ? SpanLanes::avx2 : SpanLanes::sse;
     }();
     return lanes;
 }
 
-bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || bestSpanLanes() == SpanLanes::avx2; }
+bool spanLanesAvailable(SpanLanes lanes) { return lanes <= bestSpanLanes(); }
 
 // Every family's vector loop needs at least one register of pixels.
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
@@ -209,12 +319,12 @@ static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTex
               fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths) &&
               fillsARegister(kLookVectorWidths));
 
-// Runs the AVX2 loop for lanes avx2, else the SSE one.
+// Runs the AVX2 loop for lanes avx2 and avx512, else the SSE one.
 template <class Run>
 void inLanes(SpanLanes lanes, void (*avx2Loop)(const Run&, int, std::int32_t*, std::uint32_t*),
              void (*sseLoop)(const Run&, int, std::int32_t*, std::uint32_t*), const Run& run, int count,
              std::int32_t* depth, std::uint32_t* frame) {
-    (lanes == SpanLanes::avx2 ? avx2Loop : sseLoop)(run, count, depth, frame);
+    (lanes >= SpanLanes::avx2 ? avx2Loop : sseLoop)(run, count, depth, frame);
 }
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
@@ -236,7 +346,9 @@ void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int cou
 }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)
+    if (lanes == SpanLanes::avx512)
+        avx512::phongPixels(run, count, depth, frame);
+    else if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)
         avx2::phongPixels(run, count, depth, frame);
     else
         sse::phongPixels(run, count, depth, frame);
@@ -244,7 +356,7 @@ void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, 
 
 void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, float* depth, std::uint32_t* frame) {
     const bool textured = run.texels != nullptr;
-    if (lanes == SpanLanes::avx2)
+    if (lanes >= SpanLanes::avx2)
         (textured ? avx2::lookPixelsMasked<true> : avx2::lookPixelsMasked<false>)(run, first, count, depth, frame);
     else
         (textured ? sse::lookPixelsMasked<true> : sse::lookPixelsMasked<false>)(run, first, count, depth, frame);
@@ -252,7 +364,7 @@ void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, 
 
 void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame) {
     const bool textured = run.texels != nullptr;
-    if (lanes == SpanLanes::avx2)
+    if (lanes >= SpanLanes::avx2)
         (textured ? avx2::lookPixels<true> : avx2::lookPixels<false>)(run, count, depth, frame);
     else
         (textured ? sse::lookPixels<true> : sse::lookPixels<false>)(run, count, depth, frame);
