@@ -264,9 +264,11 @@ void phongPixels(const PhongRun& run, int count, float* depth, std::uint32_t* fr
     for (int x = 0; x < count; x += 16) {
         const int n = std::min(16, count - x);
         const __mmask16 inSpan = static_cast<__mmask16>((1u << n) - 1);
-        // Four pixels of (x, y, z, depth) in each of q[0..3], pixel by pixel in single precision.
-        F q[4];
-        for (int k = 0; k < 4; ++k) {
+        // Four pixels of (x, y, z, depth) in each of q[0..3], pixel by pixel in single precision;
+        // only the quarters that hold pixels of the span are formed, which keeps the chain of
+        // additions of a narrow span short.
+        F q[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+        for (int k = 0; k < (n + 3) / 4; ++k) {
             const __m128 p0 = running, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
             running = _mm_add_ps(p3, step);
             q[k] = _mm512_insertf32x4(_mm512_insertf32x4(_mm512_insertf32x4(_mm512_zextps128_ps512(p0), p1, 1), p2, 2),
