@@ -23,7 +23,7 @@ namespace ostrevan {
 
 namespace {
 
-constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+static_assert(kImportSteps == (aiProcess_Triangulate | aiProcess_ValidateDataStructure));
 constexpr char kValidationFailed[] = "Validation failed";
 
 // The library's own error text, kept to one line of reasonable length.

@@ -13,6 +13,10 @@ struct aiScene;
 
 namespace ostrevan {
 
+// The library's post-processing steps of every import: triangulation and its own check of the
+// scene (aiProcess_Triangulate | aiProcess_ValidateDataStructure).
+inline constexpr unsigned kImportSteps = 0x8u | 0x400u;
+
 // The file-name extensions the importer reads, lower case without the dot, sorted.
 std::vector<std::string> importExtensions();
 
