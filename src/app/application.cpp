@@ -179,7 +179,7 @@ bool renderFrame(App& app, const FrameSettings& settings) {
 
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
 
-void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
+void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app), app.pool.get()); }
 
 void clearCustomRotation(App& app) {
     app.input.customRotation[0] = app.input.customRotation[1] = 0;
