@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/isolated.h"
+#include "platform/pages.h"
 #include "scene/import_look.h"
 
 namespace ostrevan {
@@ -74,8 +75,9 @@ struct VertexKey {
 
 // The keys of the joined vertices and an open-addressed table of their indices: one flat array
 // probed in order, instead of a node per vertex, so that joining a million corners allocates a
-// few times and misses the cache about once per corner. The table doubles whenever it would be
-// more than half full.
+// few times and misses the cache about once per corner. Each slot holds the upper half of its
+// key's hash beside the index, so that a probe passes over other keys without reading them (a
+// miss each). The table doubles whenever it would be more than half full.
 class VertexJoin {
 public:
     // Room for about `expected` vertices before the table first grows.
@@ -100,31 +102,42 @@ public:
     std::uint32_t find(const VertexKey& key, std::uint64_t keyHash, bool& added) {
         std::uint64_t at = place(key, keyHash);
         added = slots_[at] == 0;
-        if (!added) return slots_[at] - 1;
+        if (!added) return static_cast<std::uint32_t>(slots_[at]) - 1;
         keys_.push_back(key);
-        slots_[at] = static_cast<std::uint32_t>(keys_.size());
+        slots_[at] = slotOf(keys_.size(), keyHash);
         if (2 * keys_.size() > slots_.size()) resize(keys_.size());
         return static_cast<std::uint32_t>(keys_.size() - 1);
     }
 
 private:
+    static std::uint64_t slotOf(std::uint64_t indexPlusOne, std::uint64_t keyHash) {
+        return (keyHash & kTagBits) | indexPlusOne;
+    }
     // The place of key in the table, or of the first empty slot its probe meets.
     std::uint64_t place(const VertexKey& key, std::uint64_t keyHash) const {
+        const std::uint64_t tag = keyHash & kTagBits;
         std::uint64_t at = keyHash & mask_;
-        while (slots_[at] != 0 && !(keys_[slots_[at] - 1] == key)) at = (at + 1) & mask_;
-        return at;
+        for (;; at = (at + 1) & mask_) {
+            const std::uint64_t slot = slots_[at];
+            if (slot == 0 || ((slot & kTagBits) == tag && keys_[(slot & ~kTagBits) - 1] == key)) return at;
+        }
     }
-    // A table of at least four slots per `count` keys, the present keys placed again.
+    // A table of at least two slots per `count` keys, the present keys placed again.
     void resize(std::uint64_t count) {
         std::uint64_t size = 16;
-        while (size < 4 * count) size *= 2;
+        while (size < 2 * count) size *= 2;
         mask_ = size - 1;
         slots_.assign(size, 0);
-        for (std::size_t i = 0; i < keys_.size(); ++i)
-            slots_[place(keys_[i], hash(keys_[i]))] = static_cast<std::uint32_t>(i + 1);
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            const std::uint64_t keyHash = hash(keys_[i]);
+            slots_[place(keys_[i], keyHash)] = slotOf(i + 1, keyHash);
+        }
     }
+    static constexpr std::uint64_t kTagBits = 0xffffffff00000000ull;
     std::uint64_t mask_ = 0;
-    std::vector<std::uint32_t> slots_;  // index + 1 of the vertex placed there; 0 for none
+    // Per slot: the upper half of its key's hash and the index + 1 of the vertex placed there;
+    // 0 for none.
+    std::vector<std::uint64_t> slots_;
     std::vector<VertexKey> keys_;
 };
 
@@ -201,7 +214,17 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
 // The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
 // the notice, or a 0 and the reason.
 std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
+    std::vector<std::uint8_t> bytes;
+    // Room for the large arrays at once (a million triangles make some tens of megabytes), and
+    // a little for the rest.
+    const MeshLook& look = geometry.look;
+    if (ok)
+        reserveInLargePages(bytes, std::size_t{4096} + geometry.vertices.size() * sizeof(Vec3) +
+                                       geometry.triangles.size() * sizeof(Triangle) +
+                                       look.triangleMaterials.size() * sizeof(look.triangleMaterials[0]) +
+                                       look.vertexColours.size() * sizeof(look.vertexColours[0]) +
+                                       look.vertexUVs.size() * sizeof(look.vertexUVs[0]));
+    bytes.push_back(static_cast<std::uint8_t>(ok));
     const auto append = [&](const void* data, std::size_t size) {
         const auto* begin = static_cast<const std::uint8_t*>(data);
         bytes.insert(bytes.end(), begin, begin + size);
@@ -242,6 +265,8 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     }
     MeshGeometry decoded;
     decoded.up = static_cast<int>(counts[2]);
+    reserveInLargePages(decoded.vertices, counts[0]);
+    reserveInLargePages(decoded.triangles, counts[1]);
     decoded.vertices.resize(counts[0]);
     decoded.triangles.resize(counts[1]);
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
@@ -410,11 +435,16 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
         uvs = uvs || instance.mesh->mTextureCoords[0] != nullptr;
     }
     MeshGeometry joined;
-    joined.triangles.reserve(triangleTotal);
-    joined.look.triangleMaterials.reserve(triangleTotal);
+    // The instances' vertices bound the joined ones (see below).
+    const std::uint64_t vertexBound = std::min<std::uint64_t>(vertexTotal, kJoinStartVertices);
+    reserveInLargePages(joined.vertices, vertexBound);
+    if (uvs) reserveInLargePages(joined.look.vertexUVs, vertexBound);
+    if (colours) reserveInLargePages(joined.look.vertexColours, vertexBound);
+    reserveInLargePages(joined.triangles, triangleTotal);
+    reserveInLargePages(joined.look.triangleMaterials, triangleTotal);
     // Each instance's vertex is looked up once, so the instances' vertices bound the joined ones;
     // a scene that names one mesh many times starts smaller and lets the table grow.
-    VertexJoin indexOf(std::min<std::uint64_t>(vertexTotal, kJoinStartVertices));
+    VertexJoin indexOf(vertexBound);
     std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
     std::vector<std::uint64_t> hashes;  // per vertex of the current instance: its key's hash
     for (const Instance& instance : instances) {
