@@ -55,4 +55,10 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
 // unchanged.
 bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason);
 
+// joinScene with its keys' hashes cut to the bits of hashBits (joinScene keeps them all): a mask
+// that keeps few bits makes many different keys share a hash, which the join must still tell
+// apart. The same geometry whatever the mask.
+bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
+                           std::string& reason);
+
 }  // namespace ostrevan
