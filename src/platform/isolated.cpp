@@ -16,8 +16,6 @@
 #include <chrono>
 #include <new>
 
-#include "platform/pages.h"
-
 namespace ostrevan {
 
 namespace {
@@ -79,13 +77,13 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The whole content of the memory file fd into result, read once into memory that prefers large
-// pages (a mapping of the file would take a page fault per 4 KiB); false when it cannot be read.
+// The whole content of the memory file fd into result, read in one go (a mapping of the file
+// would take a page fault per 4 KiB on top of the copy); false when it cannot be read.
 bool readMemoryFile(int fd, std::vector<std::uint8_t>& result) {
     struct stat info;
     if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    reserveInLargePages(result, size);
+    result.clear();
     result.resize(size);
     for (std::size_t done = 0; done < size;) {
         const ssize_t got = pread(fd, result.data() + done, size - done, static_cast<off_t>(done));

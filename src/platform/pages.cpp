@@ -45,22 +45,12 @@ void* allocatePages(std::size_t bytes) {
         munmap(whole, size + 2 * guard);
         return nullptr;
     }
-    preferLargePages(block, size);
     return block;
 }
 
 void touchPages(void* memory, std::size_t bytes) {
     auto* bytesAt = static_cast<volatile unsigned char*>(memory);
     for (std::size_t at = 0; at < bytes; at += kPageSize) bytesAt[at] = bytesAt[at];
-}
-
-void preferLargePages(const void* memory, std::size_t bytes) {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(memory);
-    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t last = (start + bytes) & ~(kLargePage - 1);
-    if (memory != nullptr && last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void releasePages(void* memory, std::size_t bytes) {

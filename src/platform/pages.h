@@ -3,7 +3,6 @@
 // PageArray, the owner of one such block.
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 namespace ostrevan {
 
@@ -13,9 +12,8 @@ inline constexpr std::size_t kPageSize = 4096;
 std::size_t pageRoundedSize(std::size_t bytes);
 
 // Returns zero-filled, page-aligned memory of pageRoundedSize(bytes) bytes, or nullptr when the
-// system refuses (or bytes is 0); large pages are preferred for it (preferLargePages). With
-// OSTREVAN_GUARD_PAGES=1 in the environment (a test mode) the block lies between two
-// inaccessible pages, so that any access past it faults.
+// system refuses (or bytes is 0). With OSTREVAN_GUARD_PAGES=1 in the environment (a test mode)
+// the block lies between two inaccessible pages, so that any access past it faults.
 void* allocatePages(std::size_t bytes);
 
 // The test seam for memory the system refuses: from this call on, allocatePages refuses every
@@ -25,19 +23,6 @@ void refusePagesFrom(std::size_t bytes);
 // Writes every page of memory from allocatePages once, keeping its contents, so that later first
 // writes do not take a page fault.
 void touchPages(void* memory, std::size_t bytes);
-
-// Asks the system to back the whole 2 MiB blocks inside [memory, memory + bytes) (any mapped
-// memory, such as a large heap block) with large pages: filling hundreds of megabytes then takes
-// a page fault per 2 MiB instead of one per 4 KiB. Without large pages nothing changes.
-void preferLargePages(const void* memory, std::size_t bytes);
-
-// Empties values and makes room for `count` elements in memory that prefers large pages.
-template <class T>
-void reserveInLargePages(std::vector<T>& values, std::size_t count) {
-    values.clear();
-    values.reserve(count);
-    preferLargePages(values.data(), count * sizeof(T));
-}
 
 // Returns memory from allocatePages; bytes must be the size that was asked for. nullptr is ignored.
 void releasePages(void* memory, std::size_t bytes);

@@ -17,7 +17,6 @@
 
 #include "platform/files.h"
 #include "platform/isolated.h"
-#include "platform/pages.h"
 #include "scene/import_look.h"
 
 namespace ostrevan {
@@ -88,9 +87,7 @@ std::uint64_t keyHash(const VertexKey& key) {
 // writes go to 2048 places at most), where a table probed at random would miss the cache on
 // nearly every value.
 void sortByUpperBits(std::vector<std::uint64_t>& values, int low) {
-    std::vector<std::uint64_t> other;
-    reserveInLargePages(other, values.size());
-    other.resize(values.size());
+    std::vector<std::uint64_t> other(values.size());
     for (int shift = low; shift < 64; shift += 11) {
         std::vector<std::size_t> starts(2049, 0);
         for (std::uint64_t v : values) ++starts[((v >> shift) & 2047) + 1];
@@ -174,11 +171,11 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
     // a little for the rest.
     const MeshLook& look = geometry.look;
     if (ok)
-        reserveInLargePages(bytes, std::size_t{4096} + geometry.vertices.size() * sizeof(Vec3) +
-                                       geometry.triangles.size() * sizeof(Triangle) +
-                                       look.triangleMaterials.size() * sizeof(look.triangleMaterials[0]) +
-                                       look.vertexColours.size() * sizeof(look.vertexColours[0]) +
-                                       look.vertexUVs.size() * sizeof(look.vertexUVs[0]));
+        bytes.reserve(std::size_t{4096} + geometry.vertices.size() * sizeof(Vec3) +
+                      geometry.triangles.size() * sizeof(Triangle) +
+                      look.triangleMaterials.size() * sizeof(look.triangleMaterials[0]) +
+                      look.vertexColours.size() * sizeof(look.vertexColours[0]) +
+                      look.vertexUVs.size() * sizeof(look.vertexUVs[0]));
     bytes.push_back(static_cast<std::uint8_t>(ok));
     const auto append = [&](const void* data, std::size_t size) {
         const auto* begin = static_cast<const std::uint8_t*>(data);
@@ -220,8 +217,6 @@ bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry
     }
     MeshGeometry decoded;
     decoded.up = static_cast<int>(counts[2]);
-    reserveInLargePages(decoded.vertices, counts[0]);
-    reserveInLargePages(decoded.triangles, counts[1]);
     decoded.vertices.resize(counts[0]);
     decoded.triangles.resize(counts[1]);
     const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
@@ -407,10 +402,10 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     };
     const std::uint64_t itemBound = std::min<std::uint64_t>(vertexTotal, 3 * triangleTotal);
     std::vector<Item> items;
-    reserveInLargePages(items, itemBound);
+    items.reserve(itemBound);
     MeshGeometry joined;
-    reserveInLargePages(joined.triangles, triangleTotal);  // corners name items until the end
-    reserveInLargePages(joined.look.triangleMaterials, triangleTotal);
+    joined.triangles.reserve(triangleTotal);  // corners name items until the end
+    joined.look.triangleMaterials.reserve(triangleTotal);
     std::vector<std::uint32_t> itemOf;  // per vertex of the current instance: its item, or kNone
     constexpr std::uint32_t kNone = 0xffffffffu;
     const auto positionOf = [&](const Item& item) {
@@ -469,13 +464,12 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     while (itemBits < 32 && (std::uint64_t{1} << itemBits) < items.size()) ++itemBits;
     const std::uint64_t itemMask = (std::uint64_t{1} << itemBits) - 1;
     std::vector<std::uint64_t> order;
-    reserveInLargePages(order, items.size());
+    order.reserve(items.size());
     const auto hashOf = [&](const VertexKey& key) { return keyHash(key) & hashBits & ~itemMask; };
     for (std::size_t k = 0; k < items.size(); ++k) order.push_back(hashOf(keyOfItem(items[k])) | k);
     sortByUpperBits(order, itemBits);
-    std::vector<std::uint32_t> first;  // first[k]: the first item with item k's key (k itself for the first one)
-    reserveInLargePages(first, items.size());
-    first.resize(items.size());
+    // first[k]: the first item with item k's key (k itself for the first one).
+    std::vector<std::uint32_t> first(items.size());
     for (std::size_t at = 0; at < order.size();) {
         const auto lead = static_cast<std::uint32_t>(order[at] & itemMask);
         std::size_t end = at;
@@ -510,9 +504,9 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
 
     // Numbers the vertices in item order; first[k] becomes item k's vertex (a first item comes
     // before the others with its key, so theirs is known when they are met).
-    reserveInLargePages(joined.vertices, vertexCount);
-    if (uvs) reserveInLargePages(joined.look.vertexUVs, vertexCount);
-    if (colours) reserveInLargePages(joined.look.vertexColours, vertexCount);
+    joined.vertices.reserve(vertexCount);
+    if (uvs) joined.look.vertexUVs.reserve(vertexCount);
+    if (colours) joined.look.vertexColours.reserve(vertexCount);
     for (std::size_t k = 0; k < first.size(); ++k) {
         if (first[k] != k) {
             first[k] = first[first[k]];
