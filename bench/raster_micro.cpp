@@ -98,10 +98,12 @@ void rasterFrame(benchmark::State& state) {
     state.SetLabel(shadingModelName(model));
     state.counters["triangles"] = scene.mesh.triangleCount;
 }
-// Second argument: the span lanes, 0 scalar, 1 sse, 2 avx2.
+// Second argument: the span lanes, 0 scalar, 1 sse, 2 avx2, 3 avx512 (which only model 15 tells
+// apart from avx2).
 BENCHMARK(rasterFrame)
     ->ArgsProduct({{1, 10}, {1}})
     ->ArgsProduct({{2, 15, 0}, {0, 1, 2}})
+    ->ArgsProduct({{15}, {3}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The span routines alone, by span width and lanes: every row of an 880 x 924 viewport gets spans
 // of the given width side by side, nearer on each pass so that every pixel passes the depth test.
-// Arguments: the width in pixels, then the lanes (0 scalar, 1 sse, 2 avx2).
+// Arguments: the width in pixels, then the lanes (0 scalar, 1 sse, 2 avx2, 3 avx512).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -127,7 +127,8 @@ void spanArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(gouraudSpans)->Apply(spanArguments);
 BENCHMARK(gouraudTexturedSpans)->Apply(spanArguments);
 BENCHMARK(texturedSpans)->Apply(spanArguments);
-BENCHMARK(phongSpans)->Apply(spanArguments);
+// Only the Phong loop has lanes of its own with avx512.
+BENCHMARK(phongSpans)->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(bumpFamilySpans)->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2}, {4, 7, 8}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

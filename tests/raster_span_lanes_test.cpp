@@ -152,7 +152,13 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
 }
 
 const char* laneName(SpanLanes lanes) {
-    return lanes == SpanLanes::sse ? "sse" : lanes == SpanLanes::avx2 ? "avx2" : "scalar";
+    switch (lanes) {
+        case SpanLanes::sse: return "sse";
+        case SpanLanes::avx2: return "avx2";
+        case SpanLanes::avx512: return "avx512";
+        case SpanLanes::scalar: break;
+    }
+    return "scalar";
 }
 
 TEST(SpanLanes, VectorLoopsDrawWhatTheScalarTwinsDraw) {
@@ -170,7 +176,8 @@ TEST(SpanLanes, VectorLoopsDrawWhatTheScalarTwinsDraw) {
         {Family::look, "look", true},
     };
     std::vector<SpanLanes> vectorLanes = {SpanLanes::sse};
-    if (spanLanesAvailable(SpanLanes::avx2)) vectorLanes.push_back(SpanLanes::avx2);
+    for (const SpanLanes wider : {SpanLanes::avx2, SpanLanes::avx512})
+        if (spanLanesAvailable(wider)) vectorLanes.push_back(wider);
     for (const auto& f : families) {
         for (std::uint32_t seed = 1; seed <= 4; ++seed) {
             TestViewport scalar(f.floatDepth, kWidth, kHeight);

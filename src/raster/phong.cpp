@@ -16,25 +16,33 @@ namespace {
 
 constexpr int kXFrac = 10;
 
-struct PhongSide {
-    float depth;
-    __m128 normal;
+// The normal x, y, z in lanes 0-2 and the depth in lane 3 of one register (the normal's fourth
+// lane is 0): each lane steps by its own single-precision rule, so one division forms the steps
+// of all four and one addition advances them.
+struct NormalDepth {
+    __m128 lanes;
 };
 
+inline NormalDepth packNormalDepth(__m128 normal, float depth) {
+    const __m128 depthLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
+    return {_mm_or_ps(_mm_andnot_ps(depthLane, normal), _mm_and_ps(depthLane, _mm_set1_ps(depth)))};
+}
+
 struct PhongAttributes {
-    using Vertex = PhongSide;
-    using Side = PhongSide;
+    using Vertex = NormalDepth;
+    using Side = NormalDepth;
     static Side start(const Vertex& v) { return v; }
     static Side step(const Vertex& from, const Vertex& to, int dy) {
-        const float rows = static_cast<float>(dy);
-        return {(to.depth - from.depth) / rows,
-                _mm_div_ps(_mm_sub_ps(to.normal, from.normal), _mm_set1_ps(rows))};
+        return {_mm_div_ps(_mm_sub_ps(to.lanes, from.lanes), _mm_set1_ps(static_cast<float>(dy)))};
     }
-    static Side zero() { return {0.0f, _mm_setzero_ps()}; }
-    static void advance(Side& side, const Side& step) {
-        side.depth += step.depth;
-        side.normal = _mm_add_ps(side.normal, step.normal);
-    }
+    static Side zero() { return {_mm_setzero_ps()}; }
+    static void advance(Side& side, const Side& step) { side.lanes = _mm_add_ps(side.lanes, step.lanes); }
+};
+
+// One end of a span as the walk hands it over: x in whole pixels and the packed normal and depth.
+struct PackedSpanEnd {
+    int x;
+    NormalDepth values;
 };
 
 template <int Lane>
@@ -131,19 +139,16 @@ PhongLights makePhongLights(const Light lights[kLightCount]) {
     return out;
 }
 
-void phongSpan(int y, const PhongSpanEnd& endA, const PhongSpanEnd& endB, const Band& band,
-               const PhongLights& lights, FrameTarget& target) {
-    const PhongSpanEnd* left = &endA;
-    const PhongSpanEnd* right = &endB;
+namespace {
+
+// phongSpan with the ends packed.
+void packedSpan(int y, const PackedSpanEnd& endA, const PackedSpanEnd& endB, const Band& band,
+                const PhongLights& lights, FrameTarget& target) {
+    const PackedSpanEnd* left = &endA;
+    const PackedSpanEnd* right = &endB;
     SpanRange range;
     if (!prepareSpan(y, left, right, SpanWindow{band.top, band.bottom, band.left, band.right}, range)) return;
-    // The normal in lanes 0-2 and the depth in lane 3 (the normal's fourth lane is 0): one
-    // division and one addition step both, each lane by its own single-precision rule.
-    const __m128 depthLane = _mm_castsi128_ps(_mm_setr_epi32(0, 0, 0, -1));
-    const auto packed = [&](const PhongSpanEnd& e) {
-        return _mm_or_ps(_mm_andnot_ps(depthLane, e.normal), _mm_and_ps(depthLane, _mm_set1_ps(e.depth)));
-    };
-    const __m128 a = packed(*left), b = packed(*right);
+    const __m128 a = left->values.lanes, b = right->values.lanes;
     const __m128 step = _mm_div_ps(_mm_sub_ps(b, a), _mm_set1_ps(static_cast<float>(range.length)));
     __m128 start = a;
     if (range.clipped > 0) start = _mm_add_ps(_mm_mul_ps(step, _mm_set1_ps(static_cast<float>(range.clipped))), start);
@@ -156,20 +161,26 @@ void phongSpan(int y, const PhongSpanEnd& endA, const PhongSpanEnd& endB, const 
         phongPixelsScalar(run, count, target.depthFloat + at, target.frame + at);
 }
 
+}  // namespace
+
+void phongSpan(int y, const PhongSpanEnd& a, const PhongSpanEnd& b, const Band& band, const PhongLights& lights,
+               FrameTarget& target) {
+    packedSpan(y, {a.x, packNormalDepth(a.normal, a.depth)}, {b.x, packNormalDepth(b.normal, b.depth)}, band, lights,
+               target);
+}
+
 void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const PhongLights& lights,
                        FrameTarget& target) {
-    SkeletonVertex<PhongSide> v[3];
+    SkeletonVertex<NormalDepth> v[3];
     for (int i = 0; i < 3; ++i)
-        v[i] = {vertices[i].point.x, vertices[i].point.y, {vertices[i].depth, vertices[i].normal}};
+        v[i] = {vertices[i].point.x, vertices[i].point.y, packNormalDepth(vertices[i].normal, vertices[i].depth)};
     sortByRow(v);
     // The walk draws only columns min x .. max x - 1 of the rows y0 .. y2 - 1.
     const int minX = std::min({v[0].x, v[1].x, v[2].x}), maxX = std::max({v[0].x, v[1].x, v[2].x});
     if (rowsMissBand(v, band.top, band.bottom) || minX >= band.right || maxX <= band.left) return;
-    walkTriangle<kXFrac, PhongAttributes>(
-        v, band.top, band.bottom, [&](int y, int xA, const PhongSide& sA, int xB, const PhongSide& sB) {
-            phongSpan(y, PhongSpanEnd{xA, sA.depth, sA.normal}, PhongSpanEnd{xB, sB.depth, sB.normal},
-                      band, lights, target);
-        });
+    walkTriangle<kXFrac, PhongAttributes>(v, band.top, band.bottom, [&](int y, int xA, NormalDepth sA, int xB, NormalDepth sB) {
+        packedSpan(y, {xA, sA}, {xB, sB}, band, lights, target);
+    });
 }
 
 }  // namespace ostrevan

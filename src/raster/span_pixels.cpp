@@ -189,17 +189,211 @@ struct L {
 #pragma GCC pop_options
 #endif
 
+// The Phong pixel loop in AVX-512 registers, sixteen pixels a group: everything up to the matching
+// end is compiled for AVX-512 and runs only where bestSpanLanes found it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+// GCC 12's AVX-512 intrinsics start their results from _mm512_undefined_ps and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace ostrevan {
+namespace {
+namespace avx512 {
+
+// The registers of the AVX-512 Phong loop: sixteen lanes, or eight (the AVX-512 masked forms of
+// the 256-bit registers) for spans of at most eight pixels, which pay for no wider lighting.
+struct Wide {
+    static constexpr int kWidth = 16;
+    using I = __m512i;
+    using F = __m512;
+    using Mask = __mmask16;
+    static F set1f(float v) { return _mm512_set1_ps(v); }
+    static F zero() { return _mm512_setzero_ps(); }
+    static F addf(F a, F b) { return _mm512_add_ps(a, b); }
+    static F mulf(F a, F b) { return _mm512_mul_ps(a, b); }
+    static F minf(F a, F b) { return _mm512_min_ps(a, b); }
+    static F maxf(F a, F b) { return _mm512_max_ps(a, b); }
+    // rsqrtps on each half: the same estimate as the SSE and AVX2 loops take, which the 14-bit
+    // AVX-512 estimate is not.
+    static F rsqrt(F a) {
+        const __m256 low = _mm256_rsqrt_ps(_mm512_castps512_ps256(a));
+        const __m256 high = _mm256_rsqrt_ps(_mm512_extractf32x8_ps(a, 1));
+        return _mm512_insertf32x8(_mm512_zextps256_ps512(low), high, 1);
+    }
+    static I roundToInt(F a) { return _mm512_cvtps_epi32(a); }
+    static I zeroInt() { return _mm512_setzero_si512(); }
+    static I packs32(I a, I b) { return _mm512_packs_epi32(a, b); }
+    static I packus16(I a, I b) { return _mm512_packus_epi16(a, b); }
+    static I unpacklo8(I a, I b) { return _mm512_unpacklo_epi8(a, b); }
+    static I byteShiftRight8(I a) { return _mm512_bsrli_epi128(a, 8); }
+    static F load(Mask m, const float* p) { return _mm512_maskz_loadu_ps(m, p); }
+    static Mask less(Mask m, F a, F b) { return _mm512_mask_cmp_ps_mask(m, a, b, _CMP_LT_OS); }
+    static void store(float* p, Mask m, F v) { _mm512_mask_storeu_ps(p, m, v); }
+    static void store(std::uint32_t* p, Mask m, I v) { _mm512_mask_storeu_epi32(p, m, v); }
+    // The values (x, y, z, depth) of the next n pixels (0 < n <= kWidth), one register per
+    // component, advancing running past them pixel by pixel in single precision. Only the
+    // quarters of four pixels that hold pixels of the span are formed, which keeps the chain of
+    // additions of a narrow span short; the lanes past n hold anything.
+    static void form(__m128& running, __m128 step, int n, F& x, F& y, F& z, F& w) {
+        F q[4] = {_mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps(), _mm512_setzero_ps()};
+        for (int k = 0; k < (n + 3) / 4; ++k) {
+            const __m128 p0 = running, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
+            running = _mm_add_ps(p3, step);
+            q[k] = _mm512_insertf32x4(_mm512_insertf32x4(_mm512_insertf32x4(_mm512_zextps128_ps512(p0), p1, 1), p2, 2),
+                                      p3, 3);
+        }
+        const I pickXY = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+        const I pickZW = _mm512_setr_epi32(2, 6, 10, 14, 18, 22, 26, 30, 3, 7, 11, 15, 19, 23, 27, 31);
+        const I pickLow = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+        const I pickHigh = _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        const F xyLow = _mm512_permutex2var_ps(q[0], pickXY, q[1]), zwLow = _mm512_permutex2var_ps(q[0], pickZW, q[1]);
+        const F xyHigh = _mm512_permutex2var_ps(q[2], pickXY, q[3]), zwHigh = _mm512_permutex2var_ps(q[2], pickZW, q[3]);
+        x = _mm512_permutex2var_ps(xyLow, pickLow, xyHigh);
+        y = _mm512_permutex2var_ps(xyLow, pickHigh, xyHigh);
+        z = _mm512_permutex2var_ps(zwLow, pickLow, zwHigh);
+        w = _mm512_permutex2var_ps(zwLow, pickHigh, zwHigh);
+    }
+};
+
+struct Narrow {
+    static constexpr int kWidth = 8;
+    using I = __m256i;
+    using F = __m256;
+    using Mask = __mmask8;
+    static F set1f(float v) { return _mm256_set1_ps(v); }
+    static F zero() { return _mm256_setzero_ps(); }
+    static F addf(F a, F b) { return _mm256_add_ps(a, b); }
+    static F mulf(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F minf(F a, F b) { return _mm256_min_ps(a, b); }
+    static F maxf(F a, F b) { return _mm256_max_ps(a, b); }
+    static F rsqrt(F a) { return _mm256_rsqrt_ps(a); }
+    static I roundToInt(F a) { return _mm256_cvtps_epi32(a); }
+    static I zeroInt() { return _mm256_setzero_si256(); }
+    static I packs32(I a, I b) { return _mm256_packs_epi32(a, b); }
+    static I packus16(I a, I b) { return _mm256_packus_epi16(a, b); }
+    static I unpacklo8(I a, I b) { return _mm256_unpacklo_epi8(a, b); }
+    static I byteShiftRight8(I a) { return _mm256_srli_si256(a, 8); }
+    static F load(Mask m, const float* p) { return _mm256_maskz_loadu_ps(m, p); }
+    static Mask less(Mask m, F a, F b) { return _mm256_mask_cmp_ps_mask(m, a, b, _CMP_LT_OS); }
+    static void store(float* p, Mask m, F v) { _mm256_mask_storeu_ps(p, m, v); }
+    static void store(std::uint32_t* p, Mask m, I v) { _mm256_mask_storeu_epi32(p, m, v); }
+    static void form(__m128& running, __m128 step, int n, F& x, F& y, F& z, F& w) {
+        __m128 a0 = running, a1 = _mm_add_ps(a0, step), a2 = _mm_add_ps(a1, step), a3 = _mm_add_ps(a2, step);
+        running = _mm_add_ps(a3, step);
+        __m128 b0 = _mm_setzero_ps(), b1 = b0, b2 = b0, b3 = b0;
+        if (n > 4) {
+            b0 = running;
+            b1 = _mm_add_ps(b0, step);
+            b2 = _mm_add_ps(b1, step);
+            b3 = _mm_add_ps(b2, step);
+            running = _mm_add_ps(b3, step);
+        }
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+        _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+        x = _mm256_set_m128(b0, a0);
+        y = _mm256_set_m128(b1, a1);
+        z = _mm256_set_m128(b2, a2);
+        w = _mm256_set_m128(b3, a3);
+    }
+};
+
+// One channel of one light, as lightChannel of span_pixels.inc does it.
+template <class W>
+inline typename W::F lightChannel(typename W::F accumulator, typename W::F d, typename W::F d8,
+                                  const PhongSplat& diffuse, const PhongSplat& specular) {
+    return W::maxf(W::addf(W::mulf(d, W::set1f(diffuse.v[0])), W::mulf(d8, W::set1f(specular.v[0]))), accumulator);
+}
+
+template <class W>
+inline typename W::I roundedChannel(typename W::F accumulator) {
+    return W::roundToInt(W::minf(W::set1f(255.0f), accumulator));
+}
+
+// shadePixels of span_pixels.inc in the registers of W: the same operations in the same order.
+template <class W, bool Fourth>
+inline typename W::I shadePixels(typename W::F x, typename W::F y, typename W::F z, const PhongLights& lights) {
+    using F = typename W::F;
+    using I = typename W::I;
+    const F sum = W::addf(W::addf(W::mulf(x, x), W::mulf(y, y)), W::mulf(z, z));
+    const F r = W::rsqrt(sum);
+    const F mx = W::mulf(x, r), my = W::mulf(y, r), mz = W::mulf(z, r);
+    F blue = W::zero(), green = blue, red = blue, fourth = blue;
+    for (int j = 0; j < kLightCount; ++j) {
+        const F d = W::addf(W::addf(W::mulf(W::set1f(lights.directionSplat[j][0].v[0]), mx),
+                                    W::mulf(W::set1f(lights.directionSplat[j][1].v[0]), my)),
+                            W::mulf(W::set1f(lights.directionSplat[j][2].v[0]), mz));
+        const F d2 = W::mulf(d, d);
+        const F d4 = W::mulf(d2, d2);
+        const F d8 = W::mulf(d4, d4);
+        blue = lightChannel<W>(blue, d, d8, lights.diffuseSplat[j][0], lights.specularSplat[j][0]);
+        green = lightChannel<W>(green, d, d8, lights.diffuseSplat[j][1], lights.specularSplat[j][1]);
+        red = lightChannel<W>(red, d, d8, lights.diffuseSplat[j][2], lights.specularSplat[j][2]);
+        if constexpr (Fourth)
+            fourth = lightChannel<W>(fourth, d, d8, lights.diffuseSplat[j][3], lights.specularSplat[j][3]);
+    }
+    const I planar =
+        W::packus16(W::packs32(roundedChannel<W>(blue), roundedChannel<W>(green)),
+                    W::packs32(roundedChannel<W>(red), Fourth ? roundedChannel<W>(fourth) : W::zeroInt()));
+    const I t = W::unpacklo8(planar, W::byteShiftRight8(planar));
+    return W::unpacklo8(t, W::byteShiftRight8(t));
+}
+
+// One group of up to W::kWidth pixels (n of them, n > 0) from running on: only the lanes of the
+// span's pixels are read, tested and written.
+template <class W>
+[[gnu::always_inline]] inline void phongGroup(__m128& running, __m128 step, int n, const PhongLights& lights,
+                                              float* depth, std::uint32_t* frame) {
+    typename W::F x, y, z, w;
+    W::form(running, step, n, x, y, z, w);
+    const auto inSpan = static_cast<typename W::Mask>((1u << n) - 1);
+    const typename W::Mask pass = W::less(inSpan, w, W::load(inSpan, depth));
+    if (pass == 0) return;
+    const typename W::I pixels =
+        lights.fourthLit ? shadePixels<W, true>(x, y, z, lights) : shadePixels<W, false>(x, y, z, lights);
+    W::store(depth, pass, w);
+    W::store(frame, pass, pixels);
+}
+
+void phongPixels(const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
+    __m128 running = run.start;
+    if (count <= Narrow::kWidth) {
+        phongGroup<Narrow>(running, run.step, count, *run.lights, depth, frame);
+        return;
+    }
+    for (int x = 0; x < count; x += Wide::kWidth)
+        phongGroup<Wide>(running, run.step, std::min(Wide::kWidth, count - x), *run.lights, depth + x, frame + x);
+}
+
+}  // namespace avx512
+}  // namespace
+}  // namespace ostrevan
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
 namespace ostrevan {
 
 SpanLanes bestSpanLanes() {
     static const SpanLanes lanes = [] {
         __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+            return SpanLanes::avx512;
         return __builtin_cpu_supports("avx2") ? SpanLanes::avx2 : SpanLanes::sse;
     }();
     return lanes;
 }
 
-bool spanLanesAvailable(SpanLanes lanes) { return lanes != SpanLanes::avx2 || bestSpanLanes() == SpanLanes::avx2; }
+bool spanLanesAvailable(SpanLanes lanes) { return lanes <= bestSpanLanes(); }
 
 // Every family's vector loop needs at least one register of pixels.
 static_assert(sse::kWidth == 4 && avx2::kWidth == 8, "phongVectorSpan in span_pixels.h counts on these widths");
@@ -209,12 +403,12 @@ static_assert(fillsARegister(kGouraudVectorWidths) && fillsARegister(kGouraudTex
               fillsARegister(kTexturedVectorWidths) && fillsARegister(kDoubleTexturedVectorWidths) &&
               fillsARegister(kLookVectorWidths));
 
-// Runs the AVX2 loop for lanes avx2, else the SSE one.
+// Runs the AVX2 loop for lanes avx2 and avx512, else the SSE one.
 template <class Run>
 void inLanes(SpanLanes lanes, void (*avx2Loop)(const Run&, int, std::int32_t*, std::uint32_t*),
              void (*sseLoop)(const Run&, int, std::int32_t*, std::uint32_t*), const Run& run, int count,
              std::int32_t* depth, std::uint32_t* frame) {
-    (lanes == SpanLanes::avx2 ? avx2Loop : sseLoop)(run, count, depth, frame);
+    (lanes >= SpanLanes::avx2 ? avx2Loop : sseLoop)(run, count, depth, frame);
 }
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
@@ -236,7 +430,9 @@ void doubleTexturedPixels(SpanLanes lanes, const DoubleTexturedRun& run, int cou
 }
 
 void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)
+    if (lanes == SpanLanes::avx512)
+        avx512::phongPixels(run, count, depth, frame);
+    else if (lanes == SpanLanes::avx2 && count >= avx2::kWidth)
         avx2::phongPixels(run, count, depth, frame);
     else
         sse::phongPixels(run, count, depth, frame);
@@ -244,7 +440,7 @@ void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, 
 
 void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, float* depth, std::uint32_t* frame) {
     const bool textured = run.texels != nullptr;
-    if (lanes == SpanLanes::avx2)
+    if (lanes >= SpanLanes::avx2)
         (textured ? avx2::lookPixelsMasked<true> : avx2::lookPixelsMasked<false>)(run, first, count, depth, frame);
     else
         (textured ? sse::lookPixelsMasked<true> : sse::lookPixelsMasked<false>)(run, first, count, depth, frame);
@@ -252,7 +448,7 @@ void lookPixelsShort(SpanLanes lanes, const LookRun& run, int first, int count, 
 
 void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame) {
     const bool textured = run.texels != nullptr;
-    if (lanes == SpanLanes::avx2)
+    if (lanes >= SpanLanes::avx2)
         (textured ? avx2::lookPixels<true> : avx2::lookPixels<false>)(run, count, depth, frame);
     else
         (textured ? sse::lookPixels<true> : sse::lookPixels<false>)(run, count, depth, frame);

@@ -92,7 +92,7 @@ inline constexpr VectorSpanWidths kLookVectorWidths{4, 8};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
-    return lanes == SpanLanes::avx2 ? count >= widths.avx2 : lanes == SpanLanes::sse && count >= widths.sse;
+    return lanes >= SpanLanes::avx2 ? count >= widths.avx2 : lanes == SpanLanes::sse && count >= widths.sse;
 }
 
 // True when a triangle whose corners lie in columns x0, x1 and x2 may have a span that vectorSpan
@@ -125,7 +125,8 @@ void walkTriangleForLanes(const SkeletonVertex<typename Attr::Vertex> v[3], int 
 }
 
 // The same for phongPixels, whose lighting pays for a vector loop from four pixels on: with the
-// AVX2 lanes, spans of four to seven pixels take the SSE loop.
+// AVX2 lanes, spans of four to seven pixels take the SSE loop; the AVX-512 loop masks the lanes
+// past a span's end, so any span of four or more takes it.
 inline bool phongVectorSpan(SpanLanes lanes, int count) { return lanes != SpanLanes::scalar && count >= 4; }
 
 // Each draws count pixels starting at depth[0] and frame[0] with lanes sse or avx2, for a count
@@ -141,7 +142,7 @@ void phongPixels(SpanLanes lanes, const PhongRun& run, int count, float* depth, 
 void lookPixels(SpanLanes lanes, const LookRun& run, int count, float* depth, std::uint32_t* frame);
 
 // The pixels of one group of the look's lanes sse or avx2: 4 or 8.
-inline int lookGroupWidth(SpanLanes lanes) { return lanes == SpanLanes::avx2 ? 8 : 4; }
+inline int lookGroupWidth(SpanLanes lanes) { return lanes >= SpanLanes::avx2 ? 8 : 4; }
 
 // A look span narrower than one group of lanes sse or avx2, in that one group: depth[0] and
 // frame[0] are lane 0, the span's pixels lanes first .. first + count - 1 (first + count <=
