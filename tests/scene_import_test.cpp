@@ -1,15 +1,18 @@
 // Opening the common mesh formats through the importer, and saving in every format.
+#include <assimp/Importer.hpp>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "mesh_files.h"
 #include "mesh_fixture.h"
 #include "scene_chunks.h"
+#include "scene/mesh_import.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
 #include "temp_folder.h"
@@ -103,6 +106,35 @@ TEST(SceneImport, CornersWithDifferentNormalsStayApart) {
             const Vec3 n = opened.mesh.vertexNormals[v], f = opened.mesh.faceNormals[t];
             EXPECT_NEAR(n.x * f.x + n.y * f.y + n.z * f.z, 1.0f, 1e-3f) << "triangle " << t;
         }
+}
+
+// Keys that share a hash are still told apart, and the same key still made one vertex: with
+// its hashes cut to one bit or none, the join gives what it gives with whole hashes.
+TEST(SceneImport, KeysSharingAHashJoinAsWithWholeHashes) {
+    using namespace mesh_files;
+    const struct {
+        const char* extension;
+        std::string bytes;
+        std::size_t vertices;
+    } cases[] = {{"obj", boxObj(), 8}, {"obj", boxObjWithFaceNormals(), 24}, {"stl", boxStlBinary(), 8}};  // its normals are zero
+    for (const auto& c : cases) {
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFileFromMemory(c.bytes.data(), c.bytes.size(), kImportSteps, c.extension);
+        ASSERT_NE(scene, nullptr) << c.extension;
+        MeshGeometry whole;
+        std::string reason;
+        ASSERT_TRUE(joinScene(*scene, whole, reason)) << reason;
+        EXPECT_EQ(whole.vertices.size(), c.vertices) << c.extension;
+        for (std::uint64_t bits : {std::uint64_t{0}, std::uint64_t{1} << 63}) {
+            MeshGeometry cut;
+            ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, cut, reason)) << reason;
+            ASSERT_EQ(cut.vertices.size(), whole.vertices.size()) << c.extension << " " << bits;
+            ASSERT_EQ(cut.triangles.size(), whole.triangles.size());
+            EXPECT_EQ(0, std::memcmp(cut.vertices.data(), whole.vertices.data(), whole.vertices.size() * sizeof(Vec3)));
+            EXPECT_EQ(0, std::memcmp(cut.triangles.data(), whole.triangles.data(),
+                                     whole.triangles.size() * sizeof(Triangle)));
+        }
+    }
 }
 
 // A .3ds box whose every triangle has corners of its own (36 vertices, as 3DS files often hold

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "mesh_fixture.h"
+#include "platform/threads.h"
 
 namespace ostrevan {
 namespace {
@@ -122,6 +124,49 @@ TEST(ScenePreparation, RefreshCentresBeforeNormalsAndTexels) {
     expectNear(t.mesh.faceNormals[0], {0, 0, 1}, kEstimateError, "face");
     expectNear(t.mesh.vertexNormals[0], {0, 0, 1}, 2 * kEstimateError, "vertex");
     expectNear(t.mesh.vertexNormals[5], {0, 0, 0}, 0.0f, "unused corner");
+}
+
+// A mesh large enough to be shared out in many pieces, whose triangles name vertices all over
+// the array (its first and last pieces differ in their bounds): some degenerate, some cancelling (a triangle and its reverse), some vertices unused.
+TestMesh scatteredMesh() {
+    constexpr std::uint32_t kVertices = 70000, kTriangles = 90000;
+    std::vector<Vec3> vertices(kVertices);
+    std::uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    // x grows along the array, so that the last piece holds the far end of the box.
+    for (std::uint32_t i = 0; i < kVertices; ++i)
+        vertices[i] = {static_cast<float>(i) * 0.01f - 30.0f + static_cast<float>(next() % 100) * 0.001f,
+                       static_cast<float>(next() % 777) * 0.5f, static_cast<float>(next() % 5003) * -0.002f};
+    std::vector<Triangle> triangles;
+    while (triangles.size() < kTriangles) {
+        const std::uint32_t a = next() % (kVertices - 100), b = next() % (kVertices - 100), c = next() % (kVertices - 100);
+        triangles.push_back({{a, b, c}});
+        if (triangles.size() % 7 == 0) triangles.push_back({{a, c, b}});
+        if (triangles.size() % 11 == 0) triangles.push_back({{a, a, b}});
+    }
+    return TestMesh(vertices, triangles);
+}
+
+template <class T>
+bool sameBytes(const T* a, const T* b, std::uint32_t count) {
+    return std::memcmp(a, b, count * sizeof(T)) == 0;
+}
+
+TEST(ScenePreparation, SharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
+    for (int mapping : {kMappingPlaneXY, kMappingSphere}) {
+        TestMesh one = scatteredMesh(), many = scatteredMesh();
+        refreshObject(one.mesh, mapping);
+        WorkerPool pool(4);
+        refreshObject(many.mesh, mapping, &pool);
+        const Mesh &a = one.mesh, &b = many.mesh;
+        EXPECT_TRUE(sameBytes(a.vertices.data(), b.vertices.data(), a.vertexCount)) << mapping;
+        EXPECT_TRUE(sameBytes(a.faceNormals.data(), b.faceNormals.data(), a.triangleCount)) << mapping;
+        EXPECT_TRUE(sameBytes(a.vertexNormals.data(), b.vertexNormals.data(), a.vertexCount)) << mapping;
+        EXPECT_TRUE(sameBytes(a.textureCoords.data(), b.textureCoords.data(), a.vertexCount)) << mapping;
+        EXPECT_EQ(a.placement.scale, b.placement.scale);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.placement.centre[axis], b.placement.centre[axis]);
+        expectNear(a.vertexNormals[a.vertexCount - 1], {0, 0, 0}, 0.0f, "unused vertex");
+    }
 }
 
 }  // namespace

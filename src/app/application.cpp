@@ -179,7 +179,7 @@ bool renderFrame(App& app, const FrameSettings& settings) {
 
 int textureMapping(const App& app) { return buttonState(app.panel, ButtonId::TextureMapping); }
 
-void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app)); }
+void refreshCurrentObject(App& app) { refreshObject(app.mesh, textureMapping(app), app.pool.get()); }
 
 void clearCustomRotation(App& app) {
     app.input.customRotation[0] = app.input.customRotation[1] = 0;
@@ -306,9 +306,10 @@ bool mainLoopIteration(App& app) {
     const FrameSettings settings = frameSettings(app);
     // A still picture is not drawn again: it would come out the same. Neither is one that
     // nobody could see; it is drawn once the window shows again, nor one before the start-up
-    // object has been opened.
+    // object has been opened, nor one after the script has closed the window.
     Window& window = *app.window;
-    const bool drawing = app.pictureChanging && window.shown() && app.mesh.triangleCount > 0;
+    const bool drawing =
+        app.pictureChanging && window.shown() && app.mesh.triangleCount > 0 && !app.script.finished;
     if (drawing) {
         try {
             drawFrame(app, settings);

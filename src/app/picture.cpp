@@ -126,7 +126,7 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     ObjectImage image;
     Mesh mesh;
     if (!openObject(path, image, mesh, reason, up)) return false;
-    refreshObject(mesh, 0);  // "tex. mapp." as the window starts: p.xy
+    refreshObject(mesh, 0, &pool);  // "tex. mapp." as the window starts: p.xy
 
     const int frames = std::max(1, options.turntable);
     std::vector<std::array<std::array<double, 3>, 3>> views(frames);

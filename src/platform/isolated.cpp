@@ -77,21 +77,20 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The whole content of the memory file fd into result, copied once from a mapping of it; false
-// when it cannot be read.
+// The whole content of the memory file fd into result, read in one go (a mapping of the file
+// would take a page fault per 4 KiB on top of the copy); false when it cannot be read.
 bool readMemoryFile(int fd, std::vector<std::uint8_t>& result) {
     struct stat info;
     if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) {
-        result.clear();
-        return true;
+    result.clear();
+    result.resize(size);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = pread(fd, result.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
     }
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) return false;
-    const auto* bytes = static_cast<const std::uint8_t*>(mapped);
-    result.assign(bytes, bytes + size);
-    munmap(mapped, size);
     return true;
 }
 

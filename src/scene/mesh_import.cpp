@@ -23,7 +23,7 @@ namespace ostrevan {
 
 namespace {
 
-constexpr unsigned kImportSteps = aiProcess_Triangulate | aiProcess_ValidateDataStructure;
+static_assert(kImportSteps == (aiProcess_Triangulate | aiProcess_ValidateDataStructure));
 constexpr char kValidationFailed[] = "Validation failed";
 
 // The library's own error text, kept to one line of reasonable length.
@@ -72,61 +72,30 @@ struct VertexKey {
     bool operator==(const VertexKey&) const = default;
 };
 
-// The keys of the joined vertices and an open-addressed table of their indices: one flat array
-// probed in order, instead of a node per vertex, so that joining a million corners allocates a
-// few times and misses the cache about once per corner. The table doubles whenever it would be
-// more than half full.
-class VertexJoin {
-public:
-    // Room for about `expected` vertices before the table first grows.
-    explicit VertexJoin(std::uint64_t expected) {
-        keys_.reserve(expected);
-        resize(expected);
-    }
-    // FNV-1a over the six words, then a finishing mix, so that nearby positions spread over the
-    // table instead of filling one run of it.
-    static std::uint64_t hash(const VertexKey& key) {
-        std::uint64_t h = 1469598103934665603ull;
-        for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
-        h ^= h >> 33;
-        h *= 0xff51afd7ed558ccdull;
-        return h ^ (h >> 33);
-    }
-    // Asks for the table's memory where a key of this hash starts its probe: the join looks a
-    // few corners ahead, so that the misses of several lookups overlap.
-    void prefetch(std::uint64_t keyHash) const { __builtin_prefetch(slots_.data() + (keyHash & mask_)); }
-    // The index of the vertex with this key (keyHash its hash); a new key becomes the last vertex
-    // and `added` turns true.
-    std::uint32_t find(const VertexKey& key, std::uint64_t keyHash, bool& added) {
-        std::uint64_t at = place(key, keyHash);
-        added = slots_[at] == 0;
-        if (!added) return slots_[at] - 1;
-        keys_.push_back(key);
-        slots_[at] = static_cast<std::uint32_t>(keys_.size());
-        if (2 * keys_.size() > slots_.size()) resize(keys_.size());
-        return static_cast<std::uint32_t>(keys_.size() - 1);
-    }
+// FNV-1a over the key's words, then a finishing mix, so that nearby positions spread over all
+// the bits.
+std::uint64_t keyHash(const VertexKey& key) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
+}
 
-private:
-    // The place of key in the table, or of the first empty slot its probe meets.
-    std::uint64_t place(const VertexKey& key, std::uint64_t keyHash) const {
-        std::uint64_t at = keyHash & mask_;
-        while (slots_[at] != 0 && !(keys_[slots_[at] - 1] == key)) at = (at + 1) & mask_;
-        return at;
+// Sorts values by their bits from `low` up, keeping the order of values equal there: counting
+// sorts over 11 bits at a time, each reading and writing the arrays in order (the scattered
+// writes go to 2048 places at most), where a table probed at random would miss the cache on
+// nearly every value.
+void sortByUpperBits(std::vector<std::uint64_t>& values, int low) {
+    std::vector<std::uint64_t> other(values.size());
+    for (int shift = low; shift < 64; shift += 11) {
+        std::vector<std::size_t> starts(2049, 0);
+        for (std::uint64_t v : values) ++starts[((v >> shift) & 2047) + 1];
+        for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
+        for (std::uint64_t v : values) other[starts[(v >> shift) & 2047]++] = v;
+        values.swap(other);
     }
-    // A table of at least four slots per `count` keys, the present keys placed again.
-    void resize(std::uint64_t count) {
-        std::uint64_t size = 16;
-        while (size < 4 * count) size *= 2;
-        mask_ = size - 1;
-        slots_.assign(size, 0);
-        for (std::size_t i = 0; i < keys_.size(); ++i)
-            slots_[place(keys_[i], hash(keys_[i]))] = static_cast<std::uint32_t>(i + 1);
-    }
-    std::uint64_t mask_ = 0;
-    std::vector<std::uint32_t> slots_;  // index + 1 of the vertex placed there; 0 for none
-    std::vector<VertexKey> keys_;
-};
+}
 
 VertexKey keyOf(const Vec3& position, const aiVector3D& normal, const TextureCoord2& uv, std::uint32_t colour) {
     VertexKey key;
@@ -137,10 +106,6 @@ VertexKey keyOf(const Vec3& position, const aiVector3D& normal, const TextureCoo
     return key;
 }
 
-// The most vertices the join makes room for before it has seen them, and how many faces ahead
-// it asks for the table's memory.
-constexpr std::uint64_t kJoinStartVertices = 1u << 24;
-constexpr unsigned kJoinLookAhead = 8;
 
 // A colour channel 0..1 as a byte; not a number gives 255.
 std::uint32_t channelByte(float c) {
@@ -201,7 +166,17 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
 // The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
 // the notice, or a 0 and the reason.
 std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(ok)};
+    std::vector<std::uint8_t> bytes;
+    // Room for the large arrays at once (a million triangles make some tens of megabytes), and
+    // a little for the rest.
+    const MeshLook& look = geometry.look;
+    if (ok)
+        bytes.reserve(std::size_t{4096} + geometry.vertices.size() * sizeof(Vec3) +
+                      geometry.triangles.size() * sizeof(Triangle) +
+                      look.triangleMaterials.size() * sizeof(look.triangleMaterials[0]) +
+                      look.vertexColours.size() * sizeof(look.vertexColours[0]) +
+                      look.vertexUVs.size() * sizeof(look.vertexUVs[0]));
+    bytes.push_back(static_cast<std::uint8_t>(ok));
     const auto append = [&](const void* data, std::size_t size) {
         const auto* begin = static_cast<const std::uint8_t*>(data);
         bytes.insert(bytes.end(), begin, begin + size);
@@ -380,10 +355,18 @@ int importSeconds(const std::string& path) {
 
 }  // namespace
 
+bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
+    return joinSceneWithHashBits(scene, ~std::uint64_t{0}, geometry, reason);
+}
+
 // Joins the triangles of every instance into one mesh, placing each corner by its instance's
 // transform and merging corners that VertexKey calls the same, with each triangle's material and
-// each vertex's colour and texture coordinate.
-bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
+// each vertex's colour and texture coordinate. Sorting the corners by hash instead of probing a
+// table keeps the memory traffic in order: a file whose every corner is its own vertex (an STL
+// has a normal per face only) joins millions of them without a cache miss each.
+
+bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
+                           std::string& reason) {
     if (scene.mRootNode == nullptr) {
         reason = kNoTriangles;
         return false;
@@ -409,75 +392,134 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
         colours = colours || instance.mesh->mColors[0] != nullptr;
         uvs = uvs || instance.mesh->mTextureCoords[0] != nullptr;
     }
+    // The join's unit is an item: a vertex of an instance that a triangle names, numbered in the
+    // order the triangles first name them. Items with the same key are one vertex, numbered in
+    // the order of their first items: the items are sorted by their keys' hashes (equal hashes
+    // keep that order), runs of equal hashes are told apart by their keys, and a last pass in
+    // item order numbers the vertices.
+    struct Item {
+        std::uint32_t instance, vertex;
+    };
+    const std::uint64_t itemBound = std::min<std::uint64_t>(vertexTotal, 3 * triangleTotal);
+    std::vector<Item> items;
+    items.reserve(itemBound);
     MeshGeometry joined;
-    joined.triangles.reserve(triangleTotal);
+    joined.triangles.reserve(triangleTotal);  // corners name items until the end
     joined.look.triangleMaterials.reserve(triangleTotal);
-    // Each instance's vertex is looked up once, so the instances' vertices bound the joined ones;
-    // a scene that names one mesh many times starts smaller and lets the table grow.
-    VertexJoin indexOf(std::min<std::uint64_t>(vertexTotal, kJoinStartVertices));
-    std::vector<std::int64_t> slot;  // per vertex of the current instance: its joined index, or -1
-    std::vector<std::uint64_t> hashes;  // per vertex of the current instance: its key's hash
-    for (const Instance& instance : instances) {
-        const aiMesh& mesh = *instance.mesh;
-        const auto keyAt = [&](unsigned v, Vec3& position) {
-            const aiVector3D p = instance.transform * mesh.mVertices[v];
-            position = {p.x, p.y, p.z};
-            return keyOf(position, mesh.mNormals != nullptr ? mesh.mNormals[v] : aiVector3D(), vertexUVOf(mesh, v),
-                         vertexColourOf(mesh, v));
-        };
-        slot.assign(mesh.mNumVertices, -1);
-        hashes.resize(mesh.mNumVertices);
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-            Vec3 position;
-            hashes[v] = VertexJoin::hash(keyAt(v, position));
-        }
+    std::vector<std::uint32_t> itemOf;  // per vertex of the current instance: its item, or kNone
+    constexpr std::uint32_t kNone = 0xffffffffu;
+    const auto positionOf = [&](const Item& item) {
+        const aiVector3D p = instances[item.instance].transform * instances[item.instance].mesh->mVertices[item.vertex];
+        return Vec3{p.x, p.y, p.z};
+    };
+    const auto keyOfItem = [&](const Item& item) {
+        const aiMesh& mesh = *instances[item.instance].mesh;
+        return keyOf(positionOf(item), mesh.mNormals != nullptr ? mesh.mNormals[item.vertex] : aiVector3D(),
+                     vertexUVOf(mesh, item.vertex), vertexColourOf(mesh, item.vertex));
+    };
+    for (std::uint32_t i = 0; i < instances.size(); ++i) {
+        const aiMesh& mesh = *instances[i].mesh;
+        itemOf.assign(mesh.mNumVertices, kNone);
         // A transform that mirrors (negative determinant) turns every triangle's corner order
         // round: swapping two corners keeps the copy facing outwards like the original.
-        const bool mirrored = instance.transform.Determinant() < 0;
+        const bool mirrored = instances[i].transform.Determinant() < 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
-            if (f + kJoinLookAhead < mesh.mNumFaces) {
-                const aiFace& ahead = mesh.mFaces[f + kJoinLookAhead];
-                for (unsigned c = 0; c < ahead.mNumIndices && c < 3; ++c)
-                    if (ahead.mIndices[c] < mesh.mNumVertices) indexOf.prefetch(hashes[ahead.mIndices[c]]);
-            }
             if (!isTriangle(face)) continue;
-            std::uint32_t corners[3];
+            Triangle corners;
             for (int c = 0; c < 3; ++c) {
                 const unsigned v = face.mIndices[c];
                 if (v >= mesh.mNumVertices) {
                     reason = "a face names a vertex that does not exist";
                     return false;
                 }
-                if (slot[v] < 0) {
-                    Vec3 position;
-                    const VertexKey key = keyAt(v, position);
-                    if (!std::isfinite(position.x) || !std::isfinite(position.y) ||
-                        !std::isfinite(position.z)) {
+                if (itemOf[v] == kNone) {
+                    const Item item{i, v};
+                    const Vec3 position = positionOf(item);
+                    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
                         reason = "a coordinate is not a finite number";
                         return false;
                     }
-                    bool added = false;
-                    slot[v] = indexOf.find(key, hashes[v], added);
-                    if (added) {
-                        joined.vertices.push_back(position);
-                        if (uvs) joined.look.vertexUVs.push_back(vertexUVOf(mesh, v));
-                        if (colours) joined.look.vertexColours.push_back(vertexColourOf(mesh, v));
+                    if (items.size() >= kNone) {
+                        reason = tooManyReason(items.size(), triangleTotal);
+                        return false;
                     }
+                    itemOf[v] = static_cast<std::uint32_t>(items.size());
+                    items.push_back(item);
                 }
-                corners[c] = static_cast<std::uint32_t>(slot[v]);
+                corners.v[c] = itemOf[v];
             }
-            if (mirrored) std::swap(corners[1], corners[2]);
-            joined.triangles.push_back({{static_cast<Index>(corners[0]), static_cast<Index>(corners[1]),
-                                         static_cast<Index>(corners[2])}});
+            if (mirrored) std::swap(corners.v[1], corners.v[2]);
+            joined.triangles.push_back(corners);
             joined.look.triangleMaterials.push_back(mesh.mMaterialIndex);
-            if (joined.vertices.size() > kMaxMeshElements) {
-                // Counting on is bounded: at most three new vertices per remaining triangle.
-                reason = tooManyReason(joined.vertices.size(), triangleTotal);
-                return false;
+        }
+    }
+
+    // Each item's number in the low bits and as much of its key's hash as fits above, sorted by
+    // the hash: items with the same key meet in one run, in item order. The first item of a run
+    // stands for the run's key; a pass in item order then checks every item against the first
+    // of its run (mostly a recent item, still in the cache), and only where a hash was shared by
+    // different keys is the run searched for the first item with the same key.
+    int itemBits = 1;
+    while (itemBits < 32 && (std::uint64_t{1} << itemBits) < items.size()) ++itemBits;
+    const std::uint64_t itemMask = (std::uint64_t{1} << itemBits) - 1;
+    std::vector<std::uint64_t> order;
+    order.reserve(items.size());
+    const auto hashOf = [&](const VertexKey& key) { return keyHash(key) & hashBits & ~itemMask; };
+    for (std::size_t k = 0; k < items.size(); ++k) order.push_back(hashOf(keyOfItem(items[k])) | k);
+    sortByUpperBits(order, itemBits);
+    // first[k]: the first item with item k's key (k itself for the first one).
+    std::vector<std::uint32_t> first(items.size());
+    for (std::size_t at = 0; at < order.size();) {
+        const auto lead = static_cast<std::uint32_t>(order[at] & itemMask);
+        std::size_t end = at;
+        for (; end < order.size() && (order[end] & ~itemMask) == (order[at] & ~itemMask); ++end)
+            first[order[end] & itemMask] = lead;
+        at = end;
+    }
+    for (std::uint32_t k = 0; k < first.size(); ++k) {
+        if (first[k] == k) continue;
+        const VertexKey key = keyOfItem(items[k]);
+        if (keyOfItem(items[first[k]]) == key) continue;
+        // A hash that different keys share: the first item of the run with this key, found among
+        // the run's items before k (the first items of the earlier ones are already right).
+        const std::uint64_t hash = hashOf(key);
+        std::size_t at = static_cast<std::size_t>(
+            std::ranges::lower_bound(order, hash, {}, [&](std::uint64_t v) { return v & ~itemMask; }) - order.begin());
+        first[k] = k;
+        for (; at < order.size() && (order[at] & ~itemMask) == hash && (order[at] & itemMask) < k; ++at) {
+            const auto j = static_cast<std::uint32_t>(order[at] & itemMask);
+            if (first[j] == j && keyOfItem(items[j]) == key) {
+                first[k] = j;
+                break;
             }
         }
     }
+    std::uint64_t vertexCount = 0;
+    for (std::size_t k = 0; k < first.size(); ++k) vertexCount += first[k] == k;
+    if (vertexCount > kMaxMeshElements) {
+        reason = tooManyReason(vertexCount, triangleTotal);
+        return false;
+    }
+
+    // Numbers the vertices in item order; first[k] becomes item k's vertex (a first item comes
+    // before the others with its key, so theirs is known when they are met).
+    joined.vertices.reserve(vertexCount);
+    if (uvs) joined.look.vertexUVs.reserve(vertexCount);
+    if (colours) joined.look.vertexColours.reserve(vertexCount);
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        if (first[k] != k) {
+            first[k] = first[first[k]];
+            continue;
+        }
+        first[k] = static_cast<std::uint32_t>(joined.vertices.size());
+        const aiMesh& mesh = *instances[items[k].instance].mesh;
+        joined.vertices.push_back(positionOf(items[k]));
+        if (uvs) joined.look.vertexUVs.push_back(vertexUVOf(mesh, items[k].vertex));
+        if (colours) joined.look.vertexColours.push_back(vertexColourOf(mesh, items[k].vertex));
+    }
+    for (Triangle& t : joined.triangles)
+        for (auto& corner : t.v) corner = first[corner];
     joined.up = sceneUpAxis(scene, kImportedUp);
     geometry = std::move(joined);
     return true;

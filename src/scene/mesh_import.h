@@ -13,6 +13,10 @@ struct aiScene;
 
 namespace ostrevan {
 
+// The library's post-processing steps of every import: triangulation and its own check of the
+// scene (aiProcess_Triangulate | aiProcess_ValidateDataStructure).
+inline constexpr unsigned kImportSteps = 0x8u | 0x400u;
+
 // The file-name extensions the importer reads, lower case without the dot, sorted.
 std::vector<std::string> importExtensions();
 
@@ -50,5 +54,11 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
 // not finite, or the counts pass kMaxMeshElements (both counts named); geometry is then
 // unchanged.
 bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason);
+
+// joinScene with its keys' hashes cut to the bits of hashBits (joinScene keeps them all): a mask
+// that keeps few bits makes many different keys share a hash, which the join must still tell
+// apart. The same geometry whatever the mask.
+bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
+                           std::string& reason);
 
 }  // namespace ostrevan

@@ -1,10 +1,12 @@
 #include "scene/preparation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "platform/threads.h"
 #include "scene/estimates.h"
 #include "scene/placement.h"
 #include "scene/vectors.h"
@@ -30,117 +32,197 @@ std::int16_t toTexel(double value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(value)));
 }
 
+// Elements per piece of the loops shared among a pool's participants: enough that taking a
+// piece costs nothing beside doing it.
+constexpr std::uint32_t kPieceElements = 1u << 14;
+
+std::uint32_t pieceCount(std::uint32_t count, std::uint32_t size) {
+    return static_cast<std::uint32_t>((std::uint64_t{count} + size - 1) / size);
+}
+
+// Calls body(first, last, piece) for the pieces [first, last) of size `size` that cover
+// [0, count), each exactly once: shared among the participants of pool, or, without one, as one
+// piece on this thread.
+template <class Body>
+void forPieces(WorkerPool* pool, std::uint32_t count, std::uint32_t size, const Body& body) {
+    const std::uint32_t pieces = pieceCount(count, size);
+    if (pool == nullptr || pool->participants() == 1 || pieces <= 1) {
+        body(0u, count, 0u);
+        return;
+    }
+    std::atomic<std::uint32_t> next{0};
+    auto job = [&](int) {
+        takePieces(next, pieces, [&](std::uint32_t piece) {
+            const std::uint32_t first = piece * size;
+            body(first, std::min(count, first + size), piece);
+        });
+    };
+    pool->run(job);
+}
+
+// The piece size forPieces is given for `count` elements: kPieceElements with a pool, the whole
+// range (one piece, whose results need no combining) without one.
+std::uint32_t pieceSizeFor(WorkerPool* pool, std::uint32_t count) {
+    return pool != nullptr ? kPieceElements : std::max(count, 1u);
+}
+
 }  // namespace
 
-CentreScale centreAndScale(Vec3* positions, std::uint32_t count) {
+CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* pool) {
     CentreScale done;
     if (count == 0) return done;
-    float h = 0.0f;
+    // Each piece's bounds start from the first position, as one pass over all of them would, so
+    // that the bounds combined from the pieces are those of one pass, non-numbers included.
+    struct Bounds {
+        float low[3], high[3];
+    };
+    const std::uint32_t size = pieceSizeFor(pool, count);
+    std::vector<Bounds> bounds(pieceCount(count, size));
+    forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+        Bounds b;
+        for (int axis = 0; axis < 3; ++axis) b.low[axis] = b.high[axis] = axisOf(positions[0], axis);
+        for (std::uint32_t i = first; i < last; ++i)
+            for (int axis = 0; axis < 3; ++axis) {
+                const float value = axisOf(positions[i], axis);
+                if (value < b.low[axis]) b.low[axis] = value;
+                if (value > b.high[axis]) b.high[axis] = value;
+            }
+        bounds[piece] = b;
+    });
+    float centre[3];
     for (int axis = 0; axis < 3; ++axis) {
-        float low = axisOf(positions[0], axis), high = low;
-        for (std::uint32_t i = 1; i < count; ++i) {
-            const float value = axisOf(positions[i], axis);
-            if (value < low) low = value;
-            if (value > high) high = value;
+        float low = bounds[0].low[axis], high = bounds[0].high[axis];
+        for (const Bounds& b : bounds) {
+            if (b.low[axis] < low) low = b.low[axis];
+            if (b.high[axis] > high) high = b.high[axis];
         }
         // Halving each end first equals (high + low) / 2 in the normal range and cannot overflow
         // for coordinates near the float limit.
-        const float centre = high * 0.5f + low * 0.5f;
-        done.centre[axis] = centre;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            float& value = axisOf(positions[i], axis);
-            value -= centre;
-            if (value > h) h = value;
-        }
+        centre[axis] = high * 0.5f + low * 0.5f;
+        done.centre[axis] = centre[axis];
     }
+    std::vector<float> extents(bounds.size(), 0.0f);
+    forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+        float h = 0.0f;
+        for (std::uint32_t i = first; i < last; ++i)
+            for (int axis = 0; axis < 3; ++axis) {
+                float& value = axisOf(positions[i], axis);
+                value -= centre[axis];
+                if (value > h) h = value;
+            }
+        extents[piece] = h;
+    });
+    float h = 0.0f;
+    for (float e : extents)
+        if (e > h) h = e;
     float s = rcpEstimate(h);
     if (!(h > 0.0f) || !std::isfinite(s)) s = 1.0f;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        positions[i].x *= s;
-        positions[i].y *= s;
-        positions[i].z *= s;
-    }
+    forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        for (std::uint32_t i = first; i < last; ++i) {
+            positions[i].x *= s;
+            positions[i].y *= s;
+            positions[i].z *= s;
+        }
+    });
     done.scale = s;
     return done;
 }
 
-void computeFaceNormals(Mesh& mesh) {
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        const Triangle& tri = mesh.triangles[t];
-        const Vec3 a = mesh.vertices[tri.v[0]], b = mesh.vertices[tri.v[1]], c = mesh.vertices[tri.v[2]];
-        Vec3 n = vec3Cross(vec3Sub(b, a), vec3Sub(c, b));
-        normalizeOrZero(n);
-        mesh.faceNormals[t] = n;
-    }
+void computeFaceNormals(Mesh& mesh, WorkerPool* pool) {
+    const auto faces = [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        for (std::uint32_t t = first; t < last; ++t) {
+            const Triangle& tri = mesh.triangles[t];
+            const Vec3 a = mesh.vertices[tri.v[0]], b = mesh.vertices[tri.v[1]], c = mesh.vertices[tri.v[2]];
+            Vec3 n = vec3Cross(vec3Sub(b, a), vec3Sub(c, b));
+            normalizeOrZero(n);
+            mesh.faceNormals[t] = n;
+        }
+    };
+    forPieces(pool, mesh.triangleCount, pieceSizeFor(pool, mesh.triangleCount), faces);
 }
 
-void computeVertexNormals(Mesh& mesh) {
+void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
     constexpr std::uint32_t kNoFace = 0xffffffffu;
     std::vector<std::uint32_t> uses(mesh.vertexCount, 0), firstFace(mesh.vertexCount, kNoFace);
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
-    // One pass in ascending triangle order adds each face normal to each distinct corner, which
-    // gives every vertex the same sums in the same order as a per-vertex scan.
-    for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-        const Triangle& tri = mesh.triangles[t];
-        const Vec3 n = mesh.faceNormals[t];
-        for (int corner = 0; corner < 3; ++corner) {
-            const std::uint32_t i = tri.v[corner];
-            if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
-            Vec3& sum = mesh.vertexNormals[i];
-            sum.x += n.x;
-            sum.y += n.y;
-            sum.z += n.z;
-            ++uses[i];
-            if (firstFace[i] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f)) firstFace[i] = t;
+    // Each piece is a range of vertices, and passes over every triangle in ascending order,
+    // adding each face normal to each distinct corner in its range: every vertex gets the same
+    // sums in the same order as a per-vertex scan, however the vertices are shared out.
+    const auto normals = [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        for (std::uint32_t i = first; i < last; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
+        for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
+            const Triangle& tri = mesh.triangles[t];
+            for (int corner = 0; corner < 3; ++corner) {
+                const std::uint32_t i = tri.v[corner];
+                if (i < first || i >= last) continue;
+                if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
+                const Vec3 n = mesh.faceNormals[t];
+                Vec3& sum = mesh.vertexNormals[i];
+                sum.x += n.x;
+                sum.y += n.y;
+                sum.z += n.z;
+                ++uses[i];
+                if (firstFace[i] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f)) firstFace[i] = t;
+            }
         }
-    }
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        Vec3& v = mesh.vertexNormals[i];
-        if (uses[i] == 0) continue;  // stays (0, 0, 0)
-        const float k = static_cast<float>(uses[i]);
-        v = {v.x / k, v.y / k, v.z / k};
-        normalizeOrZero(v);
-        // Face normals that cancel (a sheet shown from both sides) or vanish leave no direction:
-        // the first face that has one lends it, so that no model shades the vertex black.
-        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i] != kNoFace) v = mesh.faceNormals[firstFace[i]];
-    }
+        for (std::uint32_t i = first; i < last; ++i) {
+            Vec3& v = mesh.vertexNormals[i];
+            if (uses[i] == 0) continue;  // stays (0, 0, 0)
+            const float k = static_cast<float>(uses[i]);
+            v = {v.x / k, v.y / k, v.z / k};
+            normalizeOrZero(v);
+            // Face normals that cancel (a sheet shown from both sides) or vanish leave no
+            // direction: the first face that has one lends it, so that no model shades the
+            // vertex black.
+            if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i] != kNoFace)
+                v = mesh.faceNormals[firstFace[i]];
+        }
+    };
+    // Every piece reads all the triangles: one piece per participant, and none on small meshes.
+    const int participants = pool != nullptr ? pool->participants() : 1;
+    const std::uint32_t size = mesh.vertexCount < kPieceElements
+                                   ? std::max(mesh.vertexCount, 1u)
+                                   : pieceCount(mesh.vertexCount, static_cast<std::uint32_t>(participants));
+    forPieces(pool, mesh.vertexCount, size, normals);
 }
 
-void computeTextureCoords(Mesh& mesh, int textureMapping) {
+void computeTextureCoords(Mesh& mesh, int textureMapping, WorkerPool* pool) {
     if (textureMapping < kMappingPlaneXY || textureMapping > kMappingSphere) return;
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        const double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
-        double u = 0.0, v = 0.0;
-        switch (textureMapping) {
-            case kMappingPlaneXY: u = x; v = y; break;
-            case kMappingPlaneXZ: u = y; v = z; break;  // u from y, not x: the planes swap u and v
-            case kMappingPlaneYZ: u = z; v = y; break;
-            default:
-                u = std::atan2(x, z) / (2.0 * std::numbers::pi);
-                v = std::atan2(y, std::sqrt(x * x + y * y + z * z)) / std::numbers::pi;
-                break;
+    const auto texels = [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        for (std::uint32_t i = first; i < last; ++i) {
+            const double x = mesh.vertices[i].x, y = mesh.vertices[i].y, z = mesh.vertices[i].z;
+            double u = 0.0, v = 0.0;
+            switch (textureMapping) {
+                case kMappingPlaneXY: u = x; v = y; break;
+                case kMappingPlaneXZ: u = y; v = z; break;  // u from y, not x: the planes swap u and v
+                case kMappingPlaneYZ: u = z; v = y; break;
+                default:
+                    u = std::atan2(x, z) / (2.0 * std::numbers::pi);
+                    v = std::atan2(y, std::sqrt(x * x + y * y + z * z)) / std::numbers::pi;
+                    break;
+            }
+            u = u * 256.0 + 256.0;
+            v = v * 256.0 + 256.0;
+            // A planar coordinate of 512 (a vertex at the object's extreme) would lie off the map:
+            // limiting before rounding gives min(511, rounded value).
+            if (textureMapping != kMappingSphere) {
+                u = std::min(u, kLastPlanarTexel);
+                v = std::min(v, kLastPlanarTexel);
+            }
+            mesh.textureCoords[i] = {toTexel(u), toTexel(v)};
         }
-        u = u * 256.0 + 256.0;
-        v = v * 256.0 + 256.0;
-        // A planar coordinate of 512 (a vertex at the object's extreme) would lie off the map:
-        // limiting before rounding gives min(511, rounded value).
-        if (textureMapping != kMappingSphere) {
-            u = std::min(u, kLastPlanarTexel);
-            v = std::min(v, kLastPlanarTexel);
-        }
-        mesh.textureCoords[i] = {toTexel(u), toTexel(v)};
-    }
+    };
+    forPieces(pool, mesh.vertexCount, pieceSizeFor(pool, mesh.vertexCount), texels);
 }
 
-void refreshObject(Mesh& mesh, int textureMapping) {
+void refreshObject(Mesh& mesh, int textureMapping, WorkerPool* pool) {
     // model' = (model - c) * s = model * s - c * s.
-    const CentreScale done = centreAndScale(mesh.vertices, mesh.vertexCount);
+    const CentreScale done = centreAndScale(mesh.vertices, mesh.vertexCount, pool);
     const double shift[3] = {-double{done.centre[0]} * done.scale, -double{done.centre[1]} * done.scale,
                              -double{done.centre[2]} * done.scale};
     foldSimilarity(mesh.placement, done.scale, shift);
-    computeFaceNormals(mesh);
-    computeVertexNormals(mesh);
-    computeTextureCoords(mesh, textureMapping);
+    computeFaceNormals(mesh, pool);
+    computeVertexNormals(mesh, pool);
+    computeTextureCoords(mesh, textureMapping, pool);
 }
 
 }  // namespace ostrevan
