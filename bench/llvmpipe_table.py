@@ -30,25 +30,13 @@ import subprocess
 import sys
 import tempfile
 
+from bench_common import cpu_list
+
 MODELS = {"flat": 1, "gouraud": 2, "phong": 15, "texture": 5, "wire": 13}
 GOALS = {"flat": 3.0, "gouraud": 2.5, "phong": 2.0, "texture": 3.0, "wire": 3.0}
 # Each object and the name its rows show.
 OBJECTS = {"teapot": "teapot", "teapot31k": "teapot", "sphere65k": "sphere", "sphere1m": "sphere"}
 LARGE_SCREEN = "3840x2160"
-
-
-def cpu_list(spec):
-    """The processors of a taskset list such as 0-3 or 4,6; exits on a malformed list."""
-    cpus = set()
-    for part in spec.split(","):
-        match = re.fullmatch(r"(\d+)(?:-(\d+))?", part)
-        if not match or int(match.group(2) or match.group(1)) < int(match.group(1)):
-            sys.exit("llvmpipe_table.py: bad processor list '%s' (expected e.g. 10-13 or 4,6)" % spec)
-        cpus.update(range(int(match.group(1)), int(match.group(2) or match.group(1)) + 1))
-    usable = os.sched_getaffinity(0)
-    if not cpus <= usable:
-        sys.exit("llvmpipe_table.py: processors %s of '%s' are not usable here" % (sorted(cpus - usable), spec))
-    return cpus
 
 
 def word_list(text, allowed, what):

@@ -12,33 +12,16 @@ open's median meets it.
 """
 import os
 import statistics
-import subprocess
 import sys
-import time
 
-
-def cpu_count(spec):
-    count = 0
-    for part in spec.split(","):
-        first, _, last = part.partition("-")
-        count += int(last or first) - int(first) + 1
-    return count
-
-
-def timed(command):
-    start = time.perf_counter()
-    result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr.decode(errors="replace")))
-    return elapsed
+from bench_common import cpu_list, timed
 
 
 def main():
     if len(sys.argv) < 6:
         sys.exit(__doc__)
     ostrevan, library, cpus, rounds, files = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5:]
-    threads = str(cpu_count(cpus))
+    threads = str(len(cpu_list(cpus)))
     times = {(f, p): [] for f in files for p in ("library", "open")}
     for r in range(rounds):
         for f in files:

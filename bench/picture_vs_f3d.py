@@ -16,27 +16,14 @@ import sys
 import tempfile
 import time
 
-
-def cpu_count(spec):
-    count = 0
-    for part in spec.split(","):
-        first, _, last = part.partition("-")
-        count += int(last or first) - int(first) + 1
-    return count
-
-
-def timed(command, env):
-    start = time.perf_counter()
-    result = subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    if result.returncode != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), result.stderr.decode(errors="replace")))
-    return elapsed
+from bench_common import cpu_list, timed
 
 
 def main():
+    if len(sys.argv) < 5 or not sys.argv[3].isdigit():
+        sys.exit(__doc__)
     ostrevan, cpus, rounds, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
-    threads = str(cpu_count(cpus))
+    threads = str(len(cpu_list(cpus)))
     display = ":%d" % (90 + os.getpid() % 100)
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
