@@ -124,11 +124,14 @@ void phongSpans(benchmark::State& state) {
 void spanArguments(benchmark::internal::Benchmark* b) {
     b->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 }
-BENCHMARK(gouraudSpans)->Apply(spanArguments);
+// The Gouraud, textured and Phong loops have lanes of their own with avx512.
+void spanArgumentsWithAvx512(benchmark::internal::Benchmark* b) {
+    b->ArgsProduct({{3, 4, 8, 16, 40, 220}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(gouraudSpans)->Apply(spanArgumentsWithAvx512);
 BENCHMARK(gouraudTexturedSpans)->Apply(spanArguments);
-BENCHMARK(texturedSpans)->Apply(spanArguments);
-// Only the Phong loop has lanes of its own with avx512.
-BENCHMARK(phongSpans)->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(texturedSpans)->Apply(spanArgumentsWithAvx512);
+BENCHMARK(phongSpans)->Apply(spanArgumentsWithAvx512);
 BENCHMARK(bumpFamilySpans)->ArgsProduct({{3, 8, 16, 40, 220}, {0, 1, 2}, {4, 7, 8}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -82,17 +82,23 @@ inline constexpr float kLookAmbient = 0.3f, kLookDiffuse = 0.7f, kLookUnit = 1.0
 // them. Measured with the span micro-benchmark (bench/span_micro.cpp) on an AMD EPYC: the scalar
 // Gouraud loops take about two cycles a pixel, so their vector loops only win on wide spans.
 struct VectorSpanWidths {
-    int sse, avx2;
+    int sse, avx2, avx512;
 };
-inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16};
-inline constexpr VectorSpanWidths kLookVectorWidths{4, 8};
+inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16, 4};
+inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16, 16};
+inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16, 4};
+inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16, 16};
+inline constexpr VectorSpanWidths kLookVectorWidths{4, 8, 8};
 
 // True when a span of count pixels takes the vector loops below. Inline, as it runs once per span.
 inline bool vectorSpan(SpanLanes lanes, int count, VectorSpanWidths widths) {
-    return lanes >= SpanLanes::avx2 ? count >= widths.avx2 : lanes == SpanLanes::sse && count >= widths.sse;
+    switch (lanes) {
+        case SpanLanes::avx512: return count >= widths.avx512;
+        case SpanLanes::avx2: return count >= widths.avx2;
+        case SpanLanes::sse: return count >= widths.sse;
+        case SpanLanes::scalar: break;
+    }
+    return false;
 }
 
 // True when a triangle whose corners lie in columns x0, x1 and x2 may have a span that vectorSpan
