@@ -65,8 +65,9 @@ struct Maps {
 };
 
 // Draws 600 triangles of one family, all from seed: big ones reaching past every viewport edge,
-// tiny ones (one-pixel spans), depths from a set of three so that overlaps tie, every fourth
-// triangle drawn twice (every pixel a tie the second time), and a random band each.
+// tiny ones (one-pixel spans), depths from a set of three so that overlaps tie, shades past the
+// colour range, every fourth triangle drawn twice (every pixel a tie the second time), and a
+// random band each.
 void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, FrameTarget& target) {
     std::mt19937 random(seed);
     const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -83,8 +84,15 @@ void drawRandomTriangles(Family family, std::uint32_t seed, const Maps& maps, Fr
         const int top = uniform(0, kHeight), bottom = uniform(top, kHeight);
         const int left = uniform(0, kWidth), right = uniform(left, kWidth);
         const Band band{i16(top), i16(bottom), i16(left), i16(right)};
-        const auto depth16 = [&] { return i16(uniform(0, 3) == 0 ? uniform(-30000, 30000) : 100 * uniform(1, 3)); };
-        const auto colour = [&] { return i16(uniform(0, 255)); };
+        // One triangle in four lies at one depth throughout, so that whole spans tie with others.
+        const bool level = uniform(0, 3) == 0;
+        const std::int16_t levelDepth = i16(100 * uniform(1, 3));
+        const auto depth16 = [&] {
+            if (level) return levelDepth;
+            return i16(uniform(0, 3) == 0 ? uniform(-30000, 30000) : 100 * uniform(1, 3));
+        };
+        // Now and then a shade outside 0..255, which the pixel clamps.
+        const auto colour = [&] { return i16(uniform(0, 7) == 0 ? uniform(-600, 900) : uniform(0, 255)); };
         const auto anyCoord = [&] { return TexCoord{i16(uniform(-600, 1200)), i16(uniform(-600, 1200))}; };
         const int repeats = t % 4 == 0 ? 2 : 1;
         switch (family) {
