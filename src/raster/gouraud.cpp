@@ -1,9 +1,12 @@
 #include "raster/gouraud.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
+
+#include <algorithm>
 
 #include "raster/skeleton.h"
 #include "raster/span_pixels.h"
+#include "raster/texel_address.h"
 
 // Fixed point here is 24.8 (value * 256) for x, depth and the running colours.
 namespace ostrevan {
@@ -32,11 +35,11 @@ void gouraudPixelsScalar(GouraudRun run, int count, std::int32_t* depth, std::ui
     }
 }
 
-// gouraudSpan, with the vector loops (Vector) or with the scalar twin alone, for the triangles
-// that triangleMayVectorise turns away.
-template <bool Vector>
-void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
-                     FrameTarget& target) {
+// gouraudSpan, with pixels(run, count, depth, frame) drawing the clipped span's count pixels
+// from depth[0] and frame[0] on.
+template <class Pixels>
+[[gnu::always_inline]] inline void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB,
+                                                   int top, int bottom, FrameTarget& target, const Pixels& pixels) {
     const GouraudSpanEnd* left = &endA;
     const GouraudSpanEnd* right = &endB;
     SpanRange range;
@@ -59,12 +62,79 @@ void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& en
                          colour(a.green, greenStep),
                          colour(a.red, redStep)};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
-    const int count = range.right - range.left;
-    if (Vector && vectorSpan(target.lanes, count, kGouraudVectorWidths))
-        gouraudPixels(target.lanes, run, count, target.depth + at, target.frame + at);
-    else
-        gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
+    pixels(run, range.right - range.left, target.depth + at, target.frame + at);
 }
+
+// gouraudSpan with the vector loops of target.lanes (Vector) or with the scalar twin alone, for
+// the triangles that triangleMayVectorise turns away.
+template <bool Vector>
+void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
+                     FrameTarget& target) {
+    drawGouraudSpan(y, endA, endB, top, bottom, target,
+                    [&](const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+                        if (Vector && vectorSpan(target.lanes, count, kGouraudVectorWidths))
+                            gouraudPixels(target.lanes, run, count, depth, frame);
+                        else
+                            gouraudPixelsScalar(run, count, depth, frame);
+                    });
+}
+
+// A span end from a walk's side: the colours' whole units.
+GouraudSpanEnd spanEnd(int x, const GouraudAttributes::Side& s) {
+    return {x, s.a[0], fixedFloor<8>(s.a[1]), fixedFloor<8>(s.a[2]), fixedFloor<8>(s.a[3])};
+}
+
+}  // namespace
+}  // namespace ostrevan
+
+// The walk for the AVX-512 lanes: everything up to the matching end is compiled for AVX-512 and
+// runs only where bestSpanLanes found it. The walk, the span routine and its masked pixel loop
+// are one function, so the sides and the span's values stay in registers.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+// GCC 12's AVX-512 intrinsics start their results from undefined registers and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace ostrevan {
+namespace {
+namespace avx512 {
+
+#include "raster/masked_pixels.inc"
+
+// Walks a triangle sorted by row as walkTriangle does, drawing spans of kGouraudVectorWidths.avx512
+// or more pixels in the masked lanes and narrower ones with the scalar twin.
+[[gnu::noinline, gnu::flatten]] void walkGouraudTriangle(const SkeletonVertex<GouraudAttributes::Vertex> v[3],
+                                                         int top, int bottom, FrameTarget& target) {
+    walkTriangle<8, GouraudAttributes>(
+        v, top, bottom, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
+            drawGouraudSpan(y, spanEnd(xA, sA), spanEnd(xB, sB), top, bottom, target,
+                            [](const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+                                if (count >= kGouraudVectorWidths.avx512)
+                                    gouraudPixels(run, count, depth, frame);
+                                else
+                                    gouraudPixelsScalar(run, count, depth, frame);
+                            });
+        });
+}
+
+}  // namespace avx512
+}  // namespace
+}  // namespace ostrevan
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+namespace ostrevan {
+namespace {
 
 }  // namespace
 
@@ -80,14 +150,15 @@ void fillGouraudTriangle(const GouraudVertex vertices[3], int top, int bottom, F
     }
     sortByRow(v);
     if (rowsMissBand(v, top, bottom)) return;
+    if (target.lanes == SpanLanes::avx512 && triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x,
+                                                                  kGouraudVectorWidths)) {
+        avx512::walkGouraudTriangle(v, top, bottom, target);
+        return;
+    }
     walkTriangleForLanes<8, GouraudAttributes>(
         v, top, bottom, target.lanes, kGouraudVectorWidths,
         [&](auto vector, int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
-            const GouraudSpanEnd endA{xA, sA.a[0], fixedFloor<8>(sA.a[1]), fixedFloor<8>(sA.a[2]),
-                                      fixedFloor<8>(sA.a[3])};
-            const GouraudSpanEnd endB{xB, sB.a[0], fixedFloor<8>(sB.a[1]), fixedFloor<8>(sB.a[2]),
-                                      fixedFloor<8>(sB.a[3])};
-            drawGouraudSpan<decltype(vector)::value>(y, endA, endB, top, bottom, target);
+            drawGouraudSpan<decltype(vector)::value>(y, spanEnd(xA, sA), spanEnd(xB, sB), top, bottom, target);
         });
 }
 

@@ -205,6 +205,8 @@ namespace ostrevan {
 namespace {
 namespace avx512 {
 
+#include "raster/masked_pixels.inc"
+
 // The registers of the AVX-512 Phong loop: sixteen lanes, or eight (the AVX-512 masked forms of
 // the 256-bit registers) for spans of at most eight pixels, which pay for no wider lighting.
 struct Wide {
@@ -235,26 +237,6 @@ struct Wide {
     static Mask less(Mask m, F a, F b) { return _mm512_mask_cmp_ps_mask(m, a, b, _CMP_LT_OS); }
     static void store(float* p, Mask m, F v) { _mm512_mask_storeu_ps(p, m, v); }
     static void store(std::uint32_t* p, Mask m, I v) { _mm512_mask_storeu_epi32(p, m, v); }
-    static void store(std::int32_t* p, Mask m, I v) { _mm512_mask_storeu_epi32(p, m, v); }
-    static I set1(std::int32_t v) { return _mm512_set1_epi32(v); }
-    static I ramp(std::int32_t start, std::int32_t step) {
-        return _mm512_add_epi32(_mm512_set1_epi32(start),
-                                _mm512_mullo_epi32(_mm512_set1_epi32(step),
-                                                   _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
-    }
-    static I add(I a, I b) { return _mm512_add_epi32(a, b); }
-    static I bitAnd(I a, I b) { return _mm512_and_si512(a, b); }
-    static I bitOr(I a, I b) { return _mm512_or_si512(a, b); }
-    template <int N>
-    static I shiftRightSigned(I a) { return _mm512_srai_epi32(a, N); }
-    template <int N>
-    static I shiftLeft(I a) { return _mm512_slli_epi32(a, N); }
-    static I clamp(I a, I low, I high) { return _mm512_min_epi32(_mm512_max_epi32(a, low), high); }
-    static I load(Mask m, const std::int32_t* p) { return _mm512_maskz_loadu_epi32(m, p); }
-    static Mask less(Mask m, I a, I b) { return _mm512_mask_cmplt_epi32_mask(m, a, b); }
-    static I gather(Mask m, const std::uint32_t* base, I index) {
-        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), m, index, base, 4);
-    }
     // The values (x, y, z, depth) of the next n pixels (0 < n <= kWidth), one register per
     // component, advancing running past them pixel by pixel in single precision. Only the
     // quarters of four pixels that hold pixels of the span are formed, which keeps the chain of
@@ -302,25 +284,6 @@ struct Narrow {
     static Mask less(Mask m, F a, F b) { return _mm256_mask_cmp_ps_mask(m, a, b, _CMP_LT_OS); }
     static void store(float* p, Mask m, F v) { _mm256_mask_storeu_ps(p, m, v); }
     static void store(std::uint32_t* p, Mask m, I v) { _mm256_mask_storeu_epi32(p, m, v); }
-    static void store(std::int32_t* p, Mask m, I v) { _mm256_mask_storeu_epi32(p, m, v); }
-    static I set1(std::int32_t v) { return _mm256_set1_epi32(v); }
-    static I ramp(std::int32_t start, std::int32_t step) {
-        return _mm256_add_epi32(_mm256_set1_epi32(start),
-                                _mm256_mullo_epi32(_mm256_set1_epi32(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-    }
-    static I add(I a, I b) { return _mm256_add_epi32(a, b); }
-    static I bitAnd(I a, I b) { return _mm256_and_si256(a, b); }
-    static I bitOr(I a, I b) { return _mm256_or_si256(a, b); }
-    template <int N>
-    static I shiftRightSigned(I a) { return _mm256_srai_epi32(a, N); }
-    template <int N>
-    static I shiftLeft(I a) { return _mm256_slli_epi32(a, N); }
-    static I clamp(I a, I low, I high) { return _mm256_min_epi32(_mm256_max_epi32(a, low), high); }
-    static I load(Mask m, const std::int32_t* p) { return _mm256_maskz_loadu_epi32(m, p); }
-    static Mask less(Mask m, I a, I b) { return _mm256_mask_cmplt_epi32_mask(m, a, b); }
-    static I gather(Mask m, const std::uint32_t* base, I index) {
-        return _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), m, index, base, 4);
-    }
     static void form(__m128& running, __m128 step, int n, F& x, F& y, F& z, F& w) {
         __m128 a0 = running, a1 = _mm_add_ps(a0, step), a2 = _mm_add_ps(a1, step), a3 = _mm_add_ps(a2, step);
         running = _mm_add_ps(a3, step);
@@ -396,97 +359,6 @@ template <class W>
         lights.fourthLit ? shadePixels<W, true>(x, y, z, lights) : shadePixels<W, false>(x, y, z, lights);
     W::store(depth, pass, w);
     W::store(frame, pass, pixels);
-}
-
-// The lanes of the first n pixels of a group (0 < n <= 16).
-template <class W>
-inline typename W::Mask firstLanes(int n) {
-    return static_cast<typename W::Mask>((1u << n) - 1);
-}
-
-// One linearly stepped integer attribute in the lanes of W: lane i holds pixel i of the group.
-template <class W>
-struct Linear {
-    typename W::I value, step;
-    explicit Linear(const LinearRun& run)
-        : value(W::ramp(run.start, run.step)), step(W::set1(wrapMultiply(run.step, W::kWidth))) {}
-    void advance() { value = W::add(value, step); }
-};
-
-// Runs group(inSpan, x) over the count pixels of a span, kWidth at a time: spans of at most eight
-// pixels in one group of eight lanes, wider ones in groups of sixteen, the last one masked to the
-// span's end. group reads, tests and writes only the lanes in inSpan, so no pixel outside the span
-// is touched: a neighbouring band may own it.
-template <template <class> class Group>
-inline void forEachMaskedGroup(int count, auto&&... args) {
-    if (count <= Narrow::kWidth) {
-        Group<Narrow> group(args...);
-        group(firstLanes<Narrow>(count), 0);
-        return;
-    }
-    Group<Wide> group(args...);
-    for (int x = 0; x < count; x += Wide::kWidth) group(firstLanes<Wide>(std::min(Wide::kWidth, count - x)), x);
-}
-
-// The Gouraud pixels of one group: per channel colour >> 8 clamped to 0..255, which is what the
-// scalar loop's two saturating packs give; bits 24-31 zero.
-template <class W>
-struct GouraudGroup {
-    Linear<W> z, blue, green, red;
-    std::int32_t* depth;
-    std::uint32_t* frame;
-    GouraudGroup(const GouraudRun& run, std::int32_t* depthRow, std::uint32_t* frameRow)
-        : z(run.depth), blue(run.blue), green(run.green), red(run.red), depth(depthRow), frame(frameRow) {}
-    void operator()(typename W::Mask inSpan, int x) {
-        const typename W::Mask pass = W::less(inSpan, z.value, W::load(inSpan, depth + x));
-        if (pass != 0) {
-            const typename W::I low = W::set1(0), high = W::set1(255);
-            const auto channel = [&](typename W::I c) { return W::clamp(W::template shiftRightSigned<8>(c), low, high); };
-            const typename W::I pixels =
-                W::bitOr(channel(blue.value), W::bitOr(W::template shiftLeft<8>(channel(green.value)),
-                                                        W::template shiftLeft<16>(channel(red.value))));
-            W::store(depth + x, pass, z.value);
-            W::store(frame + x, pass, pixels);
-        }
-        z.advance();
-        blue.advance();
-        green.advance();
-        red.advance();
-    }
-};
-
-void gouraudPixels(const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    forEachMaskedGroup<GouraudGroup>(count, run, depth, frame);
-}
-
-// The textured pixels of one group: the whole map texel at texelIndex24(u, v), fetched only for
-// the pixels that pass.
-template <class W>
-struct TexturedGroup {
-    Linear<W> z, u, v;
-    const std::uint32_t* map;
-    std::int32_t* depth;
-    std::uint32_t* frame;
-    TexturedGroup(const TexturedRun& run, std::int32_t* depthRow, std::uint32_t* frameRow)
-        : z(run.depth), u(run.u), v(run.v), map(run.map), depth(depthRow), frame(frameRow) {}
-    void operator()(typename W::Mask inSpan, int x) {
-        const typename W::Mask pass = W::less(inSpan, z.value, W::load(inSpan, depth + x));
-        if (pass != 0) {
-            const typename W::I index =
-                W::bitAnd(W::add(W::template shiftLeft<9>(W::template shiftRightSigned<8>(v.value)),
-                                 W::template shiftRightSigned<8>(u.value)),
-                          W::set1(static_cast<std::int32_t>(kTexelMask)));
-            W::store(depth + x, pass, z.value);
-            W::store(frame + x, pass, W::gather(pass, map, index));
-        }
-        z.advance();
-        u.advance();
-        v.advance();
-    }
-};
-
-void texturedPixels(const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    forEachMaskedGroup<TexturedGroup>(count, run, depth, frame);
 }
 
 void phongPixels(const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
