@@ -1,5 +1,9 @@
 #include "raster/textured.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
+
 #include "raster/skeleton.h"
 #include "raster/span_pixels.h"
 #include "raster/texel_address.h"
@@ -13,11 +17,12 @@ using TexturedAttributes = FixedAttributes<3>;
 
 bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv.v < kMapSize; }
 
-// texturedSpan, with the vector loops (Vector) or with the scalar twin alone, for the triangles
-// that triangleMayVectorise turns away.
-template <bool Vector>
-void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
-                      int top, int bottom, FrameTarget& target) {
+// texturedSpan, with pixels(run, count, depth, frame) drawing the clipped span's count pixels
+// from depth[0] and frame[0] on.
+template <class Pixels>
+[[gnu::always_inline]] inline void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB,
+                                                    const std::uint32_t* map, int top, int bottom, FrameTarget& target,
+                                                    const Pixels& pixels) {
     const TexturedSpanEnd* left = &endA;
     const TexturedSpanEnd* right = &endB;
     SpanRange range;
@@ -28,32 +33,96 @@ void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd&
     const std::int32_t uStep = (b.u - a.u) / n;
     const std::int32_t vStep = (b.v - a.v) / n;
     const std::int32_t depthStep = (b.depth - a.depth) / n;
-    std::int32_t u = wrapAdd(a.u, wrapMultiply(uStep, k));
-    std::int32_t v = wrapAdd(a.v, wrapMultiply(vStep, k));
-    std::int32_t z = wrapAdd(a.depth, wrapMultiply(depthStep, k));
+    const TexturedRun run{{wrapAdd(a.depth, wrapMultiply(depthStep, k)), depthStep},
+                          {wrapAdd(a.u, wrapMultiply(uStep, k)), uStep},
+                          {wrapAdd(a.v, wrapMultiply(vStep, k)), vStep},
+                          map};
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
+    pixels(run, range.right - range.left, target.depth + at, target.frame + at);
+}
 
-    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * target.width;
-    std::int32_t* depth = target.depth + row;
-    std::uint32_t* frame = target.frame + row;
-    if constexpr (Vector) {
-        if (const int count = range.right - range.left; vectorSpan(target.lanes, count, kTexturedVectorWidths)) {
-            texturedPixels(target.lanes, {{z, depthStep}, {u, uStep}, {v, vStep}, map}, count, depth + range.left,
-                           frame + range.left);
-            return;
-        }
-    }
-    // The scalar twin of the vector loop: one pixel per step.
-    for (int x = range.left; x < range.right; ++x) {
+// The scalar twin of the vector loops: one pixel per step.
+void texturedPixelsScalar(const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+    std::int32_t z = run.depth.start, u = run.u.start, v = run.v.start;
+    for (int x = 0; x < count; ++x) {
         if (z < depth[x]) {
             depth[x] = z;
             // The mask replaces a bounds test: the map wraps as one linear array.
-            frame[x] = map[texelIndex24(u, v)];
+            frame[x] = run.map[texelIndex24(u, v)];
         }
-        z = wrapAdd(z, depthStep);
-        u = wrapAdd(u, uStep);
-        v = wrapAdd(v, vStep);
+        z = wrapAdd(z, run.depth.step);
+        u = wrapAdd(u, run.u.step);
+        v = wrapAdd(v, run.v.step);
     }
 }
+
+// texturedSpan with the vector loops of target.lanes (Vector) or with the scalar twin alone, for
+// the triangles that triangleMayVectorise turns away.
+template <bool Vector>
+void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
+                      int top, int bottom, FrameTarget& target) {
+    drawTexturedSpan(y, endA, endB, map, top, bottom, target,
+                     [&](const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+                         if (Vector && vectorSpan(target.lanes, count, kTexturedVectorWidths))
+                             texturedPixels(target.lanes, run, count, depth, frame);
+                         else
+                             texturedPixelsScalar(run, count, depth, frame);
+                     });
+}
+
+}  // namespace
+}  // namespace ostrevan
+
+// The walk for the AVX-512 lanes: everything up to the matching end is compiled for AVX-512 and
+// runs only where bestSpanLanes found it. The walk, the span routine and its masked pixel loop
+// are one function, so the sides and the span's values stay in registers.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
+// GCC 12's AVX-512 intrinsics start their results from undefined registers and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+namespace ostrevan {
+namespace {
+namespace avx512 {
+
+#include "raster/masked_pixels.inc"
+
+// Walks a triangle sorted by row as walkTriangle does, drawing spans of kTexturedVectorWidths.avx512
+// or more pixels in the masked lanes and narrower ones with the scalar twin.
+[[gnu::noinline, gnu::flatten]] void walkTexturedTriangle(const SkeletonVertex<TexturedAttributes::Vertex> v[3],
+                                                          const std::uint32_t* map, int top, int bottom,
+                                                          FrameTarget& target) {
+    walkTriangle<8, TexturedAttributes>(
+        v, top, bottom,
+        [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
+            drawTexturedSpan(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top, bottom,
+                             target, [](const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
+                                 if (count >= kTexturedVectorWidths.avx512)
+                                     texturedPixels(run, count, depth, frame);
+                                 else
+                                     texturedPixelsScalar(run, count, depth, frame);
+                             });
+        });
+}
+
+}  // namespace avx512
+}  // namespace
+}  // namespace ostrevan
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+namespace ostrevan {
+namespace {
 
 }  // namespace
 
@@ -73,6 +142,11 @@ void fillTexturedTriangle(const TexturedVertex vertices[3], const std::uint32_t*
     if (rowsMissBand(v, top, bottom)) return;
     for (int i = 0; i < 3; ++i)
         if (!inMap({v[i].attributes.a[0], v[i].attributes.a[1]})) return;
+    if (target.lanes == SpanLanes::avx512 && triangleMayVectorise(target.lanes, v[0].x, v[1].x, v[2].x,
+                                                                  kTexturedVectorWidths)) {
+        avx512::walkTexturedTriangle(v, map, top, bottom, target);
+        return;
+    }
     walkTriangleForLanes<8, TexturedAttributes>(
         v, top, bottom, target.lanes, kTexturedVectorWidths,
         [&](auto vector, int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
