@@ -86,7 +86,7 @@ struct VectorSpanWidths {
 };
 inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16, 4};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16, 16};
-inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16, 8};
+inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16, 4};
 inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16, 16};
 inline constexpr VectorSpanWidths kLookVectorWidths{4, 8, 8};
 
