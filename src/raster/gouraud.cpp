@@ -90,15 +90,7 @@ GouraudSpanEnd spanEnd(int x, const GouraudAttributes::Side& s) {
 // The walk for the AVX-512 lanes: everything up to the matching end is compiled for AVX-512 and
 // runs only where bestSpanLanes found it. The walk, the span routine and its masked pixel loop
 // are one function, so the sides and the span's values stay in registers.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-// GCC 12's AVX-512 intrinsics start their results from undefined registers and warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "raster/avx512_begin.inc"
 
 namespace ostrevan {
 namespace {
@@ -113,12 +105,7 @@ namespace avx512 {
     walkTriangle<8, GouraudAttributes>(
         v, top, bottom, [&](int y, int xA, const GouraudAttributes::Side& sA, int xB, const GouraudAttributes::Side& sB) {
             drawGouraudSpan(y, spanEnd(xA, sA), spanEnd(xB, sB), top, bottom, target,
-                            [](const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-                                if (count >= kGouraudVectorWidths.avx512)
-                                    gouraudPixels(run, count, depth, frame);
-                                else
-                                    gouraudPixelsScalar(run, count, depth, frame);
-                            });
+                            MaskedOrScalar<gouraudPixelsScalar>{kGouraudVectorWidths.avx512});
         });
 }
 
@@ -126,12 +113,7 @@ namespace avx512 {
 }  // namespace
 }  // namespace ostrevan
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
-#endif
+#include "raster/avx512_end.inc"
 
 namespace ostrevan {
 namespace {

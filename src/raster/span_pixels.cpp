@@ -189,17 +189,10 @@ struct L {
 #pragma GCC pop_options
 #endif
 
-// The Phong pixel loop in AVX-512 registers, sixteen pixels a group: everything up to the matching
-// end is compiled for AVX-512 and runs only where bestSpanLanes found it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-// GCC 12's AVX-512 intrinsics start their results from _mm512_undefined_ps and warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+// The Phong pixel loop in AVX-512 registers, sixteen pixels a group, and the masked Gouraud and
+// textured loops: everything up to the matching end is compiled for AVX-512 and runs only where
+// bestSpanLanes found it.
+#include "raster/avx512_begin.inc"
 
 namespace ostrevan {
 namespace {
@@ -375,12 +368,7 @@ void phongPixels(const PhongRun& run, int count, float* depth, std::uint32_t* fr
 }  // namespace
 }  // namespace ostrevan
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
-#endif
+#include "raster/avx512_end.inc"
 
 namespace ostrevan {
 
@@ -414,7 +402,7 @@ void inLanes(SpanLanes lanes, void (*avx2Loop)(const Run&, int, std::int32_t*, s
 }
 
 void gouraudPixels(SpanLanes lanes, const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx512) return avx512::gouraudPixels(run, count, depth, frame);
+    if (lanes == SpanLanes::avx512) return avx512::maskedPixels(run, count, depth, frame);
     inLanes(lanes, avx2::gouraudPixels, sse::gouraudPixels, run, count, depth, frame);
 }
 
@@ -424,7 +412,7 @@ void gouraudTexturedPixels(SpanLanes lanes, const GouraudTexturedRun& run, int c
 }
 
 void texturedPixels(SpanLanes lanes, const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-    if (lanes == SpanLanes::avx512) return avx512::texturedPixels(run, count, depth, frame);
+    if (lanes == SpanLanes::avx512) return avx512::maskedPixels(run, count, depth, frame);
     inLanes(lanes, avx2::texturedPixels, sse::texturedPixels, run, count, depth, frame);
 }
 

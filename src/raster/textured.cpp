@@ -76,15 +76,7 @@ void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd&
 // The walk for the AVX-512 lanes: everything up to the matching end is compiled for AVX-512 and
 // runs only where bestSpanLanes found it. The walk, the span routine and its masked pixel loop
 // are one function, so the sides and the span's values stay in registers.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl")
-// GCC 12's AVX-512 intrinsics start their results from undefined registers and warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "raster/avx512_begin.inc"
 
 namespace ostrevan {
 namespace {
@@ -101,12 +93,7 @@ namespace avx512 {
         v, top, bottom,
         [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
             drawTexturedSpan(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top, bottom,
-                             target, [](const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-                                 if (count >= kTexturedVectorWidths.avx512)
-                                     texturedPixels(run, count, depth, frame);
-                                 else
-                                     texturedPixelsScalar(run, count, depth, frame);
-                             });
+                             target, MaskedOrScalar<texturedPixelsScalar>{kTexturedVectorWidths.avx512});
         });
 }
 
@@ -114,12 +101,7 @@ namespace avx512 {
 }  // namespace
 }  // namespace ostrevan
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC diagnostic pop
-#pragma GCC pop_options
-#endif
+#include "raster/avx512_end.inc"
 
 namespace ostrevan {
 namespace {
