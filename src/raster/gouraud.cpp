@@ -116,9 +116,6 @@ namespace avx512 {
 #include "raster/avx512_end.inc"
 
 namespace ostrevan {
-namespace {
-
-}  // namespace
 
 void gouraudSpan(int y, const GouraudSpanEnd& a, const GouraudSpanEnd& b, int top, int bottom, FrameTarget& target) {
     drawGouraudSpan<true>(y, a, b, top, bottom, target);

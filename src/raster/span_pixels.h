@@ -80,7 +80,10 @@ inline constexpr float kLookAmbient = 0.3f, kLookDiffuse = 0.7f, kLookUnit = 1.0
 // The narrowest spans that take the vector loops with the SSE and with the AVX2 lanes, by family:
 // narrower spans, and every span with the scalar lanes, take the scalar twin, which is quicker for
 // them. Measured with the span micro-benchmark (bench/span_micro.cpp) on an AMD EPYC: the scalar
-// Gouraud loops take about two cycles a pixel, so their vector loops only win on wide spans.
+// Gouraud loops take about two cycles a pixel, so their vector loops only win on wide spans. With
+// the AVX-512 lanes the Gouraud and textured spans take masked lanes, which touch only the span's
+// pixels, inside walks compiled for them; measured with frames (bench/frame_bench.cpp) they pay
+// from four pixels. The other families take their AVX2 loops there.
 struct VectorSpanWidths {
     int sse, avx2, avx512;
 };

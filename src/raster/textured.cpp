@@ -104,9 +104,6 @@ namespace avx512 {
 #include "raster/avx512_end.inc"
 
 namespace ostrevan {
-namespace {
-
-}  // namespace
 
 void texturedSpan(int y, const TexturedSpanEnd& a, const TexturedSpanEnd& b, const std::uint32_t* map, int top,
                   int bottom, FrameTarget& target) {
