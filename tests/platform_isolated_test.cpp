@@ -13,7 +13,7 @@ namespace ostrevan {
 namespace {
 
 TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
-    std::vector<std::uint8_t> result;
+    IsolatedAnswer result;
     std::string reason;
     int touched = 0;
     // A large answer comes back whole; the child's writes to memory stay its own.
@@ -27,8 +27,14 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
         {10}, result, reason))
         << reason;
     ASSERT_EQ(result.size(), 300000u);
-    EXPECT_EQ(result[299999], static_cast<std::uint8_t>(299999 * 7));
+    EXPECT_EQ(result.data()[299999], static_cast<std::uint8_t>(299999 * 7));
     EXPECT_EQ(touched, 0);
+    // A moved answer keeps its bytes; an empty one maps nothing and replaces the last.
+    IsolatedAnswer kept = std::move(result);
+    EXPECT_TRUE(result.empty());
+    EXPECT_EQ(kept.data()[1], 7);
+    ASSERT_TRUE(runIsolated([] { return std::vector<std::uint8_t>(); }, {10}, kept, reason)) << reason;
+    EXPECT_TRUE(kept.empty());
 
     EXPECT_FALSE(runIsolated([]() -> std::vector<std::uint8_t> { std::abort(); }, {10}, result, reason));
     EXPECT_EQ(reason, "crashed on this file");
@@ -59,7 +65,7 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
 // child here would wait for ever and answers nothing.
 TEST(PlatformIsolated, ACancelEndsTheChild) {
     std::atomic<bool> cancel{false};
-    std::vector<std::uint8_t> result;
+    IsolatedAnswer result;
     std::string reason;
     std::thread stopper([&] { cancel = true; });
     EXPECT_FALSE(runIsolated(
@@ -77,7 +83,7 @@ TEST(PlatformIsolated, ACancelEndsTheChild) {
 TEST(PlatformIsolated, AChildNeedingMoreThanItsMemoryIsRefusedByTheLimit) {
     if (!isolatedMemoryLimitWorks()) GTEST_SKIP() << "sanitizer build: no address-space limit";
     const IsolatedLimits limits{60, std::uint64_t{64} << 20};
-    std::vector<std::uint8_t> result;
+    IsolatedAnswer result;
     std::string reason;
     const auto hungry = [](bool caught) {
         return [caught]() -> std::vector<std::uint8_t> {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <utility>
 
 namespace ostrevan {
 
@@ -77,24 +78,42 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The whole content of the memory file fd into result, read in one go (a mapping of the file
-// would take a page fault per 4 KiB on top of the copy); false when it cannot be read.
-bool readMemoryFile(int fd, std::vector<std::uint8_t>& result) {
+}  // namespace
+
+// Maps the whole content of the memory file fd into answer, read-only and its pages mapped at
+// once (a copy would fault in and fill as many fresh pages again); false when it cannot be.
+bool mapAnswer(int fd, IsolatedAnswer& answer) {
+    answer.clear();
     struct stat info;
     if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
     const auto size = static_cast<std::size_t>(info.st_size);
-    result.clear();
-    result.resize(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t got = pread(fd, result.data() + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
+    if (size == 0) return true;
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    answer.bytes_ = static_cast<const std::uint8_t*>(mapped);
+    answer.size_ = size;
     return true;
 }
 
-}  // namespace
+IsolatedAnswer::IsolatedAnswer(IsolatedAnswer&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+IsolatedAnswer& IsolatedAnswer::operator=(IsolatedAnswer&& other) noexcept {
+    if (this != &other) {
+        clear();
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+IsolatedAnswer::~IsolatedAnswer() { clear(); }
+
+void IsolatedAnswer::clear() {
+    if (bytes_ != nullptr) munmap(const_cast<std::uint8_t*>(bytes_), size_);
+    bytes_ = nullptr;
+    size_ = 0;
+}
 
 void endWithParent(pid_t parent) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
@@ -114,7 +133,7 @@ std::uint64_t isolatedMemory() {
 void setIsolatedMemory(std::uint64_t bytes) { childMemory = bytes; }
 
 bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
-                 std::vector<std::uint8_t>& result, std::string& reason, const std::atomic<bool>* cancel) {
+                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {
     const int timeoutSeconds = limits.seconds;
     // The child's answer goes into a memory file that both processes share, in one write; the
     // pipe then carries one byte that says the answer is whole, and closes when the child ends,
@@ -184,7 +203,7 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
     }
     close(channel[0]);
     if (!finished) kill(child, SIGKILL);
-    const bool read = whole && readMemoryFile(answer, result);
+    const bool read = whole && mapAnswer(answer, result);
     close(answer);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

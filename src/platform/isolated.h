@@ -2,8 +2,10 @@
 // Work done in a copy of this process, so that a crash, an endless loop or a runaway allocation
 // in it (a library's parser on a malformed file) cannot take the program down or freeze it.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -17,6 +19,29 @@ struct IsolatedLimits {
     std::uint64_t memoryBytes = 0;
 };
 
+// The bytes a child handed back: the memory file it wrote them to, mapped read-only into this
+// process (no copy is made; its pages are mapped in one go). Empty until runIsolated fills it;
+// the mapping goes with the last owner.
+class IsolatedAnswer {
+public:
+    IsolatedAnswer() = default;
+    IsolatedAnswer(IsolatedAnswer&& other) noexcept;
+    IsolatedAnswer& operator=(IsolatedAnswer&& other) noexcept;
+    ~IsolatedAnswer();
+
+    const std::uint8_t* data() const { return bytes_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::span<const std::uint8_t> bytes() const { return {bytes_, size_}; }
+    // Unmaps the bytes; the answer is empty again.
+    void clear();
+
+private:
+    friend bool mapAnswer(int fd, IsolatedAnswer& answer);
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Runs work in a child process forked from this one and hands back the bytes it returned. The
 // child touches nothing of the parent: it only writes its result to a memory file the two share,
 // says through a pipe that it is whole, and ends; it is killed when the thread that started it
@@ -26,7 +51,7 @@ struct IsolatedLimits {
 // refused allocation ends it), or `cancel` (when given; looked at every 50 ms) became true: the
 // child is then killed, and the reason for a cancel is kCancelledReason.
 bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
-                 std::vector<std::uint8_t>& result, std::string& reason, const std::atomic<bool>* cancel = nullptr);
+                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel = nullptr);
 
 // The reason runIsolated gives for work cancelled on the way.
 inline constexpr char kCancelledReason[] = "was cancelled";

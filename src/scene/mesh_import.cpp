@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -194,7 +195,7 @@ std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, co
     return bytes;
 }
 
-bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry, std::string& reason) {
+bool decodeImport(std::span<const std::uint8_t> bytes, MeshGeometry& geometry, std::string& reason) {
     if (bytes.empty()) {
         reason = "the importer gave no answer";
         return false;
@@ -565,12 +566,12 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
             folderOfFile(path), imported, why);
         return encodeImport(ok, imported, why);
     };
-    std::vector<std::uint8_t> answer;
+    IsolatedAnswer answer;
     if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel)) {
         reason = "the importer " + reason;
         return false;
     }
-    return decodeImport(answer, geometry, reason);
+    return decodeImport(answer.bytes(), geometry, reason);
 }
 
 bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,

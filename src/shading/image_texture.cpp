@@ -339,18 +339,18 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
         }
         return answer;
     };
-    std::vector<std::uint8_t> answer;
+    IsolatedAnswer answer;
     std::string failure;
     if (!runIsolated(decode, {kDecodeSeconds, isolatedMemory()}, answer, failure, cancel)) {
         reason = notReadable(format, "the decoder " + failure);
         return false;
     }
-    if (answer.empty() || (answer[0] == 1 && answer.size() != 1 + sizeof(texture.texels))) {
+    if (answer.empty() || (answer.data()[0] == 1 && answer.size() != 1 + sizeof(texture.texels))) {
         reason = notReadable(format, "the decoder gave no answer");
         return false;
     }
-    if (answer[0] != 1) {
-        reason.assign(answer.begin() + 1, answer.end());
+    if (answer.data()[0] != 1) {
+        reason.assign(answer.data() + 1, answer.data() + answer.size());
         return false;
     }
     std::memcpy(texture.texels, answer.data() + 1, sizeof(texture.texels));
