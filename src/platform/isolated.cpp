@@ -1,5 +1,7 @@
 #include "platform/isolated.h"
 
+#include "platform/threads.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,10 +35,23 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 // The child's exit status when an allocation was refused under its memory limit.
 constexpr int kOutOfMemoryStatus = 3;
 
 std::atomic<std::uint64_t> childMemory{0};  // 0: not set yet, the default applies
+std::atomic<int> childThreads{0};          // the same
 
 // The address space of this process now, from /proc (its first number counts pages); 0 when it
 // cannot be read. Plain system calls: the forked child of a threaded program should not rely on
@@ -131,6 +146,14 @@ std::uint64_t isolatedMemory() {
 }
 
 void setIsolatedMemory(std::uint64_t bytes) { childMemory = bytes; }
+
+int isolatedThreadCount() {
+    if (kThreadSanitized) return 1;
+    const int set = childThreads.load();
+    return set != 0 ? set : defaultThreadCount();
+}
+
+void setIsolatedThreads(int threads) { childThreads = threads; }
 
 bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
                  IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {

@@ -69,4 +69,10 @@ bool isolatedMemoryLimitWorks();
 std::uint64_t isolatedMemory();
 void setIsolatedMemory(std::uint64_t bytes);
 
+// The threads a child may start for its work: the count setIsolatedThreads (--threads) sets, else
+// defaultThreadCount(). One in builds with ThreadSanitizer, which ends a child forked from a
+// threaded process as soon as it starts a thread.
+int isolatedThreadCount();
+void setIsolatedThreads(int threads);
+
 }  // namespace ostrevan
