@@ -53,8 +53,10 @@ int startUp(App& app) {
     else
         takeLeadingDialogAnswers(app);
     // An object named up front starts opening now: its importer reads the file while the window,
-    // the pool and the maps below are made. Anything else (a cancel, the chooser) waits for the
-    // window.
+    // the buffers and the maps below are made. Anything else (a cancel, the chooser) waits for the
+    // window. The pool is made first: its threads are all waiting once it is, so the importer's
+    // fork never meets a thread that is still starting.
+    app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
     const bool named = !app.dialogs.queued.empty() && app.dialogs.queued.front().has_value();
     if (named) askForFile(app, ChooserPurpose::StartupObject);
 
@@ -99,7 +101,6 @@ int startUp(App& app) {
         return 1;
     }
     app.viewport = *viewport;
-    app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
     if (!allocateBuffers(app.buffers, app.viewport)) {
         std::fputs(kStartupFailed, stderr);
         return 1;
