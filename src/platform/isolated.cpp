@@ -93,6 +93,26 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// In the child: counts the answer writer's bytes, sizes the memory file fd to them and lets the
+// writer write them straight into a shared mapping of it (its pages made at once); false when
+// the file cannot take them or the writer wrote another size the second time. A refused
+// allocation of the pages is a refused allocation like any other.
+bool writeAnswer(int fd, const AnswerWriter& writer) {
+    AnswerSink counted;
+    writer(counted);
+    const std::size_t size = counted.size();
+    if (size == 0) return true;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+    void* room = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (room == MAP_FAILED) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        return false;
+    }
+    AnswerSink sink(static_cast<std::uint8_t*>(room));
+    writer(sink);
+    return sink.size() == size;
+}
+
 }  // namespace
 
 // Maps the whole content of the memory file fd into answer, read-only and its pages mapped at
@@ -155,7 +175,7 @@ int isolatedThreadCount() {
 
 void setIsolatedThreads(int threads) { childThreads = threads; }
 
-bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
+bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
                  IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {
     const int timeoutSeconds = limits.seconds;
     // The child's answer goes into a memory file that both processes share, in one write; the
@@ -183,9 +203,8 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
         // the answer as soon as the byte that says it is whole comes, while this process is still
         // giving its memory back.
         try {
-            const std::vector<std::uint8_t> bytes = work();
             const std::uint8_t whole = 1;
-            if (!writeAll(answer, bytes.data(), bytes.size()) || !writeAll(channel[1], &whole, 1)) _exit(1);
+            if (!writeAnswer(answer, work()) || !writeAll(channel[1], &whole, 1)) _exit(1);
         } catch (const std::bad_alloc&) {
             _exit(limited ? kOutOfMemoryStatus : 1);
         } catch (...) {

@@ -188,33 +188,19 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
 
 // The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
 // the notice, or a 0 and the reason.
-std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
-    std::vector<std::uint8_t> bytes;
-    // Room for the large arrays at once (a million triangles make some tens of megabytes), and
-    // a little for the rest.
-    const MeshLook& look = geometry.look;
-    if (ok)
-        bytes.reserve(std::size_t{4096} + geometry.vertices.size() * sizeof(Vec3) +
-                      geometry.triangles.size() * sizeof(Triangle) +
-                      look.triangleMaterials.size() * sizeof(look.triangleMaterials[0]) +
-                      look.vertexColours.size() * sizeof(look.vertexColours[0]) +
-                      look.vertexUVs.size() * sizeof(look.vertexUVs[0]));
-    bytes.push_back(static_cast<std::uint8_t>(ok));
-    const auto append = [&](const void* data, std::size_t size) {
-        const auto* begin = static_cast<const std::uint8_t*>(data);
-        bytes.insert(bytes.end(), begin, begin + size);
-    };
+void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason, AnswerSink& bytes) {
+    const std::uint8_t whole = ok;
+    bytes.put(&whole, 1);
     if (!ok) {
-        append(reason.data(), reason.size());
-        return bytes;
+        bytes.put(reason.data(), reason.size());
+        return;
     }
     const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
                                      static_cast<std::uint64_t>(geometry.up)};
-    append(counts, sizeof counts);
-    append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
-    append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    bytes.put(counts, sizeof counts);
+    bytes.put(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
+    bytes.put(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
     encodeLook(geometry.look, geometry.notice, bytes);
-    return bytes;
 }
 
 bool decodeImport(std::span<const std::uint8_t> bytes, MeshGeometry& geometry, std::string& reason) {
@@ -621,16 +607,17 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
     // loop for ever, and the program must outlive that.
     const auto work = [&path] {
         // Never deleted: the worker process ends as soon as it has handed back its answer, and
-        // taking the library's scene apart first would only make the answer later.
+        // taking the library's scene apart (or the geometry) first would only make the answer
+        // later.
         Assimp::Importer& importer = *new Assimp::Importer;
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
-        MeshGeometry imported;
-        std::string why;
+        auto& imported = *new MeshGeometry;
+        auto& why = *new std::string;
         WorkerPool pool(isolatedThreadCount());  // for the join
         const bool ok = importWith(
             importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
             folderOfFile(path), imported, why, &pool);
-        return encodeImport(ok, imported, why);
+        return AnswerWriter([ok, &imported, &why](AnswerSink& sink) { encodeImport(ok, imported, why, sink); });
     };
     IsolatedAnswer answer;
     if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel)) {
