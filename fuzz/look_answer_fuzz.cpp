@@ -18,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string notice;
     if (!decodeLook(at, data + size, look, notice)) return 0;
     if (at < data || at > data + size) std::abort();
-    std::vector<std::uint8_t> again;
-    encodeLook(look, notice, again);
+    AnswerSink counted;
+    encodeLook(look, notice, counted);
+    std::vector<std::uint8_t> again(counted.size());
+    AnswerSink written(again.data());
+    encodeLook(look, notice, written);
     if (again.size() != static_cast<std::size_t>(at - data) || !std::equal(again.begin(), again.end(), data))
         std::abort();
     const auto vertices = static_cast<std::uint32_t>(look.vertexUVs.size());

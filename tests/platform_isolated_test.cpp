@@ -12,8 +12,13 @@
 namespace ostrevan {
 namespace {
 
+// The writer of the answer `bytes`.
+AnswerWriter answering(std::vector<std::uint8_t> bytes) {
+    return [bytes = std::move(bytes)](AnswerSink& sink) { sink.put(bytes.data(), bytes.size()); };
+}
+
 TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
-    std::vector<std::uint8_t> result;
+    IsolatedAnswer result;
     std::string reason;
     int touched = 0;
     // A large answer comes back whole; the child's writes to memory stay its own.
@@ -22,15 +27,21 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
             touched = 1;
             std::vector<std::uint8_t> bytes(300000);
             for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
-            return bytes;
+            return answering(std::move(bytes));
         },
         {10}, result, reason))
         << reason;
     ASSERT_EQ(result.size(), 300000u);
-    EXPECT_EQ(result[299999], static_cast<std::uint8_t>(299999 * 7));
+    EXPECT_EQ(result.data()[299999], static_cast<std::uint8_t>(299999 * 7));
     EXPECT_EQ(touched, 0);
+    // A moved answer keeps its bytes; an empty one maps nothing and replaces the last.
+    IsolatedAnswer kept = std::move(result);
+    EXPECT_TRUE(result.empty());
+    EXPECT_EQ(kept.data()[1], 7);
+    ASSERT_TRUE(runIsolated([] { return answering({}); }, {10}, kept, reason)) << reason;
+    EXPECT_TRUE(kept.empty());
 
-    EXPECT_FALSE(runIsolated([]() -> std::vector<std::uint8_t> { std::abort(); }, {10}, result, reason));
+    EXPECT_FALSE(runIsolated([]() -> AnswerWriter { std::abort(); }, {10}, result, reason));
     EXPECT_EQ(reason, "crashed on this file");
 
     // A child that never answers is given up on, killed and reaped: it tells its process id
@@ -38,7 +49,7 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
     int told[2];
     ASSERT_EQ(pipe(told), 0);
     EXPECT_FALSE(runIsolated(
-        [&]() -> std::vector<std::uint8_t> {
+        [&]() -> AnswerWriter {
             const pid_t self = getpid();
             if (write(told[1], &self, sizeof self) != sizeof self) std::abort();
             for (;;) pause();
@@ -59,11 +70,11 @@ TEST(PlatformIsolated, TheChildsAnswerComesBackAndItsFaultsStayThere) {
 // child here would wait for ever and answers nothing.
 TEST(PlatformIsolated, ACancelEndsTheChild) {
     std::atomic<bool> cancel{false};
-    std::vector<std::uint8_t> result;
+    IsolatedAnswer result;
     std::string reason;
     std::thread stopper([&] { cancel = true; });
     EXPECT_FALSE(runIsolated(
-        []() -> std::vector<std::uint8_t> {
+        []() -> AnswerWriter {
             for (;;) pause();
         },
         IsolatedLimits{3600, 0}, result, reason, &cancel));
@@ -77,16 +88,16 @@ TEST(PlatformIsolated, ACancelEndsTheChild) {
 TEST(PlatformIsolated, AChildNeedingMoreThanItsMemoryIsRefusedByTheLimit) {
     if (!isolatedMemoryLimitWorks()) GTEST_SKIP() << "sanitizer build: no address-space limit";
     const IsolatedLimits limits{60, std::uint64_t{64} << 20};
-    std::vector<std::uint8_t> result;
+    IsolatedAnswer result;
     std::string reason;
     const auto hungry = [](bool caught) {
-        return [caught]() -> std::vector<std::uint8_t> {
+        return [caught]() -> AnswerWriter {
             try {
                 std::vector<std::uint8_t> big(std::size_t{1} << 30, 1);
-                return {big[12345]};
+                return answering({big[12345]});
             } catch (const std::bad_alloc&) {
                 if (!caught) throw;
-                return {7};  // a library that swallows the failure and goes on
+                return answering({7});  // a library that swallows the failure and goes on
             }
         };
     };
@@ -94,7 +105,7 @@ TEST(PlatformIsolated, AChildNeedingMoreThanItsMemoryIsRefusedByTheLimit) {
         EXPECT_FALSE(runIsolated(hungry(caught), limits, result, reason)) << caught;
         EXPECT_EQ(reason, "needed more than 64 MiB") << caught;
     }
-    ASSERT_TRUE(runIsolated([] { return std::vector<std::uint8_t>(std::size_t{16} << 20, 2); }, limits, result,
+    ASSERT_TRUE(runIsolated([] { return answering(std::vector<std::uint8_t>(std::size_t{16} << 20, 2)); }, limits, result,
                             reason))
         << reason;
     EXPECT_EQ(result.size(), std::size_t{16} << 20);

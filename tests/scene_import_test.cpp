@@ -12,6 +12,7 @@
 #include "mesh_files.h"
 #include "mesh_fixture.h"
 #include "scene_chunks.h"
+#include "platform/threads.h"
 #include "scene/mesh_import.h"
 #include "scene/object_file.h"
 #include "scene/preparation.h"
@@ -134,6 +135,45 @@ TEST(SceneImport, KeysSharingAHashJoinAsWithWholeHashes) {
             EXPECT_EQ(0, std::memcmp(cut.triangles.data(), whole.triangles.data(),
                                      whole.triangles.size() * sizeof(Triangle)));
         }
+    }
+}
+
+// A grid large enough for the join to cut its corners into many pieces, each of its points named
+// by up to six triangles, joins to the same bytes on four threads as on one: with whole hashes,
+// and with hashes cut to a few bits, so that the runs of shared hashes cross the pieces' edges.
+TEST(SceneImport, AJoinSharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
+    constexpr int kSide = 150;
+    std::string obj;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + "\n" +
+                   "vt " + std::to_string(x / double(kSide)) + " " + std::to_string(y / double(kSide)) + "\n";
+    for (int y = 0; y + 1 < kSide; ++y)
+        for (int x = 0; x + 1 < kSide; ++x) {
+            const int a = y * kSide + x + 1, b = a + 1, c = a + kSide, d = c + 1;
+            const int halves[2][3] = {{a, b, d}, {a, d, c}};
+            for (const int* t : halves)
+                obj += "f " + std::to_string(t[0]) + "/" + std::to_string(t[0]) + " " + std::to_string(t[1]) + "/" +
+                       std::to_string(t[1]) + " " + std::to_string(t[2]) + "/" + std::to_string(t[2]) + "\n";
+        }
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(obj.data(), obj.size(), kImportSteps, "obj");
+    ASSERT_NE(scene, nullptr);
+    WorkerPool pool(4);
+    for (const std::uint64_t bits : {~std::uint64_t{0}, std::uint64_t{0xfff} << 52}) {
+        MeshGeometry alone, shared;
+        std::string reason;
+        ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, alone, reason)) << reason;
+        ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, shared, reason, &pool)) << reason;
+        EXPECT_EQ(alone.vertices.size(), std::size_t{kSide * kSide}) << bits;
+        ASSERT_EQ(shared.vertices.size(), alone.vertices.size()) << bits;
+        ASSERT_EQ(shared.triangles.size(), alone.triangles.size());
+        ASSERT_EQ(shared.look.vertexUVs.size(), alone.look.vertexUVs.size());
+        EXPECT_EQ(0, std::memcmp(shared.vertices.data(), alone.vertices.data(), alone.vertices.size() * sizeof(Vec3)));
+        EXPECT_EQ(0, std::memcmp(shared.triangles.data(), alone.triangles.data(),
+                                 alone.triangles.size() * sizeof(Triangle)));
+        EXPECT_EQ(0, std::memcmp(shared.look.vertexUVs.data(), alone.look.vertexUVs.data(),
+                                 alone.look.vertexUVs.size() * sizeof(alone.look.vertexUVs[0])));
     }
 }
 

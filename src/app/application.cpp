@@ -52,6 +52,13 @@ int startUp(App& app) {
         app.dialogs.queued.push_back(app.options.objectPath);
     else
         takeLeadingDialogAnswers(app);
+    // An object named up front starts opening now: its importer reads the file while the window,
+    // the buffers and the maps below are made. Anything else (a cancel, the chooser) waits for the
+    // window. The pool is made first: its threads are all waiting once it is, so the importer's
+    // fork never meets a thread that is still starting.
+    app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
+    const bool named = !app.dialogs.queued.empty() && app.dialogs.queued.front().has_value();
+    if (named) askForFile(app, ChooserPurpose::StartupObject);
 
     // A window learns the desktop's scale once it is open; the size it opens with is checked at
     // the scale asked for, or at the least one.
@@ -94,7 +101,6 @@ int startUp(App& app) {
         return 1;
     }
     app.viewport = *viewport;
-    app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
     if (!allocateBuffers(app.buffers, app.viewport)) {
         std::fputs(kStartupFailed, stderr);
         return 1;
@@ -116,10 +122,10 @@ int startUp(App& app) {
     drawControlPanel(app.panel, app.drawTarget);
     copyControlPanel(app);
 
-    // The object, and then the --texture file, are opened beside the loop: a window answers
-    // (and draws its panel) while they load. Headless they are in place before the first script
-    // line, as the script expects.
-    askForFile(app, ChooserPurpose::StartupObject);
+    // The object (unless it started above), and then the --texture file, are opened beside the
+    // loop: a window answers (and draws its panel) while they load. Headless they are in place
+    // before the first script line, as the script expects.
+    if (!named) askForFile(app, ChooserPurpose::StartupObject);
     if (!app.options.headless) return -1;
     finishBackgroundWork(app);
     if (app.failed) return 1;

@@ -36,8 +36,10 @@ int main(int argc, char** argv) {
         std::printf("ostrevan %s\n", OSTREVAN_VERSION);
         return 0;
     }
-    // Every importer and image decoder child of the run, window or pictures, gets this much.
+    // Every importer and image decoder child of the run, window or pictures, gets this much memory
+    // and as many threads as the run.
     if (app->options.importMemory) setIsolatedMemory(std::uint64_t(*app->options.importMemory) << 20);
+    if (app->options.threads) setIsolatedThreads(*app->options.threads);
     if (!app->options.picture.output.empty()) {
         // Pictures need no window: the display is never opened.
         if (!checkPictureNames(app->options, error)) {

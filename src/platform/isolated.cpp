@@ -1,5 +1,7 @@
 #include "platform/isolated.h"
 
+#include "platform/threads.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <new>
+#include <utility>
 
 namespace ostrevan {
 
@@ -32,10 +35,23 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitized = true;
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+#else
+constexpr bool kThreadSanitized = false;
+#endif
+
 // The child's exit status when an allocation was refused under its memory limit.
 constexpr int kOutOfMemoryStatus = 3;
 
 std::atomic<std::uint64_t> childMemory{0};  // 0: not set yet, the default applies
+std::atomic<int> childThreads{0};          // the same
 
 // The address space of this process now, from /proc (its first number counts pages); 0 when it
 // cannot be read. Plain system calls: the forked child of a threaded program should not rely on
@@ -77,24 +93,62 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// The whole content of the memory file fd into result, read in one go (a mapping of the file
-// would take a page fault per 4 KiB on top of the copy); false when it cannot be read.
-bool readMemoryFile(int fd, std::vector<std::uint8_t>& result) {
-    struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
-    const auto size = static_cast<std::size_t>(info.st_size);
-    result.clear();
-    result.resize(size);
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t got = pread(fd, result.data() + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
+// In the child: counts the answer writer's bytes, sizes the memory file fd to them and lets the
+// writer write them straight into a shared mapping of it (its pages made at once); false when
+// the file cannot take them or the writer wrote another size the second time. A refused
+// allocation of the pages is a refused allocation like any other.
+bool writeAnswer(int fd, const AnswerWriter& writer) {
+    AnswerSink counted;
+    writer(counted);
+    const std::size_t size = counted.size();
+    if (size == 0) return true;
+    if (ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+    void* room = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    if (room == MAP_FAILED) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        return false;
     }
-    return true;
+    AnswerSink sink(static_cast<std::uint8_t*>(room));
+    writer(sink);
+    return sink.size() == size;
 }
 
 }  // namespace
+
+// Maps the whole content of the memory file fd into answer, read-only and its pages mapped at
+// once (a copy would fault in and fill as many fresh pages again); false when it cannot be.
+bool mapAnswer(int fd, IsolatedAnswer& answer) {
+    answer.clear();
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size < 0) return false;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) return true;
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped == MAP_FAILED) return false;
+    answer.bytes_ = static_cast<const std::uint8_t*>(mapped);
+    answer.size_ = size;
+    return true;
+}
+
+IsolatedAnswer::IsolatedAnswer(IsolatedAnswer&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+IsolatedAnswer& IsolatedAnswer::operator=(IsolatedAnswer&& other) noexcept {
+    if (this != &other) {
+        clear();
+        bytes_ = std::exchange(other.bytes_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+IsolatedAnswer::~IsolatedAnswer() { clear(); }
+
+void IsolatedAnswer::clear() {
+    if (bytes_ != nullptr) munmap(const_cast<std::uint8_t*>(bytes_), size_);
+    bytes_ = nullptr;
+    size_ = 0;
+}
 
 void endWithParent(pid_t parent) {
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
@@ -113,8 +167,16 @@ std::uint64_t isolatedMemory() {
 
 void setIsolatedMemory(std::uint64_t bytes) { childMemory = bytes; }
 
-bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
-                 std::vector<std::uint8_t>& result, std::string& reason, const std::atomic<bool>* cancel) {
+int isolatedThreadCount() {
+    if (kThreadSanitized) return 1;
+    const int set = childThreads.load();
+    return set != 0 ? set : defaultThreadCount();
+}
+
+void setIsolatedThreads(int threads) { childThreads = threads; }
+
+bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
+                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {
     const int timeoutSeconds = limits.seconds;
     // The child's answer goes into a memory file that both processes share, in one write; the
     // pipe then carries one byte that says the answer is whole, and closes when the child ends,
@@ -141,9 +203,8 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
         // the answer as soon as the byte that says it is whole comes, while this process is still
         // giving its memory back.
         try {
-            const std::vector<std::uint8_t> bytes = work();
             const std::uint8_t whole = 1;
-            if (!writeAll(answer, bytes.data(), bytes.size()) || !writeAll(channel[1], &whole, 1)) _exit(1);
+            if (!writeAnswer(answer, work()) || !writeAll(channel[1], &whole, 1)) _exit(1);
         } catch (const std::bad_alloc&) {
             _exit(limited ? kOutOfMemoryStatus : 1);
         } catch (...) {
@@ -184,7 +245,7 @@ bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const I
     }
     close(channel[0]);
     if (!finished) kill(child, SIGKILL);
-    const bool read = whole && readMemoryFile(answer, result);
+    const bool read = whole && mapAnswer(answer, result);
     close(answer);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -2,8 +2,11 @@
 // Work done in a copy of this process, so that a crash, an endless loop or a runaway allocation
 // in it (a library's parser on a malformed file) cannot take the program down or freeze it.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <span>
 #include <sys/types.h>
 #include <string>
 #include <vector>
@@ -17,16 +20,60 @@ struct IsolatedLimits {
     std::uint64_t memoryBytes = 0;
 };
 
-// Runs work in a child process forked from this one and hands back the bytes it returned. The
-// child touches nothing of the parent: it only writes its result to a memory file the two share,
+// The bytes a child handed back: the memory file it wrote them to, mapped read-only into this
+// process (no copy is made; its pages are mapped in one go). Empty until runIsolated fills it;
+// the mapping goes with the last owner.
+class IsolatedAnswer {
+public:
+    IsolatedAnswer() = default;
+    IsolatedAnswer(IsolatedAnswer&& other) noexcept;
+    IsolatedAnswer& operator=(IsolatedAnswer&& other) noexcept;
+    ~IsolatedAnswer();
+
+    const std::uint8_t* data() const { return bytes_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::span<const std::uint8_t> bytes() const { return {bytes_, size_}; }
+    // Unmaps the bytes; the answer is empty again.
+    void clear();
+
+private:
+    friend bool mapAnswer(int fd, IsolatedAnswer& answer);
+    const std::uint8_t* bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Where a child's answer is written: with no room, put only counts the bytes; with room (of the
+// size counted), it copies them there in order.
+class AnswerSink {
+public:
+    explicit AnswerSink(std::uint8_t* room = nullptr) : room_(room) {}
+    void put(const void* data, std::size_t size) {
+        if (room_ != nullptr && size > 0) std::memcpy(room_ + size_, data, size);
+        size_ += size;
+    }
+    std::size_t size() const { return size_; }
+
+private:
+    std::uint8_t* room_;
+    std::size_t size_ = 0;
+};
+
+// What a child's work gives back: the code that writes its answer into a sink, run twice (once
+// to count, once to write, the same bytes both times).
+using AnswerWriter = std::function<void(AnswerSink&)>;
+
+// Runs work in a child process forked from this one and hands back the bytes its writer wrote.
+// The writer writes straight into a memory file the parent then maps (no copy on either side).
+// The child touches nothing of the parent: it only writes its result to a memory file the two share,
 // says through a pipe that it is whole, and ends; it is killed when the thread that started it
 // ends (so it never outlives the program). False with a reason when the child could not be
 // started, crashed, had not finished after limits.seconds (it is then killed), asked for more
 // memory than limits.memoryBytes ("needed more than N MiB": its address space is limited, and a
 // refused allocation ends it), or `cancel` (when given; looked at every 50 ms) became true: the
 // child is then killed, and the reason for a cancel is kCancelledReason.
-bool runIsolated(const std::function<std::vector<std::uint8_t>()>& work, const IsolatedLimits& limits,
-                 std::vector<std::uint8_t>& result, std::string& reason, const std::atomic<bool>* cancel = nullptr);
+bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
+                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel = nullptr);
 
 // The reason runIsolated gives for work cancelled on the way.
 inline constexpr char kCancelledReason[] = "was cancelled";
@@ -43,5 +90,11 @@ bool isolatedMemoryLimitWorks();
 // the physical memory until setIsolatedMemory (--import-memory) sets it, once at start-up.
 std::uint64_t isolatedMemory();
 void setIsolatedMemory(std::uint64_t bytes);
+
+// The threads a child may start for its work: the count setIsolatedThreads (--threads) sets, else
+// defaultThreadCount(). One in builds with ThreadSanitizer, which ends a child forked from a
+// threaded process as soon as it starts a thread.
+int isolatedThreadCount();
+void setIsolatedThreads(int threads);
 
 }  // namespace ostrevan

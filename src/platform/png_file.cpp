@@ -11,24 +11,28 @@ namespace ostrevan {
 
 namespace {
 
-// Encodes `pixels` in the image's format, with libpng's fast compression when `fast`; the first
-// pass measures, the second encodes.
+// Encodes `pixels` in the image's format, with libpng's fast compression when `fast`: once, into
+// room for libpng's bound on the encoded size (measuring first would compress twice), and again
+// into room of the size it then asks for should the bound fall short.
 bool encodeImage(int width, int height, png_uint_32 format, bool fast, const void* pixels,
                  std::vector<std::uint8_t>& encoded) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = format;
-    if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr)) {
+    const auto encodeInto = [&](png_alloc_size_t room, png_alloc_size_t& size) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = format;
+        if (fast) image.flags |= PNG_IMAGE_FLAG_FAST;
+        if (room == 0) room = PNG_IMAGE_PNG_SIZE_MAX(image);
+        encoded.resize(room);
+        size = room;
+        const bool ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels, 0, nullptr) != 0;
         png_image_free(&image);
-        return false;
-    }
-    encoded.resize(size);
-    const bool ok = png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels, 0, nullptr) != 0;
-    png_image_free(&image);
+        return ok;
+    };
+    png_alloc_size_t size = 0;
+    bool ok = encodeInto(0, size);
+    if (!ok && size > encoded.size()) ok = encodeInto(size, size);
     encoded.resize(ok ? size : 0);
     return ok;
 }

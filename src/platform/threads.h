@@ -4,6 +4,7 @@
 // threads run at normal priority, each allowed only on the processors the process may use.
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -109,6 +110,40 @@ void takeOwnPiecesFirst(PieceRange* ranges, int self, int participants, std::uin
              i = first + ranges[range].next.fetch_add(1, std::memory_order_relaxed))
             piece(i);
     }
+}
+
+// Elements per piece of the loops shared among a pool's participants: enough that taking a
+// piece costs nothing beside doing it.
+constexpr std::uint32_t kPieceElements = 1u << 14;
+
+inline std::uint32_t pieceCount(std::uint32_t count, std::uint32_t size) {
+    return static_cast<std::uint32_t>((std::uint64_t{count} + size - 1) / size);
+}
+
+// Calls body(first, last, piece) for the pieces [first, last) of size `size` that cover
+// [0, count), each exactly once: shared among the participants of pool, or, without one, as one
+// piece on this thread.
+template <class Body>
+void forPieces(WorkerPool* pool, std::uint32_t count, std::uint32_t size, const Body& body) {
+    const std::uint32_t pieces = pieceCount(count, size);
+    if (pool == nullptr || pool->participants() == 1 || pieces <= 1) {
+        body(0u, count, 0u);
+        return;
+    }
+    std::atomic<std::uint32_t> next{0};
+    auto job = [&](int) {
+        takePieces(next, pieces, [&](std::uint32_t piece) {
+            const std::uint32_t first = piece * size;
+            body(first, std::min(count, first + size), piece);
+        });
+    };
+    pool->run(job);
+}
+
+// The piece size forPieces is given for `count` elements: kPieceElements with a pool, the whole
+// range (one piece, whose results need no combining) without one.
+inline std::uint32_t pieceSizeFor(WorkerPool* pool, std::uint32_t count) {
+    return pool != nullptr ? kPieceElements : std::max(count, 1u);
 }
 
 }  // namespace ostrevan

@@ -24,8 +24,6 @@ void addCentre(Vec3* points, std::uint32_t first, std::uint32_t last, const View
 // vertices.
 constexpr std::uint32_t kClearPiece = 1u << 16, kVertexPiece = 4096;
 
-std::uint32_t pieceCount(std::uint32_t items, std::uint32_t perPiece) { return (items + perPiece - 1) / perPiece; }
-
 // The banded models other than model 0 (whose floor and shadows are drawn before the mesh) clear
 // each band just before drawing it, while its rows are in the cache of the core that draws them.
 bool clearedInBands(int model) { return model != kSpotLight && shadingModelBanded(model); }

@@ -75,16 +75,14 @@ bool fileImage(std::string name, const std::string& folder, LookImage& image, st
 }
 
 template <class T>
-void put(std::vector<std::uint8_t>& bytes, const T& value) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
+void put(AnswerSink& bytes, const T& value) {
+    bytes.put(&value, sizeof value);
 }
 
 template <class T>
-void putArray(std::vector<std::uint8_t>& bytes, const std::vector<T>& values) {
+void putArray(AnswerSink& bytes, const std::vector<T>& values) {
     put(bytes, static_cast<std::uint64_t>(values.size()));
-    const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
-    bytes.insert(bytes.end(), p, p + values.size() * sizeof(T));
+    bytes.put(values.data(), values.size() * sizeof(T));
 }
 
 // Reads one value or array from the pipe's bytes, refusing to run past their end.
@@ -153,7 +151,7 @@ void readSceneLook(const aiScene& scene, const std::string& folder, MeshLook& lo
     }
 }
 
-void encodeLook(const MeshLook& look, const std::string& notice, std::vector<std::uint8_t>& bytes) {
+void encodeLook(const MeshLook& look, const std::string& notice, AnswerSink& bytes) {
     putArray(bytes, look.materials);
     putArray(bytes, look.triangleMaterials);
     putArray(bytes, look.vertexColours);

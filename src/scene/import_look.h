@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/isolated.h"
 #include "scene/mesh_look.h"
 
 struct aiScene;
@@ -18,8 +19,8 @@ namespace ostrevan {
 // material keeps its colour. Decodes in this process: call it in the importer's worker process.
 void readSceneLook(const aiScene& scene, const std::string& folder, MeshLook& look, std::string& notice);
 
-// Appends the look and the notice to bytes.
-void encodeLook(const MeshLook& look, const std::string& notice, std::vector<std::uint8_t>& bytes);
+// Writes the look and the notice to bytes.
+void encodeLook(const MeshLook& look, const std::string& notice, AnswerSink& bytes);
 
 // Reads what encodeLook wrote from at (moved past it), at most up to end. False when the bytes
 // are cut short or hold an impossible size.

@@ -11,12 +11,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/files.h"
 #include "platform/isolated.h"
+#include "platform/threads.h"
 #include "scene/import_look.h"
 
 namespace ostrevan {
@@ -82,18 +85,38 @@ std::uint64_t keyHash(const VertexKey& key) {
     return h ^ (h >> 33);
 }
 
-// Sorts values by their bits from `low` up, keeping the order of values equal there: counting
-// sorts over 11 bits at a time, each reading and writing the arrays in order (the scattered
-// writes go to 2048 places at most), where a table probed at random would miss the cache on
-// nearly every value.
-void sortByUpperBits(std::vector<std::uint64_t>& values, int low) {
-    std::vector<std::uint64_t> other(values.size());
+// Sorts values[0, count) by their bits from `low` up, keeping the order of values equal there,
+// with scratch as room for as many; the sorted values end in *values (the two pointers may be
+// swapped). Counting sorts over 11 bits at a time, each reading and writing the arrays in order
+// (the scattered writes go to 2048 places per piece at most), where a table probed at random
+// would miss the cache on nearly every value. The pieces of `size` values are counted and then
+// placed on the pool's participants: each piece's values of a digit go after those of the
+// pieces before it, so the result is that of one pass over all of them.
+void sortByUpperBits(std::uint64_t*& values, std::uint64_t*& scratch, std::uint32_t count, int low,
+                     std::uint32_t size, WorkerPool* pool) {
+    constexpr std::uint32_t kDigits = 2048;
+    const std::uint32_t pieces = pieceCount(count, size);
+    std::vector<std::uint32_t> starts(std::size_t{pieces} * kDigits);
     for (int shift = low; shift < 64; shift += 11) {
-        std::vector<std::size_t> starts(2049, 0);
-        for (std::uint64_t v : values) ++starts[((v >> shift) & 2047) + 1];
-        for (std::size_t d = 1; d < starts.size(); ++d) starts[d] += starts[d - 1];
-        for (std::uint64_t v : values) other[starts[(v >> shift) & 2047]++] = v;
-        values.swap(other);
+        const std::uint64_t* from = values;
+        std::uint64_t* to = scratch;
+        forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+            std::uint32_t* digit = starts.data() + std::size_t{piece} * kDigits;
+            std::fill(digit, digit + kDigits, 0u);
+            for (std::uint32_t i = first; i < last; ++i) ++digit[(from[i] >> shift) & (kDigits - 1)];
+        });
+        std::uint32_t at = 0;
+        for (std::uint32_t d = 0; d < kDigits; ++d)
+            for (std::uint32_t p = 0; p < pieces; ++p) {
+                const std::uint32_t n = starts[std::size_t{p} * kDigits + d];
+                starts[std::size_t{p} * kDigits + d] = at;
+                at += n;
+            }
+        forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+            std::uint32_t* digit = starts.data() + std::size_t{piece} * kDigits;
+            for (std::uint32_t i = first; i < last; ++i) to[digit[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
+        });
+        std::swap(values, scratch);
     }
 }
 
@@ -165,36 +188,22 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
 
 // The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
 // the notice, or a 0 and the reason.
-std::vector<std::uint8_t> encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason) {
-    std::vector<std::uint8_t> bytes;
-    // Room for the large arrays at once (a million triangles make some tens of megabytes), and
-    // a little for the rest.
-    const MeshLook& look = geometry.look;
-    if (ok)
-        bytes.reserve(std::size_t{4096} + geometry.vertices.size() * sizeof(Vec3) +
-                      geometry.triangles.size() * sizeof(Triangle) +
-                      look.triangleMaterials.size() * sizeof(look.triangleMaterials[0]) +
-                      look.vertexColours.size() * sizeof(look.vertexColours[0]) +
-                      look.vertexUVs.size() * sizeof(look.vertexUVs[0]));
-    bytes.push_back(static_cast<std::uint8_t>(ok));
-    const auto append = [&](const void* data, std::size_t size) {
-        const auto* begin = static_cast<const std::uint8_t*>(data);
-        bytes.insert(bytes.end(), begin, begin + size);
-    };
+void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason, AnswerSink& bytes) {
+    const std::uint8_t whole = ok;
+    bytes.put(&whole, 1);
     if (!ok) {
-        append(reason.data(), reason.size());
-        return bytes;
+        bytes.put(reason.data(), reason.size());
+        return;
     }
     const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
                                      static_cast<std::uint64_t>(geometry.up)};
-    append(counts, sizeof counts);
-    append(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
-    append(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    bytes.put(counts, sizeof counts);
+    bytes.put(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
+    bytes.put(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
     encodeLook(geometry.look, geometry.notice, bytes);
-    return bytes;
 }
 
-bool decodeImport(const std::vector<std::uint8_t>& bytes, MeshGeometry& geometry, std::string& reason) {
+bool decodeImport(std::span<const std::uint8_t> bytes, MeshGeometry& geometry, std::string& reason) {
     if (bytes.empty()) {
         reason = "the importer gave no answer";
         return false;
@@ -330,10 +339,10 @@ const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::
 // with a reason.
 template <typename Read>
 bool importWith(Assimp::Importer& importer, const Read& read, const std::string& extension,
-                const std::string& folder, MeshGeometry& geometry, std::string& reason) {
+                const std::string& folder, MeshGeometry& geometry, std::string& reason, WorkerPool* pool = nullptr) {
     std::string notice;
     const aiScene* scene = readLeniently(importer, read, notice, reason);
-    if (scene == nullptr || !joinScene(*scene, geometry, reason)) return false;
+    if (scene == nullptr || !joinScene(*scene, geometry, reason, pool)) return false;
     geometry.up = sceneUpAxis(*scene, formatUpAxis(extension));
     readSceneLook(*scene, folder, geometry.look, notice);
     geometry.notice = std::move(notice);
@@ -355,8 +364,8 @@ int importSeconds(const std::string& path) {
 
 }  // namespace
 
-bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason) {
-    return joinSceneWithHashBits(scene, ~std::uint64_t{0}, geometry, reason);
+bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason, WorkerPool* pool) {
+    return joinSceneWithHashBits(scene, ~std::uint64_t{0}, geometry, reason, pool);
 }
 
 // Joins the triangles of every instance into one mesh, placing each corner by its instance's
@@ -366,7 +375,7 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
 // has a normal per face only) joins millions of them without a cache miss each.
 
 bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
-                           std::string& reason) {
+                           std::string& reason, WorkerPool* pool) {
     if (scene.mRootNode == nullptr) {
         reason = kNoTriangles;
         return false;
@@ -460,66 +469,109 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     // stands for the run's key; a pass in item order then checks every item against the first
     // of its run (mostly a recent item, still in the cache), and only where a hash was shared by
     // different keys is the run searched for the first item with the same key.
+    const auto count = static_cast<std::uint32_t>(items.size());
+    // The passes below share their work among the pool's participants in pieces of a fixed
+    // size, a few per participant; without a pool each is one piece.
+    const std::uint32_t size =
+        pool != nullptr && pool->participants() > 1
+            ? std::max(kPieceElements, pieceCount(count, 4 * static_cast<std::uint32_t>(pool->participants())))
+            : std::max(count, 1u);
+    const std::uint32_t pieces = pieceCount(count, size);
     int itemBits = 1;
     while (itemBits < 32 && (std::uint64_t{1} << itemBits) < items.size()) ++itemBits;
     const std::uint64_t itemMask = (std::uint64_t{1} << itemBits) - 1;
-    std::vector<std::uint64_t> order;
-    order.reserve(items.size());
+    // Left unset: each pass writes every element before it is read.
+    std::unique_ptr<std::uint64_t[]> orderArray(new std::uint64_t[count]), scratchArray(new std::uint64_t[count]);
+    std::uint64_t* order = orderArray.get();
+    std::uint64_t* scratch = scratchArray.get();
     const auto hashOf = [&](const VertexKey& key) { return keyHash(key) & hashBits & ~itemMask; };
-    for (std::size_t k = 0; k < items.size(); ++k) order.push_back(hashOf(keyOfItem(items[k])) | k);
-    sortByUpperBits(order, itemBits);
-    // first[k]: the first item with item k's key (k itself for the first one).
-    std::vector<std::uint32_t> first(items.size());
-    for (std::size_t at = 0; at < order.size();) {
-        const auto lead = static_cast<std::uint32_t>(order[at] & itemMask);
-        std::size_t end = at;
-        for (; end < order.size() && (order[end] & ~itemMask) == (order[at] & ~itemMask); ++end)
-            first[order[end] & itemMask] = lead;
-        at = end;
-    }
-    for (std::uint32_t k = 0; k < first.size(); ++k) {
-        if (first[k] == k) continue;
-        const VertexKey key = keyOfItem(items[k]);
-        if (keyOfItem(items[first[k]]) == key) continue;
-        // A hash that different keys share: the first item of the run with this key, found among
-        // the run's items before k (the first items of the earlier ones are already right).
-        const std::uint64_t hash = hashOf(key);
-        std::size_t at = static_cast<std::size_t>(
-            std::ranges::lower_bound(order, hash, {}, [&](std::uint64_t v) { return v & ~itemMask; }) - order.begin());
-        first[k] = k;
-        for (; at < order.size() && (order[at] & ~itemMask) == hash && (order[at] & itemMask) < k; ++at) {
-            const auto j = static_cast<std::uint32_t>(order[at] & itemMask);
-            if (first[j] == j && keyOfItem(items[j]) == key) {
-                first[k] = j;
-                break;
+    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        for (std::uint32_t k = begin; k < end; ++k) order[k] = hashOf(keyOfItem(items[k])) | k;
+    });
+    sortByUpperBits(order, scratch, count, itemBits, size, pool);
+    const auto hashAt = [&](std::uint32_t at) { return order[at] & ~itemMask; };
+    const auto itemAt = [&](std::uint32_t at) { return static_cast<std::uint32_t>(order[at] & itemMask); };
+    // first[k]: the first item with item k's key (k itself for the first one); at first the
+    // first item of k's run of equal hashes (a piece that starts inside a run looks back to its
+    // start).
+    std::unique_ptr<std::uint32_t[]> firstArray(new std::uint32_t[count]);
+    std::uint32_t* first = firstArray.get();
+    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        std::uint32_t start = begin;
+        while (start > 0 && hashAt(start - 1) == hashAt(begin)) --start;
+        std::uint32_t lead = itemAt(start);
+        for (std::uint32_t at = begin; at < end; ++at) {
+            if (at > begin && hashAt(at) != hashAt(at - 1)) lead = itemAt(at);
+            first[itemAt(at)] = lead;
+        }
+    });
+    // Items whose key is not that of their run's first item (a hash that different keys share),
+    // found on the participants and then, in item order, given the first item of the run with
+    // their key among the run's items before them (those of the earlier ones are then right).
+    std::vector<std::vector<std::uint32_t>> mismatched(pieces);
+    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
+        for (std::uint32_t k = begin; k < end; ++k)
+            if (first[k] != k && !(keyOfItem(items[first[k]]) == keyOfItem(items[k]))) mismatched[piece].push_back(k);
+    });
+    for (const std::vector<std::uint32_t>& list : mismatched)
+        for (const std::uint32_t k : list) {
+            const VertexKey key = keyOfItem(items[k]);
+            const std::uint64_t hash = hashOf(key);
+            auto at = static_cast<std::uint32_t>(
+                std::lower_bound(order, order + count, hash,
+                                 [&](std::uint64_t v, std::uint64_t h) { return (v & ~itemMask) < h; }) -
+                order);
+            first[k] = k;
+            for (; at < count && hashAt(at) == hash && itemAt(at) < k; ++at) {
+                const std::uint32_t j = itemAt(at);
+                if (first[j] == j && keyOfItem(items[j]) == key) {
+                    first[k] = j;
+                    break;
+                }
             }
         }
-    }
-    std::uint64_t vertexCount = 0;
-    for (std::size_t k = 0; k < first.size(); ++k) vertexCount += first[k] == k;
+    // The vertices, numbered in item order: each piece's first items count from the number of
+    // those in the pieces before it.
+    std::vector<std::uint64_t> firstItems(pieces + 1, 0);
+    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
+        std::uint64_t n = 0;
+        for (std::uint32_t k = begin; k < end; ++k) n += first[k] == k;
+        firstItems[piece + 1] = n;
+    });
+    for (std::uint32_t p = 0; p < pieces; ++p) firstItems[p + 1] += firstItems[p];
+    const std::uint64_t vertexCount = firstItems[pieces];
     if (vertexCount > kMaxMeshElements) {
         reason = tooManyReason(vertexCount, triangleTotal);
         return false;
     }
 
-    // Numbers the vertices in item order; first[k] becomes item k's vertex (a first item comes
-    // before the others with its key, so theirs is known when they are met).
-    joined.vertices.reserve(vertexCount);
-    if (uvs) joined.look.vertexUVs.reserve(vertexCount);
-    if (colours) joined.look.vertexColours.reserve(vertexCount);
-    for (std::size_t k = 0; k < first.size(); ++k) {
-        if (first[k] != k) {
-            first[k] = first[first[k]];
-            continue;
+    // vertexOf[k]: item k's vertex, first set for the first items (with their vertices), then for
+    // the others from their first item's.
+    joined.vertices.resize(vertexCount);
+    if (uvs) joined.look.vertexUVs.resize(vertexCount);
+    if (colours) joined.look.vertexColours.resize(vertexCount);
+    std::unique_ptr<std::uint32_t[]> vertexArray(new std::uint32_t[count]);
+    std::uint32_t* vertexOf = vertexArray.get();
+    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
+        auto v = static_cast<std::uint32_t>(firstItems[piece]);
+        for (std::uint32_t k = begin; k < end; ++k) {
+            if (first[k] != k) continue;
+            const aiMesh& mesh = *instances[items[k].instance].mesh;
+            joined.vertices[v] = positionOf(items[k]);
+            if (uvs) joined.look.vertexUVs[v] = vertexUVOf(mesh, items[k].vertex);
+            if (colours) joined.look.vertexColours[v] = vertexColourOf(mesh, items[k].vertex);
+            vertexOf[k] = v++;
         }
-        first[k] = static_cast<std::uint32_t>(joined.vertices.size());
-        const aiMesh& mesh = *instances[items[k].instance].mesh;
-        joined.vertices.push_back(positionOf(items[k]));
-        if (uvs) joined.look.vertexUVs.push_back(vertexUVOf(mesh, items[k].vertex));
-        if (colours) joined.look.vertexColours.push_back(vertexColourOf(mesh, items[k].vertex));
-    }
-    for (Triangle& t : joined.triangles)
-        for (auto& corner : t.v) corner = first[corner];
+    });
+    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        for (std::uint32_t k = begin; k < end; ++k)
+            if (first[k] != k) vertexOf[k] = vertexOf[first[k]];
+    });
+    const auto triangleCount = static_cast<std::uint32_t>(joined.triangles.size());
+    forPieces(pool, triangleCount, pieceSizeFor(pool, triangleCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        for (std::uint32_t t = begin; t < end; ++t)
+            for (auto& corner : joined.triangles[t].v) corner = vertexOf[corner];
+    });
     joined.up = sceneUpAxis(scene, kImportedUp);
     geometry = std::move(joined);
     return true;
@@ -555,22 +607,24 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
     // loop for ever, and the program must outlive that.
     const auto work = [&path] {
         // Never deleted: the worker process ends as soon as it has handed back its answer, and
-        // taking the library's scene apart first would only make the answer later.
+        // taking the library's scene apart (or the geometry) first would only make the answer
+        // later.
         Assimp::Importer& importer = *new Assimp::Importer;
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
-        MeshGeometry imported;
-        std::string why;
+        auto& imported = *new MeshGeometry;
+        auto& why = *new std::string;
+        WorkerPool pool(isolatedThreadCount());  // for the join
         const bool ok = importWith(
             importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
-            folderOfFile(path), imported, why);
-        return encodeImport(ok, imported, why);
+            folderOfFile(path), imported, why, &pool);
+        return AnswerWriter([ok, &imported, &why](AnswerSink& sink) { encodeImport(ok, imported, why, sink); });
     };
-    std::vector<std::uint8_t> answer;
+    IsolatedAnswer answer;
     if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel)) {
         reason = "the importer " + reason;
         return false;
     }
-    return decodeImport(answer, geometry, reason);
+    return decodeImport(answer.bytes(), geometry, reason);
 }
 
 bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,

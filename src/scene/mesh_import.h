@@ -13,6 +13,8 @@ struct aiScene;
 
 namespace ostrevan {
 
+class WorkerPool;
+
 // The library's post-processing steps of every import: triangulation and its own check of the
 // scene (aiProcess_Triangulate | aiProcess_ValidateDataStructure).
 inline constexpr unsigned kImportSteps = 0x8u | 0x400u;
@@ -49,16 +51,17 @@ bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::str
 // (as the file gives it, or none), texture coordinate and colour made one vertex; the look's
 // per-triangle materials (the meshes' material indices) and, where a mesh has them, the first
 // colour set and texture coordinates per vertex;
-// the up axis is the one the scene's metadata names (FBX), else kImportedUp.
+// the up axis is the one the scene's metadata names (FBX), else kImportedUp. The work is shared
+// among the participants of `pool` when one is given, with the same result to the bit.
 // False with a reason when no triangle remains, a face names a missing vertex, a coordinate is
 // not finite, or the counts pass kMaxMeshElements (both counts named); geometry is then
 // unchanged.
-bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason);
+bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason, WorkerPool* pool = nullptr);
 
 // joinScene with its keys' hashes cut to the bits of hashBits (joinScene keeps them all): a mask
 // that keeps few bits makes many different keys share a hash, which the join must still tell
 // apart. The same geometry whatever the mask.
 bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
-                           std::string& reason);
+                           std::string& reason, WorkerPool* pool = nullptr);
 
 }  // namespace ostrevan

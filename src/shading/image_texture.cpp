@@ -324,33 +324,32 @@ bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFor
     // The library decodes in a copy of this process: a malformed file that makes it crash or
     // loop ends that copy, not the program. The copy answers 1 and the texels, or 0 and a reason.
     const auto decode = [&]() {
-        std::vector<std::uint8_t> answer;
-        auto decoded = std::make_unique<TextureMap>();
-        std::string why;
-        if (decodeImage(bytes, size, format, why, [&](const std::uint8_t* rgb, int w, int h, std::size_t pitch) {
-                resampleToTexture(rgb, w, h, pitch, *decoded);
-            })) {
-            answer.push_back(1);
-            const auto* texels = reinterpret_cast<const std::uint8_t*>(decoded->texels);
-            answer.insert(answer.end(), texels, texels + sizeof(decoded->texels));
-        } else {
-            answer.push_back(0);
-            answer.insert(answer.end(), why.begin(), why.end());
-        }
-        return answer;
+        std::shared_ptr<TextureMap> decoded = std::make_shared<TextureMap>();
+        auto why = std::make_shared<std::string>();
+        const bool ok = decodeImage(bytes, size, format, *why, [&](const std::uint8_t* rgb, int w, int h, std::size_t pitch) {
+            resampleToTexture(rgb, w, h, pitch, *decoded);
+        });
+        return AnswerWriter([ok, decoded, why](AnswerSink& answer) {
+            const std::uint8_t whole = ok;
+            answer.put(&whole, 1);
+            if (ok)
+                answer.put(decoded->texels, sizeof(decoded->texels));
+            else
+                answer.put(why->data(), why->size());
+        });
     };
-    std::vector<std::uint8_t> answer;
+    IsolatedAnswer answer;
     std::string failure;
     if (!runIsolated(decode, {kDecodeSeconds, isolatedMemory()}, answer, failure, cancel)) {
         reason = notReadable(format, "the decoder " + failure);
         return false;
     }
-    if (answer.empty() || (answer[0] == 1 && answer.size() != 1 + sizeof(texture.texels))) {
+    if (answer.empty() || (answer.data()[0] == 1 && answer.size() != 1 + sizeof(texture.texels))) {
         reason = notReadable(format, "the decoder gave no answer");
         return false;
     }
-    if (answer[0] != 1) {
-        reason.assign(answer.begin() + 1, answer.end());
+    if (answer.data()[0] != 1) {
+        reason.assign(answer.data() + 1, answer.data() + answer.size());
         return false;
     }
     std::memcpy(texture.texels, answer.data() + 1, sizeof(texture.texels));
