@@ -51,6 +51,13 @@ TEST(ScenePreparation, CentreAndScaleFitsTheBoxIntoTheUnitCube) {
     std::vector<Vec3> huge = {{3.0e38f, 0, 0}, {3.4e38f, 0, 0}};
     centreAndScale(huge.data(), 2);
     EXPECT_TRUE(finite(huge[0]) && finite(huge[1]));
+    // A far-out axis whose bounds are one float step apart (the rounded centre lands on the high
+    // one) beside a tiny extent on another axis: every position still ends within the unit cube.
+    std::vector<Vec3> far = {{10, 2.4e-38f, -2147483904.0f}, {10, 4.0e-37f, -2147483648.0f}, {10, 1.2e-37f, -2147483648.0f}};
+    centreAndScale(far.data(), 3);
+    for (const Vec3& v : far)
+        EXPECT_TRUE(finite(v) && std::fabs(v.x) <= 1.01f && std::fabs(v.y) <= 1.01f && std::fabs(v.z) <= 1.01f)
+            << v.x << " " << v.y << " " << v.z;
 }
 
 TEST(ScenePreparation, FaceAndVertexNormals) {

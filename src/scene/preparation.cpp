@@ -56,6 +56,7 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* poo
         bounds[piece] = b;
     });
     float centre[3];
+    float lowSide = 0.0f;  // the largest distance from the centre down to the low bound
     for (int axis = 0; axis < 3; ++axis) {
         float low = bounds[0].low[axis], high = bounds[0].high[axis];
         for (const Bounds& b : bounds) {
@@ -66,6 +67,7 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* poo
         // for coordinates near the float limit.
         centre[axis] = high * 0.5f + low * 0.5f;
         done.centre[axis] = centre[axis];
+        lowSide = std::max(lowSide, centre[axis] - low);
     }
     std::vector<float> extents(bounds.size(), 0.0f);
     forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
@@ -83,6 +85,15 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* poo
         if (e > h) h = e;
     float s = rcpEstimate(h);
     if (!(h > 0.0f) || !std::isfinite(s)) s = 1.0f;
+    // The extent is measured above the centre only, which equals the side below it up to the
+    // rounding of the centre. Where that rounding puts the centre on the high bound of a far-out
+    // axis (its bounds one float step apart), the axis measures 0 above, and the other axes' tiny
+    // extents would scale its low side far past 1 (past the float range): measure both sides then.
+    if (!(lowSide * s <= 2.0f)) {
+        const float both = std::max(h, lowSide);
+        s = rcpEstimate(both);
+        if (!(both > 0.0f) || !std::isfinite(s)) s = 1.0f;
+    }
     forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
         for (std::uint32_t i = first; i < last; ++i) {
             positions[i].x *= s;
