@@ -41,7 +41,7 @@ std::vector<Vec3> savedPositions(const fs::path& path) {
     ObjectImage image;
     std::string reason;
     EXPECT_TRUE(loadObjectImage(path.string(), image, reason)) << path << ": " << reason;
-    std::vector<Vec3> positions = image.imported.vertices;
+    std::vector<Vec3> positions(image.imported.vertices.begin(), image.imported.vertices.end());
     Mesh mesh;
     if (image.kind != kObjectKindImported && buildMeshFromImage(image, mesh)) {
         positions.assign(mesh.vertices.data(), mesh.vertices + mesh.vertexCount);

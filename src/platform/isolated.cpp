@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -52,6 +53,19 @@ constexpr int kOutOfMemoryStatus = 3;
 
 std::atomic<std::uint64_t> childMemory{0};  // 0: not set yet, the default applies
 std::atomic<int> childThreads{0};          // the same
+
+// Children that handed back a whole answer and are still giving their memory back: the caller
+// does not wait for that. Each is reaped by the first runIsolated after it has ended.
+std::mutex endingMutex;
+std::vector<pid_t> endingChildren;
+
+void reapEndedChildren() {
+    const std::lock_guard<std::mutex> lock(endingMutex);
+    std::erase_if(endingChildren, [](pid_t child) {
+        int status = 0;
+        return waitpid(child, &status, WNOHANG) != 0;  // ended and reaped, or gone
+    });
+}
 
 // The address space of this process now, from /proc (its first number counts pages); 0 when it
 // cannot be read. Plain system calls: the forked child of a threaded program should not rely on
@@ -178,6 +192,7 @@ void setIsolatedThreads(int threads) { childThreads = threads; }
 bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
                  IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {
     const int timeoutSeconds = limits.seconds;
+    reapEndedChildren();
     // The child's answer goes into a memory file that both processes share, in one write; the
     // pipe then carries one byte that says the answer is whole, and closes when the child ends,
     // however it ends.
@@ -248,7 +263,12 @@ bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits
     const bool read = whole && mapAnswer(answer, result);
     close(answer);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (whole) {
+        const std::lock_guard<std::mutex> lock(endingMutex);
+        endingChildren.push_back(child);
+    } else {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     const bool exited = WIFEXITED(status);  // rather than killed by a signal
     if (!finished) {

@@ -66,7 +66,8 @@ using AnswerWriter = std::function<void(AnswerSink&)>;
 // Runs work in a child process forked from this one and hands back the bytes its writer wrote.
 // The writer writes straight into a memory file the parent then maps (no copy on either side).
 // The child touches nothing of the parent: it only writes its result to a memory file the two share,
-// says through a pipe that it is whole, and ends; it is killed when the thread that started it
+// says through a pipe that it is whole, and ends (a whole answer is taken without waiting for
+// that end; the child is reaped by a later call); it is killed when the thread that started it
 // ends (so it never outlives the program). False with a reason when the child could not be
 // started, crashed, had not finished after limits.seconds (it is then killed), asked for more
 // memory than limits.memoryBytes ("needed more than N MiB": its address space is limited, and a

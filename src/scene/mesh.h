@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -81,13 +83,25 @@ struct MeshGeometry {
     std::string notice;
 };
 
+// An object read by a library importer as it is kept for building it again: its positions and
+// triangles read-only where the importer's worker handed them back (held by owner, which every
+// copy shares), with the rest of what MeshGeometry holds.
+struct ImportedObject {
+    std::shared_ptr<const void> owner;
+    std::span<const Vec3> vertices;
+    std::span<const Triangle> triangles;
+    MeshLook look;
+    int up = kImportedUp;
+    std::string notice;
+};
+
 // The object file kept in memory so that the object can be built again from it.
 struct ObjectImage {
     std::vector<std::uint8_t> bytes;  // 3DS and ASC: the whole file
     std::uint32_t size = 0;
     int kind = 0;            // 0: 3DS (first word 0x4d4d), 1: ASC, 2: imported
     int up = kUpMinusY;      // the up axis the object is turned by when it is built
-    MeshGeometry imported;   // kind 2: the joined mesh as the importer gave it
+    ImportedObject imported;  // kind 2: the joined mesh as the importer gave it
 };
 
 }  // namespace ostrevan

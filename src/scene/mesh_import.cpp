@@ -186,15 +186,19 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
            " of each)";
 }
 
-// The import's answer as the worker process sends it: a 1, the counts, the arrays, the look and
-// the notice, or a 0 and the reason.
+// The import's answer as the worker process sends it: a 1 and padding to kArraysAt (so that the
+// arrays, which the parent uses where they lie, are aligned), the counts, the arrays, the look and
+// the notice; or a 0 and the reason.
+constexpr std::size_t kCountsAt = 8, kArraysAt = kCountsAt + 3 * sizeof(std::uint64_t);
+
 void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason, AnswerSink& bytes) {
-    const std::uint8_t whole = ok;
-    bytes.put(&whole, 1);
+    const std::uint8_t whole[kCountsAt] = {ok};
     if (!ok) {
+        bytes.put(whole, 1);
         bytes.put(reason.data(), reason.size());
         return;
     }
+    bytes.put(whole, sizeof whole);
     const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
                                      static_cast<std::uint64_t>(geometry.up)};
     bytes.put(counts, sizeof counts);
@@ -203,7 +207,10 @@ void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reas
     encodeLook(geometry.look, geometry.notice, bytes);
 }
 
-bool decodeImport(std::span<const std::uint8_t> bytes, MeshGeometry& geometry, std::string& reason) {
+// The object in the answer that encodeImport wrote, its arrays left in the answer (which the
+// object then holds); false with the reason the worker gave, or because the answer is cut short.
+bool decodeImport(const std::shared_ptr<const IsolatedAnswer>& answer, ImportedObject& object, std::string& reason) {
+    const std::span<const std::uint8_t> bytes = answer->bytes();
     if (bytes.empty()) {
         reason = "the importer gave no answer";
         return false;
@@ -213,31 +220,30 @@ bool decodeImport(std::span<const std::uint8_t> bytes, MeshGeometry& geometry, s
         return false;
     }
     std::uint64_t counts[3];  // vertices, triangles, up axis
-    if (bytes.size() < 1 + sizeof counts) {
+    if (bytes.size() < kArraysAt) {
         reason = "the importer's answer was cut short";
         return false;
     }
-    std::memcpy(counts, bytes.data() + 1, sizeof counts);
-    const std::uint64_t arraysEnd = 1 + sizeof counts + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
+    std::memcpy(counts, bytes.data() + kCountsAt, sizeof counts);
+    const std::uint64_t arraysEnd = kArraysAt + counts[0] * sizeof(Vec3) + counts[1] * sizeof(Triangle);
     if (counts[0] > kMaxMeshElements || counts[1] > kMaxMeshElements || counts[2] >= kUpAxisCount ||
         bytes.size() < arraysEnd) {
         reason = "the importer's answer was cut short";
         return false;
     }
-    MeshGeometry decoded;
+    ImportedObject decoded;
+    decoded.owner = answer;
     decoded.up = static_cast<int>(counts[2]);
-    decoded.vertices.resize(counts[0]);
-    decoded.triangles.resize(counts[1]);
-    const std::uint8_t* at = bytes.data() + 1 + sizeof counts;
-    std::memcpy(decoded.vertices.data(), at, counts[0] * sizeof(Vec3));
-    std::memcpy(decoded.triangles.data(), at + counts[0] * sizeof(Vec3), counts[1] * sizeof(Triangle));
+    const std::uint8_t* at = bytes.data() + kArraysAt;
+    decoded.vertices = {reinterpret_cast<const Vec3*>(at), counts[0]};
+    decoded.triangles = {reinterpret_cast<const Triangle*>(at + counts[0] * sizeof(Vec3)), counts[1]};
     const std::uint8_t* look = bytes.data() + arraysEnd;
     if (!decodeLook(look, bytes.data() + bytes.size(), decoded.look, decoded.notice) ||
         look != bytes.data() + bytes.size()) {
         reason = "the importer's answer was cut short";
         return false;
     }
-    geometry = std::move(decoded);
+    object = std::move(decoded);
     return true;
 }
 
@@ -601,7 +607,7 @@ bool importableExtension(const std::string& extension) {
     return !extension.empty() && Assimp::Importer().IsExtensionSupported("." + extension);
 }
 
-bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason,
+bool importMeshFile(const std::string& path, ImportedObject& object, std::string& reason,
                     const std::atomic<bool>* cancel) {
     // The library's parsers run in a worker process: some malformed files make them crash or
     // loop for ever, and the program must outlive that.
@@ -624,7 +630,7 @@ bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string
         reason = "the importer " + reason;
         return false;
     }
-    return decodeImport(answer.bytes(), geometry, reason);
+    return decodeImport(std::make_shared<const IsolatedAnswer>(std::move(answer)), object, reason);
 }
 
 bool importMeshMemory(const std::uint8_t* data, std::size_t size, const std::string& extension,

@@ -28,16 +28,17 @@ bool importableExtension(const std::string& extension);
 // Imports the file at path (which the caller has checked is a regular file) through joinScene,
 // the library's parser running in a worker process with a time limit (10 s and one more per
 // MiB). Leniently: a file that only the library's own check refuses is read again without it,
-// its faces naming missing vertices and its empty meshes dropped, and geometry.notice names
+// its faces naming missing vertices and its empty meshes dropped, and object.notice names
 // what was skipped. The look comes along (readSceneLook, images looked for beside the file; those
 // that cannot be used are named in the notice too). The up axis is the one the scene's metadata
 // names, else the one the format defines where the library does not turn it (3MF: +Z), else
-// kImportedUp. False with a reason when the library refuses
-// the file, crashes or takes too long, or joinScene refuses the scene (no triangle left); geometry
+// kImportedUp. The positions and triangles stay in the worker's answer, mapped into this process.
+// False with a reason when the library refuses
+// the file, crashes or takes too long, or joinScene refuses the scene (no triangle left); object
 // is then unchanged. Further files the scene names (buffers, materials, images) are read only when
 // they are regular files. `cancel`, when given, stops the worker process once it becomes true
 // (see runIsolated).
-bool importMeshFile(const std::string& path, MeshGeometry& geometry, std::string& reason,
+bool importMeshFile(const std::string& path, ImportedObject& object, std::string& reason,
                     const std::atomic<bool>* cancel = nullptr);
 
 // The same, as leniently, for a file held in memory, parsed in this process (its look takes the

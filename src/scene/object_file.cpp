@@ -29,7 +29,7 @@ std::vector<std::string> patternsOf(const std::vector<std::string>& extensions) 
 
 // The imported geometry as a fresh Mesh; false when it is empty, too large or names a vertex it
 // does not hold.
-bool buildImportedMesh(const MeshGeometry& geometry, Mesh& fresh) {
+bool buildImportedMesh(const ImportedObject& geometry, Mesh& fresh) {
     if (geometry.vertices.empty() || geometry.triangles.empty() ||
         geometry.vertices.size() > kMaxMeshElements || geometry.triangles.size() > kMaxMeshElements)
         return false;
@@ -141,7 +141,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     if (!reason.empty()) return false;
     const std::string extension = lowerExtension(path);
     if (!ownReaderExtension(extension) && importableExtension(extension)) {
-        MeshGeometry geometry;
+        ImportedObject geometry;
         if (!importMeshFile(path, geometry, reason, cancel)) return false;
         image = ObjectImage{};
         image.kind = kObjectKindImported;
@@ -158,7 +158,7 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     image.kind = objectKindOf(bytes);
     image.up = k3dsUp;
     image.bytes = std::move(bytes);
-    image.imported = MeshGeometry{};
+    image.imported = ImportedObject{};
     return true;
 }
 
