@@ -133,7 +133,7 @@ void buildCurrentObject(App& app) {
         // The image was accepted once, so rebuilding it only fails when memory is refused; the
         // previous mesh is then kept, as after every refused allocation.
         switch (state) {
-            case kObjectFile: built = buildMeshFromImage(app.image, app.mesh); break;
+            case kObjectFile: built = buildMeshFromImage(app.image, app.mesh, nullptr, app.pool.get()); break;
             case kObjectHeart: built = loadHeartSolid(app.mesh); break;
             case kObjectTetrahedron: built = loadTetraSolid(app.mesh); break;
         }

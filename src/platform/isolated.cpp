@@ -108,7 +108,8 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 // In the child: counts the answer writer's bytes, sizes the memory file fd to them and lets the
-// writer write them straight into a shared mapping of it (its pages made at once); false when
+// writer write them straight into a shared mapping of it (its pages made where the writer first
+// writes); false when
 // the file cannot take them or the writer wrote another size the second time. A refused
 // allocation of the pages is a refused allocation like any other.
 bool writeAnswer(int fd, const AnswerWriter& writer) {
@@ -117,7 +118,7 @@ bool writeAnswer(int fd, const AnswerWriter& writer) {
     const std::size_t size = counted.size();
     if (size == 0) return true;
     if (ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-    void* room = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    void* room = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (room == MAP_FAILED) {
         if (errno == ENOMEM) throw std::bad_alloc();
         return false;
@@ -128,6 +129,22 @@ bool writeAnswer(int fd, const AnswerWriter& writer) {
 }
 
 }  // namespace
+
+void AnswerSink::put(const void* data, std::size_t size, WorkerPool* pool) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    if (room_ == nullptr || pool == nullptr || size < 2 * kChunk) {
+        put(data, size);
+        return;
+    }
+    const auto chunks = static_cast<std::uint32_t>((size + kChunk - 1) / kChunk);
+    std::uint8_t* to = room_ + size_;
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    forPieces(pool, chunks, 1, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        const std::size_t first = begin * kChunk, last = std::min(size, end * kChunk);
+        std::memcpy(to + first, from + first, last - first);
+    });
+    size_ += size;
+}
 
 // Maps the whole content of the memory file fd into answer, read-only and its pages mapped at
 // once (a copy would fault in and fill as many fresh pages again); false when it cannot be.

@@ -13,6 +13,8 @@
 
 namespace ostrevan {
 
+class WorkerPool;
+
 // What a child may take: the time it gets and the memory it may take beyond the address space
 // it was forked with (0 for no memory limit).
 struct IsolatedLimits {
@@ -52,6 +54,9 @@ public:
         if (room_ != nullptr && size > 0) std::memcpy(room_ + size_, data, size);
         size_ += size;
     }
+    // The same, a large copy shared among the participants of pool (null: none), so that the
+    // first touches of the room's fresh pages, which cost more than the copy, run side by side.
+    void put(const void* data, std::size_t size, WorkerPool* pool);
     std::size_t size() const { return size_; }
 
 private:

@@ -191,7 +191,8 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
 // the notice; or a 0 and the reason.
 constexpr std::size_t kCountsAt = 8, kArraysAt = kCountsAt + 3 * sizeof(std::uint64_t);
 
-void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason, AnswerSink& bytes) {
+void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason, AnswerSink& bytes,
+                  WorkerPool& pool) {
     const std::uint8_t whole[kCountsAt] = {ok};
     if (!ok) {
         bytes.put(whole, 1);
@@ -202,8 +203,8 @@ void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reas
     const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
                                      static_cast<std::uint64_t>(geometry.up)};
     bytes.put(counts, sizeof counts);
-    bytes.put(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3));
-    bytes.put(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle));
+    bytes.put(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3), &pool);
+    bytes.put(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle), &pool);
     encodeLook(geometry.look, geometry.notice, bytes);
 }
 
@@ -619,11 +620,11 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
         auto& imported = *new MeshGeometry;
         auto& why = *new std::string;
-        WorkerPool pool(isolatedThreadCount());  // for the join
+        auto& pool = *new WorkerPool(isolatedThreadCount());  // for the join and the answer
         const bool ok = importWith(
             importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
             folderOfFile(path), imported, why, &pool);
-        return AnswerWriter([ok, &imported, &why](AnswerSink& sink) { encodeImport(ok, imported, why, sink); });
+        return AnswerWriter([ok, &imported, &why, &pool](AnswerSink& sink) { encodeImport(ok, imported, why, sink, pool); });
     };
     IsolatedAnswer answer;
     if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel)) {

@@ -1,10 +1,13 @@
 #include "scene/object_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/isolated.h"
+#include "platform/threads.h"
 #include "scene/file_3ds.h"
 #include "scene/file_asc.h"
 #include "scene/mesh_export.h"
@@ -27,21 +30,30 @@ std::vector<std::string> patternsOf(const std::vector<std::string>& extensions) 
     return patterns;
 }
 
-// The imported geometry as a fresh Mesh; false when it is empty, too large or names a vertex it
-// does not hold.
-bool buildImportedMesh(const ImportedObject& geometry, Mesh& fresh) {
+// The imported geometry as a fresh Mesh, copied on the participants of pool when one is given;
+// false when it is empty, too large or names a vertex it does not hold.
+bool buildImportedMesh(const ImportedObject& geometry, Mesh& fresh, WorkerPool* pool) {
     if (geometry.vertices.empty() || geometry.triangles.empty() ||
         geometry.vertices.size() > kMaxMeshElements || geometry.triangles.size() > kMaxMeshElements)
         return false;
-    for (const Triangle& triangle : geometry.triangles)
-        for (auto index : triangle.v)
-            if (index >= geometry.vertices.size()) return false;
     fresh.vertexCount = static_cast<decltype(fresh.vertexCount)>(geometry.vertices.size());
     fresh.triangleCount = static_cast<decltype(fresh.triangleCount)>(geometry.triangles.size());
     if (!allocateMeshArrays(fresh, false)) return false;
-    std::ranges::copy(geometry.vertices, fresh.vertices.data());
-    std::ranges::copy(geometry.triangles, fresh.triangles.data());
-    return true;
+    const std::uint32_t vertexCount = fresh.vertexCount, triangleCount = fresh.triangleCount;
+    forPieces(pool, vertexCount, pieceSizeFor(pool, vertexCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        std::copy(geometry.vertices.begin() + begin, geometry.vertices.begin() + end, fresh.vertices.data() + begin);
+    });
+    std::atomic<bool> named{true};  // every corner names a vertex the mesh holds
+    forPieces(pool, triangleCount, pieceSizeFor(pool, triangleCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        bool inside = true;
+        for (std::uint32_t t = begin; t < end; ++t) {
+            const Triangle& triangle = geometry.triangles[t];
+            inside = inside && triangle.v[0] < vertexCount && triangle.v[1] < vertexCount && triangle.v[2] < vertexCount;
+            fresh.triangles[t] = triangle;
+        }
+        if (!inside) named.store(false, std::memory_order_relaxed);
+    });
+    return named.load(std::memory_order_relaxed);
 }
 
 // Why an image of `kind` was refused, in words for the user.
@@ -162,13 +174,13 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
     return true;
 }
 
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused) {
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused, WorkerPool* pool) {
     // The object is built in a fresh record and takes the place of the current one only when
     // complete, so that a rejection at any step leaves the current object whole.
     Mesh fresh;
     bool ok = false;
     if (image.kind == kObjectKindImported) {
-        ok = buildImportedMesh(image.imported, fresh);
+        ok = buildImportedMesh(image.imported, fresh, pool);
     } else {
         const bool is3ds = image.kind == kObjectKind3ds;
         ok = is3ds ? count3dsImage(image, fresh) : countAscImage(image, fresh);
@@ -180,7 +192,7 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
     }
     if (!ok) return false;
     fresh.placement.source = image.kind;
-    turnMesh(fresh, image.up);
+    turnMesh(fresh, image.up, pool);
     mesh = std::move(fresh);
     return true;
 }
@@ -212,7 +224,10 @@ bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::st
     }
     if (up) fresh.up = *up;
     bool memoryRefused = false;
-    if (!buildMeshFromImage(fresh, mesh, &memoryRefused)) {
+    // Made only now: the importer's fork above is not to meet threads of this pool.
+    std::optional<WorkerPool> pool;
+    if (fresh.kind == kObjectKindImported) pool.emplace(isolatedThreadCount());
+    if (!buildMeshFromImage(fresh, mesh, &memoryRefused, pool ? &*pool : nullptr)) {
         const std::string extension = lowerExtension(path);
         // A file without the 3DS signature is tried as ASC whatever its name; when that fails
         // too, a ".3ds" file is named for the format its name promises.

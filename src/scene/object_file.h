@@ -13,6 +13,8 @@
 
 namespace ostrevan {
 
+class WorkerPool;
+
 inline constexpr int kObjectKind3ds = 0;
 inline constexpr int kObjectKindAsc = 1;
 inline constexpr int kObjectKindImported = 2;
@@ -55,8 +57,10 @@ bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& r
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
 // into mesh, turned by the image's up axis (turnUp) and placed accordingly. False when the image is rejected or memory is refused (then, for the program's own
 // readers, *memoryRefused is set true when given); mesh (arrays and counts) is then exactly as
-// before. The caller prepares the mesh with refreshObject after a success.
-bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr);
+// before. The caller prepares the mesh with refreshObject after a success. An imported image is
+// copied and turned on the participants of pool when one is given.
+bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefused = nullptr,
+                        WorkerPool* pool = nullptr);
 
 // The look of the object buildMeshFromImage builds from image: the importer's, made safe for the
 // mesh (sanitizeLook), or none for the program's own readers.

@@ -4,11 +4,12 @@
 
 namespace ostrevan {
 
-void turnMesh(Mesh& mesh, int up) {
+void turnMesh(Mesh& mesh, int up, WorkerPool* pool) {
     const int from = mesh.placement.up;
     if (up == from) return;
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
-        mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
+    forPieces(pool, mesh.vertexCount, pieceSizeFor(pool, mesh.vertexCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        for (std::uint32_t i = begin; i < end; ++i) mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
+    });
     mesh.placement.up = up;
 }
 

@@ -3,14 +3,15 @@
 // it to another up axis, and its positions and normals as a saved file holds them.
 #include <vector>
 
+#include "platform/threads.h"
 #include "scene/mesh.h"
 
 namespace ostrevan {
 
 // Turns the mesh's vertices from its placement's up axis to `up` (both turns undone and made
 // exactly: they only swap and negate coordinates) and records the new axis. The caller refreshes
-// the normals.
-void turnMesh(Mesh& mesh, int up);
+// the normals. The vertices are shared among the participants of pool when one is given.
+void turnMesh(Mesh& mesh, int up, WorkerPool* pool = nullptr);
 
 // Folds a move of every vertex, model' = model * factor + shift (factor > 0), into the placement,
 // so that it still gives the file's coordinates.
