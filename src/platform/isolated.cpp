@@ -3,6 +3,7 @@
 #include "platform/threads.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -94,6 +96,15 @@ void limitChildMemory(std::uint64_t bytes) {
 }
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// In the child: blocks of up to 32 MiB come from the heap and freed memory stays there, so that
+// the work's buffers that come and go (a parser's, a join's) are made of pages already made
+// rather than fresh ones, each of which costs more than filling it.
+void keepFreedMemory() {
+    constexpr int kLargestFromHeap = 32 << 20;  // the most the C library allows
+    mallopt(M_MMAP_THRESHOLD, kLargestFromHeap);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
 
 // Writes all of data to fd; false when the system refuses part of it.
 bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -231,6 +242,7 @@ bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits
         close(channel[0]);
         const bool limited = limits.memoryBytes > 0 && isolatedMemoryLimitWorks();
         if (limited) limitChildMemory(limits.memoryBytes);
+        keepFreedMemory();
         // Nothing may leave the child but its answer: an exception ends it here. The parent reads
         // the answer as soon as the byte that says it is whole comes, while this process is still
         // giving its memory back.
