@@ -389,10 +389,12 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     }
     const std::vector<Instance> instances = meshInstances(scene);
     std::uint64_t triangleTotal = 0, vertexTotal = 0;
-    for (const Instance& instance : instances) {
-        vertexTotal += instance.mesh->mNumVertices;
-        for (unsigned f = 0; f < instance.mesh->mNumFaces; ++f)
-            triangleTotal += isTriangle(instance.mesh->mFaces[f]);
+    std::vector<std::uint32_t> trianglesOf(instances.size());  // per instance: its faces that are triangles
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const aiMesh& mesh = *instances[i].mesh;
+        vertexTotal += mesh.mNumVertices;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) trianglesOf[i] += isTriangle(mesh.mFaces[f]);
+        triangleTotal += trianglesOf[i];
     }
     if (triangleTotal == 0) {
         reason = kNoTriangles;
@@ -416,11 +418,13 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     struct Item {
         std::uint32_t instance, vertex;
     };
+    // Left unset, as the triangles: each is written before it is read.
     const std::uint64_t itemBound = std::min<std::uint64_t>(vertexTotal, 3 * triangleTotal);
-    std::vector<Item> items;
-    items.reserve(itemBound);
+    std::unique_ptr<Item[]> itemArray(new Item[itemBound]);
+    Item* const items = itemArray.get();
+    std::uint64_t itemCount = 0, triangleCount = 0;
     MeshGeometry joined;
-    joined.triangles.reserve(triangleTotal);  // corners name items until the end
+    joined.triangles.resize(triangleTotal);  // corners name items until the end
     joined.look.triangleMaterials.reserve(triangleTotal);
     std::vector<std::uint32_t> itemOf;  // per vertex of the current instance: its item, or kNone
     constexpr std::uint32_t kNone = 0xffffffffu;
@@ -428,17 +432,74 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
         const aiVector3D p = instances[item.instance].transform * instances[item.instance].mesh->mVertices[item.vertex];
         return Vec3{p.x, p.y, p.z};
     };
+    const auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     const auto keyOfItem = [&](const Item& item) {
         const aiMesh& mesh = *instances[item.instance].mesh;
         return keyOf(positionOf(item), mesh.mNormals != nullptr ? mesh.mNormals[item.vertex] : aiVector3D(),
                      vertexUVOf(mesh, item.vertex), vertexColourOf(mesh, item.vertex));
     };
+    constexpr char kNotFinite[] = "a coordinate is not a finite number";
+    // Numbers the items of instance i (its corners swapped when mirrored) where every face is a
+    // triangle naming vertices 3f, 3f + 1 and 3f + 2 (the library gives STL and OBJ files so):
+    // each vertex is then named once, in order, and its items and triangles follow from the face
+    // numbers, written on the pool's participants. False when some face is not so (nothing is
+    // then counted, and the loop below numbers the instance); true otherwise, with `bad` set when
+    // a coordinate is not finite, as the loop would find it first.
+    const auto numberInOrder = [&](std::uint32_t i, bool mirrored, bool& bad) {
+        const aiMesh& mesh = *instances[i].mesh;
+        const std::uint32_t faces = mesh.mNumFaces;
+        if (trianglesOf[i] != faces || std::uint64_t{3} * faces > mesh.mNumVertices ||
+            itemCount + std::uint64_t{3} * faces > kNone)
+            return false;
+        const std::uint32_t size = pieceSizeFor(pool, faces);
+        // Per piece: whether a face is not in order, and the first face with a coordinate that is
+        // not finite (faces when none); a piece stops at either.
+        std::vector<std::uint8_t> outOfOrder(pieceCount(faces, size), 0);
+        std::vector<std::uint32_t> firstBad(outOfOrder.size(), faces);
+        forPieces(pool, faces, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
+            for (std::uint32_t f = begin; f < end; ++f) {
+                const aiFace& face = mesh.mFaces[f];
+                const std::uint32_t v = 3 * f;
+                if (face.mIndices[0] != v || face.mIndices[1] != v + 1 || face.mIndices[2] != v + 2) {
+                    outOfOrder[piece] = 1;
+                    return;
+                }
+                const auto k = static_cast<std::uint32_t>(itemCount + v);
+                for (std::uint32_t c = 0; c < 3; ++c) {
+                    items[k + c] = {i, v + c};
+                    if (!finite(positionOf(items[k + c]))) {
+                        firstBad[piece] = f;
+                        return;
+                    }
+                }
+                joined.triangles[triangleCount + f] = mirrored ? Triangle{{k, k + 2, k + 1}} : Triangle{{k, k + 1, k + 2}};
+            }
+        });
+        // A face out of order before the first bad one changes which error comes first.
+        for (std::size_t p = 0; p < outOfOrder.size(); ++p) {
+            if (outOfOrder[p]) return false;
+            if (firstBad[p] < faces) {
+                bad = true;
+                return true;
+            }
+        }
+        itemCount += std::uint64_t{3} * faces;
+        triangleCount += faces;
+        joined.look.triangleMaterials.insert(joined.look.triangleMaterials.end(), faces, mesh.mMaterialIndex);
+        return true;
+    };
     for (std::uint32_t i = 0; i < instances.size(); ++i) {
         const aiMesh& mesh = *instances[i].mesh;
-        itemOf.assign(mesh.mNumVertices, kNone);
         // A transform that mirrors (negative determinant) turns every triangle's corner order
         // round: swapping two corners keeps the copy facing outwards like the original.
         const bool mirrored = instances[i].transform.Determinant() < 0;
+        bool bad = false;
+        if (numberInOrder(i, mirrored, bad)) {
+            if (!bad) continue;
+            reason = kNotFinite;
+            return false;
+        }
+        itemOf.assign(mesh.mNumVertices, kNone);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (!isTriangle(face)) continue;
@@ -451,22 +512,21 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
                 }
                 if (itemOf[v] == kNone) {
                     const Item item{i, v};
-                    const Vec3 position = positionOf(item);
-                    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z)) {
-                        reason = "a coordinate is not a finite number";
+                    if (!finite(positionOf(item))) {
+                        reason = kNotFinite;
                         return false;
                     }
-                    if (items.size() >= kNone) {
-                        reason = tooManyReason(items.size(), triangleTotal);
+                    if (itemCount >= kNone) {
+                        reason = tooManyReason(itemCount, triangleTotal);
                         return false;
                     }
-                    itemOf[v] = static_cast<std::uint32_t>(items.size());
-                    items.push_back(item);
+                    itemOf[v] = static_cast<std::uint32_t>(itemCount);
+                    items[itemCount++] = item;
                 }
                 corners.v[c] = itemOf[v];
             }
             if (mirrored) std::swap(corners.v[1], corners.v[2]);
-            joined.triangles.push_back(corners);
+            joined.triangles[triangleCount++] = corners;
             joined.look.triangleMaterials.push_back(mesh.mMaterialIndex);
         }
     }
@@ -476,7 +536,7 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     // stands for the run's key; a pass in item order then checks every item against the first
     // of its run (mostly a recent item, still in the cache), and only where a hash was shared by
     // different keys is the run searched for the first item with the same key.
-    const auto count = static_cast<std::uint32_t>(items.size());
+    const auto count = static_cast<std::uint32_t>(itemCount);
     // The passes below share their work among the pool's participants in pieces of a fixed
     // size, a few per participant; without a pool each is one piece.
     const std::uint32_t size =
@@ -485,7 +545,7 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
             : std::max(count, 1u);
     const std::uint32_t pieces = pieceCount(count, size);
     int itemBits = 1;
-    while (itemBits < 32 && (std::uint64_t{1} << itemBits) < items.size()) ++itemBits;
+    while (itemBits < 32 && (std::uint64_t{1} << itemBits) < itemCount) ++itemBits;
     const std::uint64_t itemMask = (std::uint64_t{1} << itemBits) - 1;
     // Left unset: each pass writes every element before it is read.
     std::unique_ptr<std::uint64_t[]> orderArray(new std::uint64_t[count]), scratchArray(new std::uint64_t[count]);
@@ -574,8 +634,8 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
         for (std::uint32_t k = begin; k < end; ++k)
             if (first[k] != k) vertexOf[k] = vertexOf[first[k]];
     });
-    const auto triangleCount = static_cast<std::uint32_t>(joined.triangles.size());
-    forPieces(pool, triangleCount, pieceSizeFor(pool, triangleCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+    const auto triangles = static_cast<std::uint32_t>(triangleCount);
+    forPieces(pool, triangles, pieceSizeFor(pool, triangles), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
         for (std::uint32_t t = begin; t < end; ++t)
             for (auto& corner : joined.triangles[t].v) corner = vertexOf[corner];
     });
