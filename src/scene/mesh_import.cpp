@@ -75,29 +75,38 @@ struct VertexKey {
     bool operator==(const VertexKey&) const = default;
 };
 
-// FNV-1a over the key's words, then a finishing mix, so that nearby positions spread over all
-// the bits.
+// The key's words in pairs, each pair folded with its own constant through a 64 x 64 -> 128-bit
+// product (the four products wait on nothing but their words), summed with the last word's and
+// mixed, so that nearby positions spread over all the bits.
 std::uint64_t keyHash(const VertexKey& key) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint32_t b : key.bits) h = (h ^ b) * 1099511628211ull;
+    constexpr std::uint64_t kFold[5] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
+                                        0x589965cc75374cc3ull, 0x1d8e4e27c47d124full};
+    const auto fold = [](std::uint64_t a, std::uint64_t b) {
+        const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    };
+    std::uint64_t h = fold(key.bits[8] ^ kFold[4], kFold[0]);
+    for (int i = 0; i < 4; ++i)
+        h += fold((std::uint64_t{key.bits[2 * i + 1]} << 32 | key.bits[2 * i]) ^ kFold[i], kFold[(i + 1) % 5]);
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdull;
     return h ^ (h >> 33);
 }
 
-// Sorts values[0, count) by their bits from `low` up, keeping the order of values equal there,
-// with scratch as room for as many; the sorted values end in *values (the two pointers may be
-// swapped). Counting sorts over 11 bits at a time, each reading and writing the arrays in order
-// (the scattered writes go to 2048 places per piece at most), where a table probed at random
-// would miss the cache on nearly every value. The pieces of `size` values are counted and then
-// placed on the pool's participants: each piece's values of a digit go after those of the
-// pieces before it, so the result is that of one pass over all of them.
-void sortByUpperBits(std::uint64_t*& values, std::uint64_t*& scratch, std::uint32_t count, int low,
+// Sorts values[0, count) by their bits from `low` up to `high` (those above are 0), keeping the
+// order of values equal there, with scratch as room for as many; the sorted values end in
+// *values (the two pointers may be swapped). Counting sorts over 11 bits at a time, each reading
+// and writing the arrays in order (the scattered writes go to 2048 places per piece at most),
+// where a table probed at random would miss the cache on nearly every value. The pieces of
+// `size` values are counted and then placed on the pool's participants: each piece's values of
+// a digit go after those of the pieces before it, so the result is that of one pass over all of
+// them.
+void sortByUpperBits(std::uint64_t*& values, std::uint64_t*& scratch, std::uint32_t count, int low, int high,
                      std::uint32_t size, WorkerPool* pool) {
     constexpr std::uint32_t kDigits = 2048;
     const std::uint32_t pieces = pieceCount(count, size);
     std::vector<std::uint32_t> starts(std::size_t{pieces} * kDigits);
-    for (int shift = low; shift < 64; shift += 11) {
+    for (int shift = low; shift < high; shift += 11) {
         const std::uint64_t* from = values;
         std::uint64_t* to = scratch;
         forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
@@ -547,15 +556,20 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     int itemBits = 1;
     while (itemBits < 32 && (std::uint64_t{1} << itemBits) < itemCount) ++itemBits;
     const std::uint64_t itemMask = (std::uint64_t{1} << itemBits) - 1;
+    // The hash's top bits are kept, as many as the fewest 11-bit digits of the sort above the
+    // item bits that hold itemBits + 11 bits (all 64 - itemBits at most): different keys then
+    // share a hash for about one item in 2048 or fewer, which the check of the runs sorts out at
+    // little cost, and each digit less is a pass of the sort less.
+    const int highBit = std::min(64, itemBits + 11 * ((itemBits + 11 + 10) / 11));
     // Left unset: each pass writes every element before it is read.
     std::unique_ptr<std::uint64_t[]> orderArray(new std::uint64_t[count]), scratchArray(new std::uint64_t[count]);
     std::uint64_t* order = orderArray.get();
     std::uint64_t* scratch = scratchArray.get();
-    const auto hashOf = [&](const VertexKey& key) { return keyHash(key) & hashBits & ~itemMask; };
+    const auto hashOf = [&](const VertexKey& key) { return ((keyHash(key) & hashBits) >> (64 - highBit)) & ~itemMask; };
     forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
         for (std::uint32_t k = begin; k < end; ++k) order[k] = hashOf(keyOfItem(items[k])) | k;
     });
-    sortByUpperBits(order, scratch, count, itemBits, size, pool);
+    sortByUpperBits(order, scratch, count, itemBits, highBit, size, pool);
     const auto hashAt = [&](std::uint32_t at) { return order[at] & ~itemMask; };
     const auto itemAt = [&](std::uint32_t at) { return static_cast<std::uint32_t>(order[at] & itemMask); };
     // first[k]: the first item with item k's key (k itself for the first one); at first the
