@@ -1,11 +1,14 @@
 // Opening the common mesh formats through the importer, and saving in every format.
 #include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string>
 
@@ -175,6 +178,95 @@ TEST(SceneImport, AJoinSharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
         EXPECT_EQ(0, std::memcmp(shared.look.vertexUVs.data(), alone.look.vertexUVs.data(),
                                  alone.look.vertexUVs.size() * sizeof(alone.look.vertexUVs[0])));
     }
+}
+
+// A scene of one mesh of `faces` triangles whose face f names vertices 3f, 3f + 1 and 3f + 2 (as
+// the importer hands over STL files), every vertex at a position of its own, shown by the root
+// node as it is and by a child node mirrored (x turned round) and moved along z.
+std::unique_ptr<aiScene> inOrderScene(unsigned faces) {
+    auto scene = std::make_unique<aiScene>();
+    auto* mesh = new aiMesh();
+    mesh->mNumVertices = 3 * faces;
+    mesh->mVertices = new aiVector3D[mesh->mNumVertices];
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+        mesh->mVertices[v] = aiVector3D(static_cast<float>(v), static_cast<float>(v % 3), 1.0f);
+    mesh->mNumFaces = faces;
+    mesh->mFaces = new aiFace[faces];
+    for (unsigned f = 0; f < faces; ++f) {
+        mesh->mFaces[f].mNumIndices = 3;
+        mesh->mFaces[f].mIndices = new unsigned[3]{3 * f, 3 * f + 1, 3 * f + 2};
+    }
+    mesh->mMaterialIndex = 2;
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    scene->mNumMeshes = 1;
+    scene->mMeshes = new aiMesh*[1]{mesh};
+    auto* root = new aiNode();
+    auto* child = new aiNode();
+    child->mTransformation = aiMatrix4x4(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1000, 0, 0, 0, 1);
+    child->mParent = root;
+    for (aiNode* node : {root, child}) {
+        node->mNumMeshes = 1;
+        node->mMeshes = new unsigned[1]{0};
+    }
+    root->mNumChildren = 1;
+    root->mChildren = new aiNode*[1]{child};
+    scene->mRootNode = root;
+    return scene;
+}
+
+// A mesh whose faces name their vertices in order, with more faces than one piece of the shared
+// work holds, joins every corner to its own vertex, instance after instance, a mirrored copy's
+// corners turned round; and a refusal names the fault that comes first in face order, the
+// instances in the order they are shown, however the faces fall into pieces.
+TEST(SceneImport, AnInOrderMeshJoinsAndRefusesCornerByCorner) {
+    constexpr unsigned kFaces = 3 * kPieceElements + 7;
+    WorkerPool pool(4);
+    for (WorkerPool* shared : {static_cast<WorkerPool*>(nullptr), &pool}) {
+        const auto scene = inOrderScene(kFaces);
+        MeshGeometry joined;
+        std::string reason;
+        ASSERT_TRUE(joinScene(*scene, joined, reason, shared)) << reason;
+        ASSERT_EQ(joined.vertices.size(), 6u * kFaces);
+        ASSERT_EQ(joined.triangles.size(), 2u * kFaces);
+        EXPECT_EQ(joined.look.triangleMaterials, std::vector<std::uint32_t>(2 * kFaces, 2u));
+        const std::uint32_t copy = 3 * kFaces, f = kFaces - 1;
+        const Vec3 last = joined.vertices[3 * f + 2], mirrored = joined.vertices[copy + 3 * f + 2];
+        EXPECT_EQ(last.x, static_cast<float>(3 * f + 2));
+        EXPECT_EQ(mirrored.x, -last.x);
+        EXPECT_EQ(mirrored.z, 1001.0f);
+        for (std::uint32_t t : {0u, f}) {
+            const std::uint32_t* plain = joined.triangles[t].v;
+            const std::uint32_t* turned = joined.triangles[kFaces + t].v;
+            EXPECT_EQ(std::vector<std::uint32_t>(plain, plain + 3), (std::vector<std::uint32_t>{3 * t, 3 * t + 1, 3 * t + 2}));
+            EXPECT_EQ(std::vector<std::uint32_t>(turned, turned + 3),
+                      (std::vector<std::uint32_t>{copy + 3 * t, copy + 3 * t + 2, copy + 3 * t + 1}));
+        }
+    }
+    constexpr char kNotFinite[] = "a coordinate is not a finite number", kMissing[] = "a face names a vertex that does not exist";
+    const unsigned kPiece = kPieceElements;
+    const struct {
+        unsigned notFiniteFace, missingFace;  // kFaces: none
+        bool overflowInCopy;                  // the copy's transform takes x past the largest float
+        const char* reason;
+    } cases[] = {
+        {2 * kPiece + 3, 3 * kPiece + 1, false, kNotFinite},
+        {2 * kPiece + 3, kPiece + 2, false, kMissing},
+        {kFaces, kFaces, true, kNotFinite},
+        {kFaces, 3 * kPiece + 5, true, kMissing},
+    };
+    for (const auto& c : cases)
+        for (WorkerPool* shared : {static_cast<WorkerPool*>(nullptr), &pool}) {
+            const auto scene = inOrderScene(kFaces);
+            aiMesh& mesh = *scene->mMeshes[0];
+            if (c.notFiniteFace < kFaces) mesh.mVertices[3 * c.notFiniteFace + 1].y = std::nanf("");
+            if (c.missingFace < kFaces) mesh.mFaces[c.missingFace].mIndices[2] = mesh.mNumVertices;
+            if (c.overflowInCopy) scene->mRootNode->mChildren[0]->mTransformation.a1 = -1e38f;
+            MeshGeometry joined;
+            std::string reason;
+            EXPECT_FALSE(joinScene(*scene, joined, reason, shared));
+            EXPECT_EQ(reason, c.reason) << c.notFiniteFace << " " << c.missingFace << " " << c.overflowInCopy;
+            EXPECT_TRUE(joined.vertices.empty());
+        }
 }
 
 // A .3ds box whose every triangle has corners of its own (36 vertices, as 3DS files often hold
