@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -28,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!n) std::abort();
     ObjectImage image;
     image.kind = kObjectKindImported;
-    image.imported = std::move(geometry);
+    // The object keeps the joined arrays where they lie, as it keeps the importer's answer.
+    const auto held = std::make_shared<const MeshGeometry>(std::move(geometry));
+    image.imported.owner = held;
+    image.imported.vertices = {held->vertices.data(), held->vertices.size()};
+    image.imported.triangles = {held->triangles.data(), held->triangles.size()};
+    image.imported.look = held->look;
+    image.imported.up = held->up;
+    image.imported.notice = held->notice;
     fuzzBuiltImage(image);
     return 0;
 }
