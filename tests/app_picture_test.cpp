@@ -255,6 +255,16 @@ TEST_F(EndToEnd, BadPictureRequestsStopBeforeWritingAnything) {
         EXPECT_TRUE(entry.path().filename() == "box.obj" || entry.path().filename() == "script.txt") << entry.path();
 }
 
+// The workers open their objects while the texture is read: a texture that cannot be read
+// still stops the run before any picture is written.
+TEST_F(EndToEnd, PictureWithAnUnreadableTextureWritesNothing) {
+    std::ofstream(folder / "broken.png") << "not an image";
+    const ProgramRun run = runProgram("--output a.png --texture broken.png " + sample("cube.3ds"), "", folder);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("could not load the texture"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(folder / "a.png"));
+}
+
 // One worker and four, each with the processors' share: the same bytes.
 TEST_F(EndToEnd, PictureWorkersGiveTheSamePicturesAsOne) {
     Options options;

@@ -121,7 +121,7 @@ void pictureView(double azimuth, double elevation, double view[3][3]) {
 }
 
 bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
-                          const PictureResources& resources, WorkerPool& pool,
+                          const std::function<const PictureResources&()>& resources, WorkerPool& pool,
                           const std::function<void(int, const Picture&)>& take, std::string& reason) {
     ObjectImage image;
     Mesh mesh;
@@ -187,10 +187,11 @@ bool renderObjectPictures(const std::string& path, std::optional<int> up, const 
     BandWork bands;
     ShadowWork shadowWork;
     std::int32_t* depth = buffers.depth.data();
+    const PictureResources& drawn = resources();
     FrameContext context{&viewport,
                          FrameTarget{buffers.frame.data(), depth, reinterpret_cast<float*>(depth), viewportWidth,
                                      viewportHeight},
-                         &mesh, &rotation, &resources.shading, &drawTarget, ExtraPoints{}, &resources.shadow,
+                         &mesh, &rotation, &drawn.shading, &drawTarget, ExtraPoints{}, &drawn.shadow,
                          buffers.shadowMask, &pool, &bands, &shadowWork};
     Picture picture;
     picture.width = width;

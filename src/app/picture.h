@@ -50,9 +50,10 @@ void pictureView(double azimuth, double elevation, double view[3][3]);
 // samples; the background fills the samples nothing was drawn on (transparent: alpha is the
 // share of covered samples, colour their mean). False with a reason when the file cannot be
 // opened or memory is refused. Each frame goes to `take` (frame number, picture) as soon as it
-// is drawn.
+// is drawn. `resources` is asked for the maps and the shadow to draw with once the object is
+// open (it may wait for them to be made).
 bool renderObjectPictures(const std::string& path, std::optional<int> up, const PictureOptions& options,
-                          const PictureResources& resources, WorkerPool& pool, const std::function<void(int, const Picture&)>& take,
-                          std::string& reason);
+                          const std::function<const PictureResources&()>& resources, WorkerPool& pool,
+                          const std::function<void(int, const Picture&)>& take, std::string& reason);
 
 }  // namespace ostrevan

@@ -1,6 +1,7 @@
 #include "app/picture_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "app/picture.h"
 #include "app/shown_text.h"
 #include "platform/files.h"
+#include "platform/isolated.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 
@@ -84,10 +86,31 @@ void report(int pipe, int worker, const std::string& event) {
     }
 }
 
+// What the parent shares with its workers: the counter of the objects taken, and the maps and the
+// shadow to draw with, which the parent makes while the workers open their first objects.
+struct Shared {
+    std::atomic<std::size_t> next{0};
+    PictureResources resources;  // default-initialised: written whole by preparePictureResources
+};
+
 // One worker process: takes objects from the shared counter until none is left, reporting on
-// `pipe`, then ends the process.
-[[noreturn]] void renderObjects(const Options& options, const PictureResources& resources,
-                                std::atomic<std::size_t>& next, int worker, int participants, int pipe) {
+// `pipe`, then ends the process. It draws once a byte on `ready` says that the parent has made
+// the resources; without it (the parent could not make them) the worker ends there.
+[[noreturn]] void renderObjects(const Options& options, Shared& shared, int ready, int worker, int participants,
+                                int pipe) {
+    bool made = false;
+    const auto resources = [&]() -> const PictureResources& {
+        if (!made) {
+            std::uint8_t byte = 0;
+            ssize_t got;
+            while ((got = read(ready, &byte, 1)) < 0 && errno == EINTR) {
+            }
+            if (got != 1) _exit(0);
+            made = true;
+        }
+        return shared.resources;
+    };
+    std::atomic<std::size_t>& next = shared.next;
     WorkerPool pool(participants);
     const std::vector<std::string>& objects = options.objectPaths;
     const PictureOptions& picture = options.picture;
@@ -191,14 +214,6 @@ bool checkPictureNames(const Options& options, std::string& error) {
 }
 
 int runPictures(const Options& options) {
-    // Default-initialised: every map is written whole by preparePictureResources.
-    std::unique_ptr<PictureResources> resources(new PictureResources);
-    std::string reason;
-    if (!preparePictureResources(options.texturePath, *resources, reason)) {
-        std::fprintf(stderr, "ostrevan: could not load the texture %s: %s\n", shownText(options.texturePath).c_str(),
-                     reason.c_str());
-        return 1;
-    }
     const std::vector<std::string>& objects = options.objectPaths;
     const int pictures = std::max(1, options.picture.turntable);
     Progress progress;
@@ -212,14 +227,21 @@ int runPictures(const Options& options) {
     // down takes no other picture with it.
     const int processors = options.threads ? *options.threads : defaultThreadCount();
     const int workers = std::min(processors, static_cast<int>(objects.size()));
-    void* shared = mmap(nullptr, sizeof(std::atomic<std::size_t>), PROT_READ | PROT_WRITE,
-                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int channel[2];
-    if (shared == MAP_FAILED || pipe2(channel, O_CLOEXEC) != 0) {
+    void* room = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    int channel[2], ready[2];
+    if (room == MAP_FAILED || pipe2(channel, O_CLOEXEC) != 0) {
+        if (room != MAP_FAILED) munmap(room, sizeof(Shared));
         std::fprintf(stderr, "ostrevan: no worker process could be started\n");
         return 1;
     }
-    auto* next = new (shared) std::atomic<std::size_t>(0);
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        close(channel[0]);
+        close(channel[1]);
+        munmap(room, sizeof(Shared));
+        std::fprintf(stderr, "ostrevan: no worker process could be started\n");
+        return 1;
+    }
+    auto* shared = new (room) Shared;
     // Nothing buffered may be written twice, once by a worker.
     std::fflush(stdout);
     std::fflush(stderr);
@@ -228,11 +250,34 @@ int runPictures(const Options& options) {
         const pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
-            renderObjects(options, *resources, *next, w, std::max(1, processors / workers), channel[1]);
+            close(ready[1]);
+            renderObjects(options, *shared, ready[0], w, std::max(1, processors / workers), channel[1]);
         }
         if (child > 0) children.emplace_back(child, w);
     }
     close(channel[1]);
+    close(ready[0]);
+    // The workers open their first objects meanwhile; they draw once the resources are made.
+    std::string reason;
+    if (!preparePictureResources(options.texturePath, shared->resources, reason)) {
+        for (const auto& [child, w] : children) {
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        close(ready[1]);
+        close(channel[0]);
+        munmap(room, sizeof(Shared));
+        std::fprintf(stderr, "ostrevan: could not load the texture %s: %s\n", shownText(options.texturePath).c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    const std::vector<std::uint8_t> go(children.size(), 1);
+    const bool told = go.empty() || write(ready[1], go.data(), go.size()) == static_cast<ssize_t>(go.size());
+    close(ready[1]);
+    if (!told) {
+        for (const auto& [child, w] : children) kill(child, SIGKILL);
+    }
     if (children.empty()) std::fprintf(stderr, "ostrevan: no worker process could be started\n");
 
     std::vector<long> taken(workers, -1);  // the object each worker is on, -1 for none
@@ -261,7 +306,9 @@ int runPictures(const Options& options) {
     };
     std::string pending;
     char buffer[4096];
-    for (;;) {
+    // Until every picture is written or failed (the workers then only give their memory back,
+    // which nobody needs to wait for), or all workers are gone.
+    while (progress.done < progress.total) {
         const ssize_t got = read(channel[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
@@ -269,8 +316,13 @@ int runPictures(const Options& options) {
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
             handle(pending.substr(0, end));
     }
+    const bool accounted = progress.done >= progress.total;
     close(channel[0]);
     for (const auto& [child, w] : children) {
+        if (accounted) {
+            reapWhenEnded(child);
+            continue;
+        }
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -282,7 +334,7 @@ int runPictures(const Options& options) {
                           pictures - written[w]);
         }
     }
-    munmap(shared, sizeof(std::atomic<std::size_t>));
+    munmap(room, sizeof(Shared));
     if (progress.shown) std::fputc('\n', stderr);
     return progress.failed || children.empty() ? 1 : 0;
 }

@@ -56,13 +56,11 @@ constexpr int kOutOfMemoryStatus = 3;
 std::atomic<std::uint64_t> childMemory{0};  // 0: not set yet, the default applies
 std::atomic<int> childThreads{0};          // the same
 
-// Children that handed back a whole answer and are still giving their memory back: the caller
-// does not wait for that. Each is reaped by the first runIsolated after it has ended.
+// Children whose work is done and who are still giving their memory back (reapWhenEnded).
 std::mutex endingMutex;
 std::vector<pid_t> endingChildren;
 
-void reapEndedChildren() {
-    const std::lock_guard<std::mutex> lock(endingMutex);
+void reapEndedChildren(const std::lock_guard<std::mutex>&) {
     std::erase_if(endingChildren, [](pid_t child) {
         int status = 0;
         return waitpid(child, &status, WNOHANG) != 0;  // ended and reaped, or gone
@@ -217,10 +215,19 @@ int isolatedThreadCount() {
 
 void setIsolatedThreads(int threads) { childThreads = threads; }
 
+void reapWhenEnded(pid_t child) {
+    const std::lock_guard<std::mutex> lock(endingMutex);
+    reapEndedChildren(lock);
+    endingChildren.push_back(child);
+}
+
 bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
                  IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {
     const int timeoutSeconds = limits.seconds;
-    reapEndedChildren();
+    {
+        const std::lock_guard<std::mutex> lock(endingMutex);
+        reapEndedChildren(lock);
+    }
     // The child's answer goes into a memory file that both processes share, in one write; the
     // pipe then carries one byte that says the answer is whole, and closes when the child ends,
     // however it ends.
@@ -293,8 +300,7 @@ bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits
     close(answer);
     int status = 0;
     if (whole) {
-        const std::lock_guard<std::mutex> lock(endingMutex);
-        endingChildren.push_back(child);
+        reapWhenEnded(child);
     } else {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }

@@ -103,4 +103,9 @@ void setIsolatedMemory(std::uint64_t bytes);
 int isolatedThreadCount();
 void setIsolatedThreads(int threads);
 
+// Takes a child process whose work is done (it said so) but that may still be ending, to be reaped
+// once it has ended, without waiting for it: each call, and each runIsolated, reaps those that
+// have. The caller no longer waits for the child.
+void reapWhenEnded(pid_t child);
+
 }  // namespace ostrevan

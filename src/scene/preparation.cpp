@@ -120,11 +120,12 @@ void computeFaceNormals(Mesh& mesh, WorkerPool* pool) {
 
 void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
     constexpr std::uint32_t kNoFace = 0xffffffffu;
-    std::vector<std::uint32_t> uses(mesh.vertexCount, 0), firstFace(mesh.vertexCount, kNoFace);
     // Each piece is a range of vertices, and passes over every triangle in ascending order,
     // adding each face normal to each distinct corner in its range: every vertex gets the same
-    // sums in the same order as a per-vertex scan, however the vertices are shared out.
+    // sums in the same order as a per-vertex scan, however the vertices are shared out. Its own
+    // counts are made where it runs, side by side with the others'.
     const auto normals = [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        std::vector<std::uint32_t> uses(last - first, 0), firstFace(last - first, kNoFace);
         for (std::uint32_t i = first; i < last; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
         for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
             const Triangle& tri = mesh.triangles[t];
@@ -137,21 +138,22 @@ void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
                 sum.x += n.x;
                 sum.y += n.y;
                 sum.z += n.z;
-                ++uses[i];
-                if (firstFace[i] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f)) firstFace[i] = t;
+                ++uses[i - first];
+                if (firstFace[i - first] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f))
+                    firstFace[i - first] = t;
             }
         }
         for (std::uint32_t i = first; i < last; ++i) {
             Vec3& v = mesh.vertexNormals[i];
-            if (uses[i] == 0) continue;  // stays (0, 0, 0)
-            const float k = static_cast<float>(uses[i]);
+            if (uses[i - first] == 0) continue;  // stays (0, 0, 0)
+            const float k = static_cast<float>(uses[i - first]);
             v = {v.x / k, v.y / k, v.z / k};
             normalizeOrZero(v);
             // Face normals that cancel (a sheet shown from both sides) or vanish leave no
             // direction: the first face that has one lends it, so that no model shades the
             // vertex black.
-            if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i] != kNoFace)
-                v = mesh.faceNormals[firstFace[i]];
+            if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i - first] != kNoFace)
+                v = mesh.faceNormals[firstFace[i - first]];
         }
     };
     // Every piece reads all the triangles: one piece per participant, and none on small meshes.
