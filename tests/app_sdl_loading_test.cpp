@@ -12,9 +12,13 @@
 namespace ostrevan {
 namespace {
 
-TEST_F(EndToEnd, OnlyRunsThatDecodeAnImageLoadSdl) {
+bool writeBluePng(const fs::path& path) {
     using namespace image_files;
-    ASSERT_TRUE(saveImage((folder / "blue.png").string(), Written::Png, 7, 5, [](int, int) { return Rgb{10, 20, 250}; }));
+    return saveImage(path.string(), Written::Png, 7, 5, [](int, int) { return Rgb{10, 20, 250}; });
+}
+
+TEST_F(EndToEnd, OnlyRunsThatDecodeAnImageLoadSdl) {
+    ASSERT_TRUE(writeBluePng(folder / "blue.png"));
     struct Case {
         std::string arguments, script;
         bool loadsSdl;
@@ -36,8 +40,7 @@ TEST_F(EndToEnd, OnlyRunsThatDecodeAnImageLoadSdl) {
 }
 
 TEST_F(EndToEnd, AnSdlThatCannotBeLoadedIsNamed) {
-    using namespace image_files;
-    ASSERT_TRUE(saveImage((folder / "blue.png").string(), Written::Png, 7, 5, [](int, int) { return Rgb{10, 20, 250}; }));
+    ASSERT_TRUE(writeBluePng(folder / "blue.png"));
     // Found first on the library path, a file that is no library stands for a broken install.
     fs::create_directory(folder / "libs");
     std::ofstream(folder / "libs" / "libSDL2-2.0.so.0") << "not a library\n";
