@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -26,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto v : t.v) named.at(v) = true;
     for (bool n : named)
         if (!n) std::abort();
+    // The joined arrays are kept as the program keeps the worker's answer: shared, read-only.
+    const auto joined = std::make_shared<const MeshGeometry>(std::move(geometry));
     ObjectImage image;
     image.kind = kObjectKindImported;
-    image.imported = std::move(geometry);
+    image.imported = ImportedObject{joined, joined->vertices, joined->triangles, joined->look, joined->up, joined->notice};
     fuzzBuiltImage(image);
     return 0;
 }
