@@ -27,16 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto v : t.v) named.at(v) = true;
     for (bool n : named)
         if (!n) std::abort();
+    // The joined arrays are kept as the program keeps the worker's answer: shared, read-only.
+    const auto joined = std::make_shared<const MeshGeometry>(std::move(geometry));
     ObjectImage image;
     image.kind = kObjectKindImported;
-    // The object keeps the joined arrays where they lie, as it keeps the importer's answer.
-    const auto held = std::make_shared<const MeshGeometry>(std::move(geometry));
-    image.imported.owner = held;
-    image.imported.vertices = {held->vertices.data(), held->vertices.size()};
-    image.imported.triangles = {held->triangles.data(), held->triangles.size()};
-    image.imported.look = held->look;
-    image.imported.up = held->up;
-    image.imported.notice = held->notice;
+    image.imported = ImportedObject{joined, joined->vertices, joined->triangles, joined->look, joined->up, joined->notice};
     fuzzBuiltImage(image);
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "modelling/sweeps.h"
 #include "platform/client_area.h"
 #include "platform/clock.h"
+#include "platform/sdl_library.h"
 #include "render/perspective.h"
 #include "render/setup.h"
 #include "scene/preparation.h"
@@ -57,6 +58,14 @@ int startUp(App& app) {
     // window. The pool is made first: its threads are all waiting once it is, so the importer's
     // fork never meets a thread that is still starting.
     app.pool = std::make_unique<WorkerPool>(app.options.threads ? *app.options.threads : defaultThreadCount());
+    // A window run opens SDL2 and SDL2_image before any worker process is forked: a fork while
+    // this thread is inside the loader would leave the worker's own loading of a library (an
+    // image decoder for a file with images) waiting for ever. A failure is told when the window
+    // is made.
+    if (!app.options.headless) {
+        std::string later;
+        sdlImageLoader(later);
+    }
     const bool named = !app.dialogs.queued.empty() && app.dialogs.queued.front().has_value();
     if (named) askForFile(app, ChooserPurpose::StartupObject);
 

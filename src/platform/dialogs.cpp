@@ -1,6 +1,5 @@
 #include "platform/dialogs.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/isolated.h"
+#include "platform/sdl_library.h"
 
 namespace ostrevan {
 namespace {
@@ -215,13 +215,16 @@ std::optional<bool> runQuestion(const std::string& text, const std::string& yes,
 }
 
 bool askInABox(const std::string& text, const std::string& yes) {
+    std::string error;
+    const SdlLibrary* sdl = sdlLibrary(error);
+    if (sdl == nullptr) return false;
     const SDL_MessageBoxButtonData buttons[] = {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, yes.c_str()},
     };
     const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, nullptr, "Ostrevan SSE3", text.c_str(), 2, buttons, nullptr};
     int chosen = 0;
-    return SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
+    return sdl->SDL_ShowMessageBox(&box, &chosen) == 0 && chosen == 1;
 }
 
 std::string terminalText(const std::string& text, bool keepLineBreaks) {

@@ -57,7 +57,7 @@ std::optional<bool> runQuestion(const std::string& text, const std::string& yes,
 
 // The same question in a message box of the window system, on the calling thread, which it
 // holds until the user answers: only where no dialog program is installed. False when no box
-// could be shown.
+// could be shown (no display, or SDL2 cannot be loaded).
 bool askInABox(const std::string& text, const std::string& yes);
 
 // `text` fit for a terminal: every control byte and DEL written as \xHH (line breaks kept when

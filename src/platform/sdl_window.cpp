@@ -1,5 +1,3 @@
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <utility>
 
 #include "platform/client_area.h"
+#include "platform/sdl_library.h"
 #include "platform/window.h"
 
 namespace ostrevan {
@@ -14,9 +13,9 @@ namespace {
 
 // Leaves the video subsystem; when nothing else of SDL is in use, also releases what SDL keeps
 // beyond its subsystems (the libraries it loaded).
-void leaveVideo() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+void leaveVideo(const SdlLibrary& sdl) {
+    sdl.SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl.SDL_WasInit(SDL_INIT_EVERYTHING) == 0) sdl.SDL_Quit();
 }
 
 // Our virtual-key code for an SDL key, or 0 for a key the application never looks at.
@@ -39,11 +38,12 @@ std::uint16_t virtualKeyFor(SDL_Keycode key) {
 
 class SdlWindow final : public Window {
 public:
-    SdlWindow(SDL_Window* window, ClientArea area) : window_(window), area_(std::move(area)) {}
+    SdlWindow(const SdlLibrary& sdl, SDL_Window* window, ClientArea area)
+        : sdl_(sdl), window_(window), area_(std::move(area)) {}
 
     ~SdlWindow() override {
         closeWindow();
-        leaveVideo();
+        leaveVideo(sdl_);
     }
 
     void copyBitmap(int x, int y, int width, int height, const std::uint32_t* pixels) override {
@@ -57,21 +57,21 @@ public:
     }
 
     void setTitle(const std::string& title) override {
-        if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
+        if (window_ != nullptr) sdl_.SDL_SetWindowTitle(window_, title.c_str());
     }
 
     bool peekMessage() override {
         present();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) translate(event);
+        while (sdl_.SDL_PollEvent(&event)) translate(event);
         return !queue_.empty();
     }
 
     bool waitMessage(int milliseconds) override {
         present();
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, milliseconds)) translate(event);
-        while (SDL_PollEvent(&event)) translate(event);
+        if (sdl_.SDL_WaitEventTimeout(&event, milliseconds)) translate(event);
+        while (sdl_.SDL_PollEvent(&event)) translate(event);
         return !queue_.empty();
     }
 
@@ -79,7 +79,7 @@ public:
         while (queue_.empty()) {
             SDL_Event event;
             // Only a broken event system fails here; ending the loop beats spinning forever.
-            if (!SDL_WaitEvent(&event)) return Message{MessageKind::Quit};
+            if (!sdl_.SDL_WaitEvent(&event)) return Message{MessageKind::Quit};
             translate(event);
         }
         return popMessage(queue_);
@@ -102,26 +102,26 @@ public:
     bool shown() const override { return window_ != nullptr && !hidden_; }
 
     void setMinimumClientSize(int width, int height) override {
-        if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, width, height);
+        if (window_ != nullptr) sdl_.SDL_SetWindowMinimumSize(window_, width, height);
     }
 
     int desktopScale() const override {
         constexpr float kPlainDpi = 96;
-        const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
+        const int display = window_ != nullptr ? sdl_.SDL_GetWindowDisplayIndex(window_) : -1;
         if (display < 0) return 1;
         float dpi = 0;
-        if (SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0)
+        if (sdl_.SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0)
             return std::clamp(static_cast<int>(std::lround(dpi / kPlainDpi)), 1, kMaxScale);
         SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w >= 2560 && bounds.h >= 1440) return 2;
+        if (sdl_.SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w >= 2560 && bounds.h >= 1440) return 2;
         return 1;
     }
 
     int refreshRate() const override {
         constexpr int kUnknownRefresh = 60;
         SDL_DisplayMode mode{};
-        const int display = window_ != nullptr ? SDL_GetWindowDisplayIndex(window_) : -1;
-        if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
+        const int display = window_ != nullptr ? sdl_.SDL_GetWindowDisplayIndex(window_) : -1;
+        if (display < 0 || sdl_.SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0)
             return kUnknownRefresh;
         return mode.refresh_rate;
     }
@@ -134,37 +134,37 @@ public:
     bool resizeClient(int width, int height) override {
         if (!initClientArea(area_, width, height)) return false;
         // The surface wrapped the old pixels.
-        if (source_ != nullptr) SDL_FreeSurface(source_);
+        if (source_ != nullptr) sdl_.SDL_FreeSurface(source_);
         source_ = nullptr;
         dirty_ = true;
         if (window_ == nullptr) return true;
         int shownWidth = 0, shownHeight = 0;
-        SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
-        if (shownWidth != width || shownHeight != height) SDL_SetWindowSize(window_, width, height);
+        sdl_.SDL_GetWindowSize(window_, &shownWidth, &shownHeight);
+        if (shownWidth != width || shownHeight != height) sdl_.SDL_SetWindowSize(window_, width, height);
         return true;
     }
 
 private:
     void closeWindow() {
-        if (source_ != nullptr) SDL_FreeSurface(source_);
+        if (source_ != nullptr) sdl_.SDL_FreeSurface(source_);
         source_ = nullptr;
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        if (window_ != nullptr) sdl_.SDL_DestroyWindow(window_);
         window_ = nullptr;
     }
 
     // Blits the composed area to the window surface, which converts to the display's format.
     void present() {
         if (window_ == nullptr || !dirty_) return;
-        SDL_Surface* target = SDL_GetWindowSurface(window_);
+        SDL_Surface* target = sdl_.SDL_GetWindowSurface(window_);
         if (target == nullptr) return;
         if (source_ == nullptr) {
-            source_ = SDL_CreateRGBSurfaceWithFormatFrom(area_.pixels.data(), area_.width,
+            source_ = sdl_.SDL_CreateRGBSurfaceWithFormatFrom(area_.pixels.data(), area_.width,
                                                          area_.height, 32, area_.width * 4,
                                                          SDL_PIXELFORMAT_RGB888);
             if (source_ == nullptr) return;
         }
-        if (SDL_BlitSurface(source_, nullptr, target, nullptr) == 0 &&
-            SDL_UpdateWindowSurface(window_) == 0)
+        if (sdl_.SDL_BlitSurface(source_, nullptr, target, nullptr) == 0 &&
+            sdl_.SDL_UpdateWindowSurface(window_) == 0)
             dirty_ = false;
     }
 
@@ -193,7 +193,7 @@ private:
                     break;
                 message.x = event.button.x;
                 message.y = event.button.y;
-                message.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+                message.shift = (sdl_.SDL_GetModState() & KMOD_SHIFT) != 0;
                 queue_.push_back(message);
                 break;
             }
@@ -229,7 +229,7 @@ private:
                 if (event.drop.file != nullptr) {
                     Message message{MessageKind::DropFile};
                     message.path = event.drop.file;
-                    SDL_free(event.drop.file);
+                    sdl_.SDL_free(event.drop.file);
                     queue_.push_back(message);
                 }
                 break;
@@ -252,6 +252,7 @@ private:
         queue_.push_back(message);
     }
 
+    const SdlLibrary& sdl_;
     SDL_Window* window_;
     SDL_Surface* source_ = nullptr;  // wraps area_.pixels, whose storage never moves
     ClientArea area_;
@@ -265,30 +266,30 @@ private:
 namespace {
 
 // True when SDL found a real display; its off-screen and dummy drivers show nothing.
-bool realDisplayDriver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+bool realDisplayDriver(const SdlLibrary& sdl) {
+    const char* driver = sdl.SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 // Sizes and places the window so that its outer frame fills the usable area of its display.
-void fitUsableArea(SDL_Window* window) {
+void fitUsableArea(const SdlLibrary& sdl, SDL_Window* window) {
     SDL_Rect usable;
-    const int display = SDL_GetWindowDisplayIndex(window);
-    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+    const int display = sdl.SDL_GetWindowDisplayIndex(window);
+    if (sdl.SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
     // The window manager adds its decorations after the window is shown; give it a moment to
     // say how large they are (none at all without a window manager).
     int top = 0, left = 0, bottom = 0, right = 0;
     for (int waited = 0; waited < 250; waited += 10) {
-        SDL_PumpEvents();
-        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
+        sdl.SDL_PumpEvents();
+        if (sdl.SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0)
             break;
         top = left = bottom = right = 0;
-        SDL_Delay(10);
+        sdl.SDL_Delay(10);
     }
     const int width = usable.w - left - right, height = usable.h - top - bottom;
     if (width < 1 || height < 1) return;
-    SDL_SetWindowSize(window, width, height);
-    SDL_SetWindowPosition(window, usable.x + left, usable.y + top);
+    sdl.SDL_SetWindowSize(window, width, height);
+    sdl.SDL_SetWindowPosition(window, usable.x + left, usable.y + top);
 }
 
 }  // namespace
@@ -301,46 +302,49 @@ std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWi
         error = "window size out of range";
         return nullptr;
     }
+    const SdlLibrary* library = sdlLibrary(error);
+    if (library == nullptr) return nullptr;
+    const SdlLibrary& sdl = *library;
     // The close button is reported as a window event; SDL_QUIT then only stands for a signal.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl.SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The frame is drawn in software; the system's own framebuffer (shared-memory images on X11)
     // presents it without loading an OpenGL driver just to upload one texture.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
+    sdl.SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (sdl.SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = sdl.SDL_GetError();
         return nullptr;
     }
-    if (!realDisplayDriver()) {
+    if (!realDisplayDriver(sdl)) {
         error = "no display found";
-        leaveVideo();
+        leaveVideo(sdl);
         return nullptr;
     }
     SDL_Rect usable{0, 0, clientWidth, clientHeight};
-    if (fit && SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-        error = SDL_GetError();
-        leaveVideo();
+    if (fit && sdl.SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        error = sdl.SDL_GetError();
+        leaveVideo(sdl);
         return nullptr;
     }
-    SDL_Window* window = SDL_CreateWindow(caption.c_str(), usable.x, usable.y, usable.w, usable.h,
+    SDL_Window* window = sdl.SDL_CreateWindow(caption.c_str(), usable.x, usable.y, usable.w, usable.h,
                                           SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window == nullptr) {
-        error = SDL_GetError();
-        leaveVideo();
+        error = sdl.SDL_GetError();
+        leaveVideo(sdl);
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, kMinClientWidth, kMinClientHeight);
+    sdl.SDL_SetWindowMinimumSize(window, kMinClientWidth, kMinClientHeight);
     // The decorations are known once the window is shown: only then can the frame be fitted.
-    if (fit) fitUsableArea(window);
+    if (fit) fitUsableArea(sdl, window);
     int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    sdl.SDL_GetWindowSize(window, &width, &height);
     ClientArea area;
     if (!initClientArea(area, width, height)) {
         error = "not enough memory for the window";
-        SDL_DestroyWindow(window);
-        leaveVideo();
+        sdl.SDL_DestroyWindow(window);
+        leaveVideo(sdl);
         return nullptr;
     }
-    return std::make_unique<SdlWindow>(window, std::move(area));
+    return std::make_unique<SdlWindow>(sdl, window, std::move(area));
 }
 
 }  // namespace ostrevan

@@ -98,7 +98,7 @@ inline constexpr int kMinClientWidth = 408, kMinClientHeight = 138;
 // client size as Resize (several in a row become the last one); a file dropped onto the window
 // as DropFile with its path; the close button gives Close (the window stays until destroy); a
 // termination signal destroys the window and gives Destroy. Returns nullptr with a reason in
-// `error`.
+// `error`, also when SDL2 cannot be loaded.
 std::unique_ptr<Window> createSdlWindow(const std::string& caption, int clientWidth,
                                         int clientHeight, std::string& error);
 

@@ -149,7 +149,7 @@ struct BandedFrame {
     const FrameTarget& target;
     BandWork& work;
     const BandLayout& layout;  // not changed until the frame is over
-    std::vector<Vertex>& vertices;
+    UnsetVector<Vertex>& vertices;
     typename Model::Constants constants;
     int participants, sections;
     std::uint32_t perChunk;  // triangles per chunk of the binning
@@ -300,7 +300,7 @@ bool drawBandedModel(const TriangleSource& source, Vec3* screenVertices, float c
     if (!layoutFits(work.layout, sections, target.width, target.height, participants))
         work.layout = layoutBands(work, nullptr, sections, target.width, target.height, participants);
 
-    auto& vertices = std::get<std::vector<typename Model::Vertex>>(work.vertices);
+    auto& vertices = std::get<UnsetVector<typename Model::Vertex>>(work.vertices);
     if (vertices.size() < mesh.vertexCount) vertices.resize(mesh.vertexCount);
     if constexpr (!std::is_empty_v<typename Model::Extra>)
         if (work.triangleWords.size() < mesh.triangleCount) work.triangleWords.resize(mesh.triangleCount);

@@ -22,6 +22,7 @@
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "render/setup.h"
+#include "render/unset_vector.h"
 
 namespace ostrevan {
 
@@ -63,11 +64,13 @@ struct BandWork {
     std::vector<std::uint16_t> rowBand;
     // The triangles of each chunk for each band, in triangle order: chunk * layout.count + band.
     std::vector<std::vector<std::uint32_t>> bins;
-    std::tuple<std::vector<GouraudVertex>, std::vector<TexturedVertex>, std::vector<GouraudTexturedVertex>,
-               std::vector<BumpVertex>, std::vector<FlatVertex>, std::vector<PhongVertex>, std::vector<TexturedLineEnd>,
-               std::vector<LookVertex>>
+    // Each model's vertex records, and each drawn triangle's one-word Extra (flat colour,
+    // material): written before they are read in every frame.
+    std::tuple<UnsetVector<GouraudVertex>, UnsetVector<TexturedVertex>, UnsetVector<GouraudTexturedVertex>,
+               UnsetVector<BumpVertex>, UnsetVector<FlatVertex>, UnsetVector<PhongVertex>, UnsetVector<TexturedLineEnd>,
+               UnsetVector<LookVertex>>
         vertices;
-    std::vector<std::uint32_t> triangleWords;  // each triangle's one-word Extra (flat colour, material)
+    UnsetVector<std::uint32_t> triangleWords;
     BandLayout layout;
     double setupMilliseconds = 0;  // the last frame's conversion, bounding and binning
 };

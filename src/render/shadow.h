@@ -10,6 +10,7 @@
 #include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "raster/textured.h"
+#include "render/unset_vector.h"
 #include "render/viewport.h"
 #include "scene/matrices.h"
 #include "scene/mesh.h"
@@ -72,7 +73,7 @@ void fillShadowTriangle(const ScreenPoint points[3], std::uint32_t colour, int t
 // mesh has settled: each vertex's shadow point, the band of each row, and for each piece of
 // triangles and each band the triangles that may darken its rows (piece * bands + band).
 struct ShadowWork {
-    std::vector<ScreenPoint> points;
+    UnsetVector<ScreenPoint> points;  // written whole before it is read in every frame
     std::vector<std::uint16_t> rowBand;
     std::vector<std::vector<std::uint32_t>> bins;
 };

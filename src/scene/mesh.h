@@ -7,10 +7,10 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/pages.h"
+#include "render/unset_vector.h"
 #include "scene/mesh_look.h"
 #include "scene/up_axis.h"
 #include "scene/vec3.h"
@@ -74,32 +74,8 @@ void releaseMeshArrays(Mesh& mesh, bool keepGeometry);
 // geometry arrays.
 void replaceMeshGeometry(Mesh& mesh, PageArray<Vec3> vertices, PageArray<Triangle> triangles);
 
-// An allocator whose vectors leave the elements a resize adds unset (as `new T` does), for arrays
-// that are then written in full by several threads: setting them first would run on one thread
-// and write every byte twice.
-template <class T>
-struct UnsetAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnsetAllocator<U>;
-    };
-    UnsetAllocator() = default;
-    template <class U>
-    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* at) noexcept {
-        ::new (static_cast<void*>(at)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* at, Args&&... args) {
-        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-    }
-};
-
-template <class T>
-using UnsetVector = std::vector<T, UnsetAllocator<T>>;
-
-// Positions and triangles of an object read by a library importer, before preparation.
+// Positions and triangles of an object read by a library importer, before preparation; the two
+// arrays are left unset when resized, since the join then writes them in full on several threads.
 struct MeshGeometry {
     UnsetVector<Vec3> vertices;
     UnsetVector<Triangle> triangles;

@@ -1,7 +1,5 @@
 #include "shading/image_texture.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/isolated.h"
+#include "platform/sdl_library.h"
 
 namespace ostrevan {
 
@@ -257,18 +256,31 @@ std::string notReadable(ImageFormat format, const std::string& detail) {
     return std::string("not a readable ") + formatName(format) + " image" + (detail.empty() ? "" : " (" + detail + ")");
 }
 
+// SDL2_image's decoder, or nullptr with a reason when it cannot be loaded.
+decltype(&::IMG_LoadTyped_RW) imageDecoder(ImageFormat format, std::string& reason) {
+    std::string missing;
+    const auto load = sdlImageLoader(missing);
+    if (load == nullptr) reason = std::string("cannot decode ") + formatName(format) + " images: " + missing;
+    return load;
+}
+
 // Decodes the image with the library and hands its pixels (red, green, blue bytes) to use; false
-// with a reason when the library refuses it or its decoded size is out of bounds.
+// with a reason when the library cannot be loaded, refuses the image or decodes it to a size out
+// of bounds.
 template <class Use>
 bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format, std::string& reason, Use&& use) {
-    SDL_ClearError();
-    SDL_RWops* source = SDL_RWFromConstMem(bytes, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
-    SDL_Surface* decoded = source ? IMG_LoadTyped_RW(source, 1, formatName(format)) : nullptr;
+    const auto load = imageDecoder(format, reason);
+    if (load == nullptr) return false;
+    std::string unused;
+    const SdlLibrary& sdl = *sdlLibrary(unused);  // loaded with the decoder
+    sdl.SDL_ClearError();
+    SDL_RWops* source = sdl.SDL_RWFromConstMem(bytes, static_cast<int>(std::min<std::size_t>(size, INT32_MAX)));
+    SDL_Surface* decoded = source ? load(source, 1, formatName(format)) : nullptr;
     SDL_Surface* converted =
-        decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
-    if (decoded) SDL_FreeSurface(decoded);
+        decoded ? sdl.SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
+    if (decoded) sdl.SDL_FreeSurface(decoded);
     if (converted == nullptr) {
-        const char* error = SDL_GetError();
+        const char* error = sdl.SDL_GetError();
         reason = notReadable(format, error ? error : "");
         return false;
     }
@@ -281,7 +293,7 @@ bool decodeImage(const std::uint8_t* bytes, std::size_t size, ImageFormat format
     } else {
         reason = notReadable(format, "bad size");
     }
-    SDL_FreeSurface(converted);
+    sdl.SDL_FreeSurface(converted);
     return ok;
 }
 
@@ -321,6 +333,8 @@ bool lookImageFromBytes(const std::uint8_t* bytes, std::size_t size, const std::
 bool imageTextureFromBytes(const std::uint8_t* bytes, std::size_t size, ImageFormat format,
                            TextureMap& texture, std::string& reason, const std::atomic<bool>* cancel) {
     if (!headerWithinLimits(bytes, size, format, reason)) return false;
+    // Loaded here, once for the process, rather than in each copy that decodes.
+    if (imageDecoder(format, reason) == nullptr) return false;
     // The library decodes in a copy of this process: a malformed file that makes it crash or
     // loop ends that copy, not the program. The copy answers 1 and the texels, or 0 and a reason.
     const auto decode = [&]() {
