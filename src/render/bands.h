@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "platform/unset_vector.h"
 #include "raster/bump.h"
 #include "raster/flat.h"
 #include "raster/gouraud.h"
@@ -22,7 +23,6 @@
 #include "raster/phong.h"
 #include "raster/textured.h"
 #include "render/setup.h"
-#include "render/unset_vector.h"
 
 namespace ostrevan {
 

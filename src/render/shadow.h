@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "platform/unset_vector.h"
 #include "raster/frame_target.h"
 #include "raster/raster_inputs.h"
 #include "raster/textured.h"
-#include "render/unset_vector.h"
 #include "render/viewport.h"
 #include "scene/matrices.h"
 #include "scene/mesh.h"

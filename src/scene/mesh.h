@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/pages.h"
-#include "render/unset_vector.h"
+#include "platform/unset_vector.h"
 #include "scene/mesh_look.h"
 #include "scene/up_axis.h"
 #include "scene/vec3.h"

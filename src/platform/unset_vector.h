@@ -1,7 +1,7 @@
 #pragma once
-// A vector whose growth leaves new elements of a trivial type unset: for the per-frame records
-// that every frame writes whole before it reads them, so that the first frame of a large mesh does
-// not pass once over their fresh memory on one thread before the workers write it.
+// A vector whose growth leaves new elements of a trivial type unset: for arrays that are written
+// whole before they are read (a frame's vertex records, a join's output), often by several
+// threads, so that growing a large one does not first pass over its fresh memory on one thread.
 #include <memory>
 #include <new>
 #include <type_traits>
