@@ -154,25 +154,46 @@ TestMesh scatteredMesh() {
     return TestMesh(vertices, triangles);
 }
 
+// A strip whose triangles name nearby vertices, in the order an import numbers them, with a few
+// that reach far back and far ahead: the pieces of the vertex normals pass over only some runs of
+// triangles.
+TestMesh stripMesh() {
+    constexpr std::uint32_t kVertices = 60000;
+    std::vector<Vec3> vertices(kVertices);
+    for (std::uint32_t i = 0; i < kVertices; ++i)
+        vertices[i] = {static_cast<float>(i / 2) * 0.01f, static_cast<float>(i % 2), static_cast<float>(i % 7) * 0.1f};
+    std::vector<Triangle> triangles;
+    for (std::uint32_t i = 0; i + 3 < kVertices; ++i) {  // the last vertex stays unused
+        triangles.push_back(i % 2 ? Triangle{{i, i + 2, i + 1}} : Triangle{{i, i + 1, i + 2}});
+        if (i % 4999 == 0) triangles.push_back({{i, kVertices - 2 - i, i / 3}});
+        // Four threads take 15000 vertices each: this run of triangles reaches exactly the first
+        // vertex of the second share, and must not be passed over there.
+        if (i == 13500) triangles.push_back({{i, 15000, i + 1}});
+    }
+    return TestMesh(vertices, triangles);
+}
+
 template <class T>
 bool sameBytes(const T* a, const T* b, std::uint32_t count) {
     return std::memcmp(a, b, count * sizeof(T)) == 0;
 }
 
 TEST(ScenePreparation, SharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
-    for (int mapping : {kMappingPlaneXY, kMappingSphere}) {
-        TestMesh one = scatteredMesh(), many = scatteredMesh();
-        refreshObject(one.mesh, mapping);
-        WorkerPool pool(4);
-        refreshObject(many.mesh, mapping, &pool);
-        const Mesh &a = one.mesh, &b = many.mesh;
-        EXPECT_TRUE(sameBytes(a.vertices.data(), b.vertices.data(), a.vertexCount)) << mapping;
-        EXPECT_TRUE(sameBytes(a.faceNormals.data(), b.faceNormals.data(), a.triangleCount)) << mapping;
-        EXPECT_TRUE(sameBytes(a.vertexNormals.data(), b.vertexNormals.data(), a.vertexCount)) << mapping;
-        EXPECT_TRUE(sameBytes(a.textureCoords.data(), b.textureCoords.data(), a.vertexCount)) << mapping;
-        EXPECT_EQ(a.placement.scale, b.placement.scale);
-        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.placement.centre[axis], b.placement.centre[axis]);
-        expectNear(a.vertexNormals[a.vertexCount - 1], {0, 0, 0}, 0.0f, "unused vertex");
+    for (const auto make : {scatteredMesh, stripMesh}) {
+        for (int mapping : {kMappingPlaneXY, kMappingSphere}) {
+            TestMesh one = make(), many = make();
+            refreshObject(one.mesh, mapping);
+            WorkerPool pool(4);
+            refreshObject(many.mesh, mapping, &pool);
+            const Mesh &a = one.mesh, &b = many.mesh;
+            EXPECT_TRUE(sameBytes(a.vertices.data(), b.vertices.data(), a.vertexCount)) << mapping;
+            EXPECT_TRUE(sameBytes(a.faceNormals.data(), b.faceNormals.data(), a.triangleCount)) << mapping;
+            EXPECT_TRUE(sameBytes(a.vertexNormals.data(), b.vertexNormals.data(), a.vertexCount)) << mapping;
+            EXPECT_TRUE(sameBytes(a.textureCoords.data(), b.textureCoords.data(), a.vertexCount)) << mapping;
+            EXPECT_EQ(a.placement.scale, b.placement.scale);
+            for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(a.placement.centre[axis], b.placement.centre[axis]);
+            expectNear(a.vertexNormals[a.vertexCount - 1], {0, 0, 0}, 0.0f, "unused vertex");
+        }
     }
 }
 

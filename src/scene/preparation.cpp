@@ -120,27 +120,51 @@ void computeFaceNormals(Mesh& mesh, WorkerPool* pool) {
 
 void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
     constexpr std::uint32_t kNoFace = 0xffffffffu;
-    // Each piece is a range of vertices, and passes over every triangle in ascending order,
+    const int participants = pool != nullptr ? pool->participants() : 1;
+    // The lowest and the highest vertex each run of kRunTriangles triangles names. A piece passes
+    // only over the runs that may name one of its vertices: imported meshes number their vertices
+    // in the order the triangles first name them, so a run names a narrow range.
+    constexpr std::uint32_t kRunTriangles = 1024;
+    const std::uint32_t runs = pieceCount(mesh.triangleCount, kRunTriangles);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> runBounds(runs);
+    forPieces(pool, runs, std::max(1u, pieceCount(runs, 4 * static_cast<std::uint32_t>(participants))),
+              [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+                  for (std::uint32_t r = begin; r < end; ++r) {
+                      std::uint32_t low = 0xffffffffu, high = 0;
+                      const std::uint32_t last = std::min(mesh.triangleCount, (r + 1) * kRunTriangles);
+                      for (std::uint32_t t = r * kRunTriangles; t < last; ++t)
+                          for (const std::uint32_t i : mesh.triangles[t].v) {
+                              low = std::min(low, i);
+                              high = std::max(high, i);
+                          }
+                      runBounds[r] = {low, high};
+                  }
+              });
+    // Each piece is a range of vertices, and passes over the triangles in ascending order,
     // adding each face normal to each distinct corner in its range: every vertex gets the same
     // sums in the same order as a per-vertex scan, however the vertices are shared out. Its own
     // counts are made where it runs, side by side with the others'.
     const auto normals = [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
         std::vector<std::uint32_t> uses(last - first, 0), firstFace(last - first, kNoFace);
         for (std::uint32_t i = first; i < last; ++i) mesh.vertexNormals[i] = {0.0f, 0.0f, 0.0f};
-        for (std::uint32_t t = 0; t < mesh.triangleCount; ++t) {
-            const Triangle& tri = mesh.triangles[t];
-            for (int corner = 0; corner < 3; ++corner) {
-                const std::uint32_t i = tri.v[corner];
-                if (i < first || i >= last) continue;
-                if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
-                const Vec3 n = mesh.faceNormals[t];
-                Vec3& sum = mesh.vertexNormals[i];
-                sum.x += n.x;
-                sum.y += n.y;
-                sum.z += n.z;
-                ++uses[i - first];
-                if (firstFace[i - first] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f))
-                    firstFace[i - first] = t;
+        for (std::uint32_t r = 0; r < runs; ++r) {
+            if (runBounds[r].second < first || runBounds[r].first >= last) continue;
+            const std::uint32_t runEnd = std::min(mesh.triangleCount, (r + 1) * kRunTriangles);
+            for (std::uint32_t t = r * kRunTriangles; t < runEnd; ++t) {
+                const Triangle& tri = mesh.triangles[t];
+                for (int corner = 0; corner < 3; ++corner) {
+                    const std::uint32_t i = tri.v[corner];
+                    if (i < first || i >= last) continue;
+                    if ((corner > 0 && i == tri.v[0]) || (corner == 2 && i == tri.v[1])) continue;
+                    const Vec3 n = mesh.faceNormals[t];
+                    Vec3& sum = mesh.vertexNormals[i];
+                    sum.x += n.x;
+                    sum.y += n.y;
+                    sum.z += n.z;
+                    ++uses[i - first];
+                    if (firstFace[i - first] == kNoFace && (n.x != 0.0f || n.y != 0.0f || n.z != 0.0f))
+                        firstFace[i - first] = t;
+                }
             }
         }
         for (std::uint32_t i = first; i < last; ++i) {
@@ -156,8 +180,7 @@ void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
                 v = mesh.faceNormals[firstFace[i - first]];
         }
     };
-    // Every piece reads all the triangles: one piece per participant, and none on small meshes.
-    const int participants = pool != nullptr ? pool->participants() : 1;
+    // One piece per participant, and none on small meshes.
     const std::uint32_t size = mesh.vertexCount < kPieceElements
                                    ? std::max(mesh.vertexCount, 1u)
                                    : pieceCount(mesh.vertexCount, static_cast<std::uint32_t>(participants));
