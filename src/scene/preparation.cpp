@@ -21,8 +21,9 @@ float& axisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.
 
 // vec3Normalize, except that a vector it cannot make finite (zero length, or a length whose
 // square leaves the float range) becomes the zero vector: the renderer turns normal components
-// into map indices, so they must stay finite.
-void normalizeOrZero(Vec3& v) {
+// into map indices, so they must stay finite. Inlined: called once per face and per vertex, as a
+// call it loaded the vector its caller had just stored a component at a time.
+[[gnu::always_inline]] inline void normalizeOrZero(Vec3& v) {
     vec3Normalize(v);
     if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) v = {0.0f, 0.0f, 0.0f};
 }
