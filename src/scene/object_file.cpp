@@ -30,9 +30,10 @@ std::vector<std::string> patternsOf(const std::vector<std::string>& extensions) 
     return patterns;
 }
 
-// The imported geometry as a fresh Mesh, copied on the participants of pool when one is given;
-// false when it is empty, too large or names a vertex it does not hold.
-bool buildImportedMesh(const ImportedObject& geometry, Mesh& fresh, WorkerPool* pool) {
+// The imported geometry as a fresh Mesh, turned from the file's axes to `up` as it is copied, on
+// the participants of pool when one is given; false when it is empty, too large or names a
+// vertex it does not hold.
+bool buildImportedMesh(const ImportedObject& geometry, int up, Mesh& fresh, WorkerPool* pool) {
     if (geometry.vertices.empty() || geometry.triangles.empty() ||
         geometry.vertices.size() > kMaxMeshElements || geometry.triangles.size() > kMaxMeshElements)
         return false;
@@ -40,9 +41,8 @@ bool buildImportedMesh(const ImportedObject& geometry, Mesh& fresh, WorkerPool* 
     fresh.triangleCount = static_cast<decltype(fresh.triangleCount)>(geometry.triangles.size());
     if (!allocateMeshArrays(fresh, false)) return false;
     const std::uint32_t vertexCount = fresh.vertexCount, triangleCount = fresh.triangleCount;
-    forPieces(pool, vertexCount, pieceSizeFor(pool, vertexCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
-        std::copy(geometry.vertices.begin() + begin, geometry.vertices.begin() + end, fresh.vertices.data() + begin);
-    });
+    turnVertices(geometry.vertices.data(), fresh.vertices.data(), vertexCount, fresh.placement.up, up, pool);
+    fresh.placement.up = up;
     std::atomic<bool> named{true};  // every corner names a vertex the mesh holds
     forPieces(pool, triangleCount, pieceSizeFor(pool, triangleCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
         bool inside = true;
@@ -180,7 +180,7 @@ bool buildMeshFromImage(const ObjectImage& image, Mesh& mesh, bool* memoryRefuse
     Mesh fresh;
     bool ok = false;
     if (image.kind == kObjectKindImported) {
-        ok = buildImportedMesh(image.imported, fresh, pool);
+        ok = buildImportedMesh(image.imported, image.up, fresh, pool);
     } else {
         const bool is3ds = image.kind == kObjectKind3ds;
         ok = is3ds ? count3dsImage(image, fresh) : countAscImage(image, fresh);

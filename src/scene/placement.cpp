@@ -4,12 +4,33 @@
 
 namespace ostrevan {
 
+void turnVertices(const Vec3* source, Vec3* target, std::uint32_t count, int from, int up, WorkerPool* pool) {
+    // Each component of the turned vertex is one component of the vertex times 1 or -1 (exact):
+    // which, and the sign, from the turn of each axis.
+    int axis[3] = {0, 1, 2};
+    float sign[3] = {1, 1, 1};
+    const Vec3 units[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int a = 0; a < 3; ++a) {
+        const Vec3 turned = turnUp(unturnUp(units[a], from), up);
+        const float parts[3] = {turned.x, turned.y, turned.z};
+        for (int c = 0; c < 3; ++c)
+            if (parts[c] != 0.0f) {
+                axis[c] = a;
+                sign[c] = parts[c];
+            }
+    }
+    forPieces(pool, count, pieceSizeFor(pool, count), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+        for (std::uint32_t i = begin; i < end; ++i) {
+            const float v[3] = {source[i].x, source[i].y, source[i].z};
+            target[i] = {sign[0] * v[axis[0]], sign[1] * v[axis[1]], sign[2] * v[axis[2]]};
+        }
+    });
+}
+
 void turnMesh(Mesh& mesh, int up, WorkerPool* pool) {
     const int from = mesh.placement.up;
     if (up == from) return;
-    forPieces(pool, mesh.vertexCount, pieceSizeFor(pool, mesh.vertexCount), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
-        for (std::uint32_t i = begin; i < end; ++i) mesh.vertices[i] = turnUp(unturnUp(mesh.vertices[i], from), up);
-    });
+    turnVertices(mesh.vertices.data(), mesh.vertices.data(), mesh.vertexCount, from, up, pool);
     mesh.placement.up = up;
 }
 

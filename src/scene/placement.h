@@ -8,9 +8,14 @@
 
 namespace ostrevan {
 
+// Writes target[i] = turnUp(unturnUp(source[i], from), up) for count vertices (target may be
+// source): a turn that only swaps and negates coordinates, worked out once for all of them. The
+// vertices are shared among the participants of pool when one is given.
+void turnVertices(const Vec3* source, Vec3* target, std::uint32_t count, int from, int up, WorkerPool* pool);
+
 // Turns the mesh's vertices from its placement's up axis to `up` (both turns undone and made
-// exactly: they only swap and negate coordinates) and records the new axis. The caller refreshes
-// the normals. The vertices are shared among the participants of pool when one is given.
+// exactly) and records the new axis. The caller refreshes the normals. The vertices are shared
+// among the participants of pool when one is given.
 void turnMesh(Mesh& mesh, int up, WorkerPool* pool = nullptr);
 
 // Folds a move of every vertex, model' = model * factor + shift (factor > 0), into the placement,
