@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "raster/span_lanes.h"
+
 namespace ostrevan {
 
 namespace {
@@ -17,18 +19,10 @@ namespace {
     if (i < count) _mm512_mask_storeu_epi32(destination + i, static_cast<__mmask16>((1u << (count - i)) - 1), v);
 }
 
-bool hasAvx512() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0;
-    }();
-    return available;
-}
-
 }  // namespace
 
 void fillWords(std::uint32_t* destination, std::uint32_t count, std::uint32_t value) {
-    if (hasAvx512()) {
+    if (spanLanesAvailable(SpanLanes::avx512)) {
         fillWordsAvx512(destination, count, value);
         return;
     }

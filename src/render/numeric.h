@@ -5,7 +5,7 @@
 namespace ostrevan {
 
 // Sets count 32-bit words at destination (any word address) to value: in 64-byte stores where the
-// processor has AVX-512, else blocks of 16 words with four 16-byte stores, then the rest singly.
+// AVX-512 span lanes run, else blocks of 16 words with four 16-byte stores, then the rest singly.
 void fillWords(std::uint32_t* destination, std::uint32_t count, std::uint32_t value);
 
 // The motion-blur fade of a width x height frame, `passes` times: row 0 cleared, rows 1 to
