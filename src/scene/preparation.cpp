@@ -1,9 +1,9 @@
 #include "scene/preparation.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/threads.h"
