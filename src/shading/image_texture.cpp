@@ -1,6 +1,5 @@
 #include "shading/image_texture.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
