@@ -276,20 +276,20 @@ TEST(TriangleSkeleton, RowsOutsideTheWindowAreSkippedWithTheSidesOfTheFullWalk) 
     }
 }
 
-TEST(SpanSteps, DivideExactGivesTheIntegerQuotients) {
-    // Whole quotients, those one off a whole number on either side, the ends of the 32-bit range
-    // and divisors from 1 to past 16 bits, in both signs, in every lane of a pair and in the odd
-    // last one.
+TEST(SpanSteps, DivideExactAndQuotientGiveTheIntegerQuotients) {
+    // Whole quotients, those one off a whole number on either side and the ends of the 32-bit
+    // range, in both signs, in every lane of a pair and in the odd last one; every divisor the
+    // reciprocal table holds, the first ones past it and some up to 31 bits.
     const std::vector<std::int64_t> numerators = {0,         1,          255,        65280,      16777217,
                                                   999999999, 1073741823, 2147483646, 2147483647, 2147483648};
-    const std::vector<int> divisors = {1, 2, 3, 7, 255, 256, 879, 65535, 65536, 3000017, 2147483647};
-    std::vector<std::int32_t> values;
-    for (const int d : divisors)
+    std::vector<int> divisors = {65535, 65536, 3000017, 2147483647};
+    for (int d = 1; d <= kUpwardReciprocalCount + 2; ++d) divisors.push_back(d);
+    for (const int d : divisors) {
+        std::vector<std::int32_t> values;
         for (const std::int64_t n : numerators)
             for (const std::int64_t sign : {1, -1})
                 for (const std::int64_t v : {sign * n, sign * n / d * d, sign * n / d * d - 1, sign * n / d * d + 1})
                     if (v >= INT32_MIN && v <= INT32_MAX) values.push_back(static_cast<std::int32_t>(v));
-    for (const int d : divisors)
         for (std::size_t i = 0; i < values.size(); ++i) {
             const std::int32_t a = values[i], b = values[(i + 7) % values.size()];
             const std::int32_t c = values[(i + 13) % values.size()];
@@ -301,7 +301,9 @@ TEST(SpanSteps, DivideExactGivesTheIntegerQuotients) {
             ASSERT_EQ(odd[0], c / d) << c << " / " << d;
             ASSERT_EQ(odd[1], a / d) << a << " / " << d;
             ASSERT_EQ(odd[2], b / d) << b << " / " << d;
+            ASSERT_EQ(quotient(a, d), a / d) << a << " / " << d;
         }
+    }
 }
 
 }  // namespace

@@ -10,24 +10,60 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <utility>
 
 namespace ostrevan {
 
+// 1 / d rounded up to the next double, for 0 < d < kUpwardReciprocalCount; entry 0 is unused.
+// For every 32-bit a, truncating a * kUpwardReciprocals[d] gives a / d rounded toward zero, as
+// integer division does: the product is at least |a| / d in magnitude, so a whole quotient is
+// not rounded below itself, and it exceeds |a| / d by less than 2^31 / d * 2^-51, well short of
+// the 1 / d by which a quotient that is not whole falls below the next whole number.
+inline constexpr int kUpwardReciprocalCount = 1024;
+static_assert(kUpwardReciprocalCount <= 1 << 10, "m * d must fit in 64 bits");
+
+// 1 / d to nearest, one step up where that lies below 1 / d. For a positive double m * 2^-s
+// (m the 53-bit significand), m * 2^-s * d >= 1 is m * d >= 2^s, exact in 64 bits for d < 2^10.
+constexpr std::array<double, kUpwardReciprocalCount> makeUpwardReciprocals() {
+    std::array<double, kUpwardReciprocalCount> r{};
+    for (int d = 1; d < kUpwardReciprocalCount; ++d) {
+        const double nearest = 1.0 / d;
+        const auto bits = std::bit_cast<std::uint64_t>(nearest);
+        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int s = 1075 - static_cast<int>(bits >> 52);
+        const bool below = m * static_cast<std::uint64_t>(d) < (std::uint64_t{1} << s);
+        r[d] = below ? std::bit_cast<double>(bits + 1) : nearest;
+    }
+    return r;
+}
+inline constexpr std::array<double, kUpwardReciprocalCount> kUpwardReciprocals = makeUpwardReciprocals();
+
+// a / d rounded toward zero exactly as integer division does, for d > 0: by a multiply where the
+// table holds 1 / d, as the divisions of one edge or span then need no divider.
+inline std::int32_t quotient(std::int32_t a, int d) {
+    if (d >= kUpwardReciprocalCount) return a / d;
+    return static_cast<std::int32_t>(static_cast<double>(a) * kUpwardReciprocals[d]);
+}
+
 // q[i] = numerator[i] / d for i < N, rounded toward zero exactly as integer division does, for
-// d > 0. The quotients are formed two at a time in double precision, where the divisions of one
-// span or edge overlap instead of queueing for the integer divider one after another. That is
-// exact: a 32-bit integer quotient that is whole is representable, and one that is not lies at
-// least 1 / d from every whole number, while its rounding error is below 2^31 / d * 2^-53.
+// d > 0. The quotients are formed two at a time in double precision: by the upward reciprocal of
+// d where the table holds it, else by division, where the divisions of one span overlap instead of
+// queueing for the integer divider one after another. A division is exact: a 32-bit integer
+// quotient that is whole is representable, and one that is not lies at least 1 / d from every
+// whole number, while its rounding error is below 2^31 / d * 2^-53.
 template <int N>
 inline void divideExact(const std::int32_t (&numerator)[N], int d, std::int32_t (&q)[N]) {
-    const __m128d divisor = _mm_set1_pd(static_cast<double>(d));
+    const bool tabled = d < kUpwardReciprocalCount;
+    const __m128d by = _mm_set1_pd(tabled ? kUpwardReciprocals[d] : static_cast<double>(d));
     for (int i = 0; i + 1 < N; i += 2) {
         const __m128d pair = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(numerator + i)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + i), _mm_cvttpd_epi32(_mm_div_pd(pair, divisor)));
+        const __m128d exact = tabled ? _mm_mul_pd(pair, by) : _mm_div_pd(pair, by);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + i), _mm_cvttpd_epi32(exact));
     }
-    if constexpr (N % 2 == 1) q[N - 1] = numerator[N - 1] / d;
+    if constexpr (N % 2 == 1) q[N - 1] = quotient(numerator[N - 1], d);
 }
 
 template <int XFrac>
@@ -113,7 +149,7 @@ inline void walkTriangle(const SkeletonVertex<typename Attr::Vertex> v[3], int f
         if constexpr (requires { Attr::xStep(0, 1); })
             xStep = Attr::xStep(dx, dy);
         else
-            xStep = toFixed<XFrac>(dx) / dy;
+            xStep = quotient(toFixed<XFrac>(dx), dy);
         return Edge{xStep, Attr::step(from.attributes, to.attributes, dy)};
     };
     const Edge e01 = edge(v[0], v[1]);
@@ -176,7 +212,7 @@ struct FixedAttributes {
     }
     static Side step(const Vertex& from, const Vertex& to, int dy) {
         Side s;
-        for (int i = 0; i < N; ++i) s.a[i] = toFixed<8>(difference16(to.a[i], from.a[i])) / dy;
+        for (int i = 0; i < N; ++i) s.a[i] = quotient(toFixed<8>(difference16(to.a[i], from.a[i])), dy);
         return s;
     }
     static Side zero() { return Side{}; }
