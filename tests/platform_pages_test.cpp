@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
+
+#include "platform/threads.h"
 
 namespace ostrevan {
 namespace {
@@ -67,6 +71,34 @@ TEST(PageArrayDeathTest, ABlockIsGoneOnceItsOwnerLetsItGo) {
                 bytes[0] = 2;
             },
             "");
+    }
+}
+
+TEST(DropPages, EmptiesOnlyTheWholePagesInsideEachBlock) {
+    // A page block of 5 MB (more than one chunk of the work), a heap block that starts and ends
+    // inside pages, and a skipped null block; without a pool of several workers nothing changes.
+    constexpr std::size_t kPageBlock = (5u << 20) + 100;
+    for (const int participants : {1, 3}) {
+        WorkerPool pool(participants);
+        PageArray<std::uint8_t> pages(kPageBlock);
+        ASSERT_TRUE(pages);
+        std::vector<std::uint8_t> heap(3 * kPageSize + 1000);
+        std::fill(pages.data(), pages.data() + kPageBlock, std::uint8_t{7});
+        std::fill(heap.begin(), heap.end(), std::uint8_t{9});
+        dropPages({{pages, kPageBlock}, {nullptr, 4 * kPageSize}, {heap.data() + 1, heap.size() - 1}}, &pool);
+        const bool dropped = pool.participants() > 1;
+        std::size_t pageZeros = 0;
+        for (std::size_t i = 0; i < kPageBlock; ++i) pageZeros += pages[i] == 0;
+        // The last 100 bytes lie on a page the block covers only in part: they keep their value.
+        EXPECT_EQ(pageZeros, dropped ? kPageBlock / kPageSize * kPageSize : 0) << participants << " participants";
+        const auto start = reinterpret_cast<std::uintptr_t>(heap.data() + 1);
+        const std::uintptr_t firstWhole = (start + kPageSize - 1) / kPageSize * kPageSize;
+        const std::uintptr_t endWhole = (start + heap.size() - 1) / kPageSize * kPageSize;
+        for (std::size_t i = 0; i < heap.size(); ++i) {
+            const auto at = reinterpret_cast<std::uintptr_t>(heap.data() + i);
+            const bool inside = i >= 1 && at >= firstWhole && at < endWhole;
+            ASSERT_EQ(heap[i], dropped && inside ? 0 : 9) << "byte " << i << ", " << participants << " participants";
+        }
     }
 }
 

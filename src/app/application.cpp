@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <tuple>
 #include <vector>
 
 #include "app/background.h"
@@ -15,6 +16,7 @@
 #include "modelling/sweeps.h"
 #include "platform/client_area.h"
 #include "platform/clock.h"
+#include "platform/pages.h"
 #include "platform/sdl_library.h"
 #include "render/perspective.h"
 #include "render/setup.h"
@@ -144,6 +146,19 @@ int startUp(App& app) {
 void shutDown(App& app) {
     app.task.reset();  // work still in progress is given up, its child process ended
     releaseBuffers(app.buffers);
+    // The object's arrays and the frame's records are the bulk of the process's memory: their
+    // pages go back on all the workers at once before the arrays are released.
+    const Mesh& m = app.mesh;
+    std::vector<MemoryBlock> blocks = {
+        {m.vertices, m.vertices.bytes()},         {m.triangles, m.triangles.bytes()},
+        {m.faceNormals, m.faceNormals.bytes()},   {m.vertexNormals, m.vertexNormals.bytes()},
+        {m.rotatedNormals, m.rotatedNormals.bytes()}, {m.screenVertices, m.screenVertices.bytes()},
+        {m.textureCoords, m.textureCoords.bytes()}};
+    const auto add = [&](auto& records) { blocks.push_back({records.data(), records.size() * sizeof(records[0])}); };
+    std::apply([&](auto&... records) { (add(records), ...); }, app.bands.vertices);
+    add(app.bands.triangleWords);
+    add(app.shadowWork.points);
+    dropPages(blocks, app.pool.get());
     releaseMeshArrays(app.mesh, false);
     app.window.reset();
 }

@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/threads.h"
 
 namespace ostrevan {
 
@@ -57,6 +60,37 @@ void releasePages(void* memory, std::size_t bytes) {
     if (memory == nullptr) return;
     const std::size_t guard = guardSize();
     munmap(static_cast<std::byte*>(memory) - guard, pageRoundedSize(bytes) + 2 * guard);
+}
+
+void dropPages(const std::vector<MemoryBlock>& blocks, WorkerPool* pool) {
+    // On one thread the release frees the pages as fast.
+    if (pool == nullptr || pool->participants() == 1) return;
+    // Each block's inner pages cut into chunks of kChunk bytes, numbered across the blocks.
+    constexpr std::size_t kChunk = std::size_t{4} << 20;
+    struct Pages {
+        std::byte* first;
+        std::size_t bytes, firstChunk;
+    };
+    std::vector<Pages> pages;
+    std::size_t chunks = 0;
+    for (const MemoryBlock& block : blocks) {
+        if (block.memory == nullptr) continue;
+        const auto start = reinterpret_cast<std::uintptr_t>(block.memory);
+        const std::uintptr_t first = (start + kPageSize - 1) / kPageSize * kPageSize;
+        const std::uintptr_t end = (start + block.bytes) / kPageSize * kPageSize;
+        if (end <= first) continue;
+        pages.push_back({reinterpret_cast<std::byte*>(first), end - first, chunks});
+        chunks += (end - first + kChunk - 1) / kChunk;
+    }
+    if (chunks == 0 || chunks > UINT32_MAX) return;
+    forPieces(pool, static_cast<std::uint32_t>(chunks), 1, [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        for (std::uint32_t chunk = first; chunk < last; ++chunk) {
+            const auto holder = std::upper_bound(pages.begin(), pages.end(), chunk,
+                                                 [](std::size_t c, const Pages& p) { return c < p.firstChunk; }) - 1;
+            const std::size_t at = (chunk - holder->firstChunk) * kChunk;
+            madvise(holder->first + at, std::min(kChunk, holder->bytes - at), MADV_DONTNEED);
+        }
+    });
 }
 
 }  // namespace ostrevan

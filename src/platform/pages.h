@@ -3,8 +3,11 @@
 // PageArray, the owner of one such block.
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace ostrevan {
+
+class WorkerPool;
 
 inline constexpr std::size_t kPageSize = 4096;
 
@@ -26,6 +29,19 @@ void touchPages(void* memory, std::size_t bytes);
 
 // Returns memory from allocatePages; bytes must be the size that was asked for. nullptr is ignored.
 void releasePages(void* memory, std::size_t bytes);
+
+// Any block of memory the process owns (page memory, or a heap block: only the whole pages that
+// lie inside it are touched).
+struct MemoryBlock {
+    void* memory;
+    std::size_t bytes;
+};
+
+// Gives the whole pages inside every block back to the system, shared among the participants of
+// pool; the blocks stay valid and read as zeros there. For memory that is about to be released:
+// the system frees the pages of a large block on several threads at once instead of on the one
+// that releases it. Blocks of nullptr are skipped.
+void dropPages(const std::vector<MemoryBlock>& blocks, WorkerPool* pool);
 
 // An array of T in one block of page memory, released when the owner is destroyed, assigned
 // another block or reset. Moves, never copies. It reads as a plain T* wherever a routine takes
