@@ -99,68 +99,13 @@ namespace avx512 {
 
 #include "raster/masked_pixels.inc"
 
-// q = n / d per lane, rounded toward zero as integer division does, for d > 0: by the upward
-// reciprocal where the table holds it, else by division, in double precision (divideExact's
-// reasoning, four lanes at once).
-inline __m128i quotients(__m128i n, int d) {
-    const __m256d wide = _mm256_cvtepi32_pd(n);
-    if (d < kUpwardReciprocalCount) return _mm256_cvttpd_epi32(_mm256_mul_pd(wide, _mm256_set1_pd(kUpwardReciprocals[d])));
-    return _mm256_cvttpd_epi32(_mm256_div_pd(wide, _mm256_set1_pd(static_cast<double>(d))));
-}
-
-// GouraudAttributes with the four values of a side in one register (lane order as there); every
-// lane steps, skips and wraps exactly as FixedAttributes does.
-struct GouraudLanes {
-    using Vertex = GouraudAttributes::Vertex;
-    struct Side {
-        __m128i a;
-    };
-    static __m128i corner(const Vertex& v) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v.a)); }
-    static Side start(const Vertex& v) { return {_mm_slli_epi32(_mm_cvtepi16_epi32(corner(v)), 8)}; }
-    static Side step(const Vertex& from, const Vertex& to, int dy) {
-        const __m128i difference = _mm_cvtepi16_epi32(_mm_sub_epi16(corner(to), corner(from)));
-        return {quotients(_mm_slli_epi32(difference, 8), dy)};
-    }
-    static Side zero() { return {_mm_setzero_si128()}; }
-    static void advance(Side& side, const Side& step) { side.a = _mm_add_epi32(side.a, step.a); }
-    static void skip(Side& side, const Side& step, int rows) {
-        side.a = _mm_add_epi32(side.a, _mm_mullo_epi32(step.a, _mm_set1_epi32(rows)));
-    }
-};
-
-// The count > 0 pixels of a run whose start and steps are the lanes of start and step (depth,
-// blue, green, red), from depth[0] and frame[0] on, in groups of W.
-template <class W>
-[[gnu::always_inline]] inline void gouraudGroups(__m128i start, __m128i step, int count, std::int32_t* depth,
-                                                 std::uint32_t* frame) {
-    using I = typename W::I;
-    const I first = W::ramp(0, 1);
-    I value[4], advance[4];
-    for (int j = 0; j < 4; ++j) {
-        const I s = W::fromLane(step, j);
-        value[j] = W::add(W::fromLane(start, j), W::mullo(s, first));
-        advance[j] = W::template shiftLeft<W::kWidthLog2>(s);
-    }
-    const I low = W::set1(0), high = W::set1(255);
-    const auto channel = [&](I c) { return W::clamp(W::template shiftRightSigned<8>(c), low, high); };
-    for (int x = 0; x < count; x += W::kWidth) {
-        const typename W::Mask inSpan = firstLanes<W>(std::min(W::kWidth, count - x));
-        const typename W::Mask pass = W::less(inSpan, value[0], W::load(inSpan, depth + x));
-        const I pixels = W::bitOr(channel(value[1]), W::bitOr(W::template shiftLeft<8>(channel(value[2])),
-                                                               W::template shiftLeft<16>(channel(value[3]))));
-        W::store(depth + x, pass, value[0]);
-        W::store(frame + x, pass, pixels);
-        for (int j = 0; j < 4; ++j) value[j] = W::add(value[j], advance[j]);
-    }
-}
-
 // Walks a triangle sorted by row as walkTriangle does and draws each span as gouraudSpan does.
 [[gnu::noinline, gnu::flatten]] void walkGouraudTriangle(const SkeletonVertex<GouraudAttributes::Vertex> v[3], int top,
                                            int bottom, FrameTarget& target) {
     const int width = target.width;
     const __m128i units = _mm_setr_epi32(0, 8, 8, 8);  // depth stays 24.8, the colours go to whole units
-    walkTriangle<8, GouraudLanes>(v, top, bottom, [&](int y, int xA, const GouraudLanes::Side& sA, int xB,
-                                                      const GouraudLanes::Side& sB) {
+    walkTriangle<8, FixedLanes<4>>(v, top, bottom, [&](int y, int xA, const FixedLanes<4>::Side& sA, int xB,
+                                                       const FixedLanes<4>::Side& sB) {
         if (xA == xB) return;
         __m128i a = _mm_srav_epi32(sA.a, units), b = _mm_srav_epi32(sB.a, units);
         if (xA > xB) {
@@ -175,10 +120,7 @@ template <class W>
         const __m128i start = _mm_sllv_epi32(_mm_add_epi32(a, passed), units);
         const int left = xA + clipped, count = std::min(xB, width) - left;
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * width + left;
-        if (count <= MaskedNarrow::kWidth)
-            gouraudGroups<MaskedNarrow>(start, step, count, target.depth + at, target.frame + at);
-        else
-            gouraudGroups<MaskedWide>(start, step, count, target.depth + at, target.frame + at);
+        gouraudLanes(start, step, count, target.depth + at, target.frame + at);
     });
 }
 

@@ -82,15 +82,14 @@ inline constexpr float kLookAmbient = 0.3f, kLookDiffuse = 0.7f, kLookUnit = 1.0
 // them. Measured with the span micro-benchmark (bench/span_micro.cpp) on an AMD EPYC: the scalar
 // Gouraud loops take about two cycles a pixel, so their vector loops only win on wide spans. With
 // the AVX-512 lanes the Gouraud and textured spans take masked lanes, which touch only the span's
-// pixels, inside walks compiled for them; measured with frames (bench/frame_bench.cpp) they pay
-// from four pixels for the textured spans and from one for the Gouraud spans, whose walk keeps
-// every value in registers. The other families take their AVX2 loops there.
+// pixels, inside walks compiled for them that keep every value in registers; measured with frames
+// (bench/frame_bench.cpp) they pay from one pixel. The other families take their AVX2 loops there.
 struct VectorSpanWidths {
     int sse, avx2, avx512;
 };
 inline constexpr VectorSpanWidths kGouraudVectorWidths{40, 16, 1};
 inline constexpr VectorSpanWidths kGouraudTexturedVectorWidths{40, 16, 16};
-inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16, 4};
+inline constexpr VectorSpanWidths kTexturedVectorWidths{40, 16, 1};
 inline constexpr VectorSpanWidths kDoubleTexturedVectorWidths{40, 16, 16};
 inline constexpr VectorSpanWidths kLookVectorWidths{4, 8, 8};
 

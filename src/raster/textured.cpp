@@ -74,8 +74,9 @@ void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd&
 }  // namespace ostrevan
 
 // The walk for the AVX-512 lanes: everything up to the matching end is compiled for AVX-512 and
-// runs only where bestSpanLanes found it. The walk, the span routine and its masked pixel loop
-// are one function, so the sides and the span's values stay in registers.
+// runs only where bestSpanLanes found it. The three running values of a side (u, v, depth) are one
+// register, and a span forms its steps and start in registers too; its pixels take masked lanes at
+// any width, touching only the span's own depth and frame words.
 #include "raster/avx512_begin.inc"
 
 namespace ostrevan {
@@ -84,17 +85,27 @@ namespace avx512 {
 
 #include "raster/masked_pixels.inc"
 
-// Walks a triangle sorted by row as walkTriangle does, drawing spans of kTexturedVectorWidths.avx512
-// or more pixels in the masked lanes and narrower ones with the scalar twin.
+// Walks a triangle sorted by row as walkTriangle does and draws each span as texturedSpan does.
 [[gnu::noinline, gnu::flatten]] void walkTexturedTriangle(const SkeletonVertex<TexturedAttributes::Vertex> v[3],
                                                           const std::uint32_t* map, int top, int bottom,
                                                           FrameTarget& target) {
-    walkTriangle<8, TexturedAttributes>(
-        v, top, bottom,
-        [&](int y, int xA, const TexturedAttributes::Side& sA, int xB, const TexturedAttributes::Side& sB) {
-            drawTexturedSpan(y, {xA, sA.a[0], sA.a[1], sA.a[2]}, {xB, sB.a[0], sB.a[1], sB.a[2]}, map, top, bottom,
-                             target, MaskedOrScalar<texturedPixelsScalar>{kTexturedVectorWidths.avx512});
-        });
+    const int width = target.width;
+    walkTriangle<8, FixedLanes<3>>(v, top, bottom, [&](int y, int xA, const FixedLanes<3>::Side& sA, int xB,
+                                                       const FixedLanes<3>::Side& sB) {
+        if (xA == xB) return;
+        __m128i a = sA.a, b = sB.a;
+        if (xA > xB) {
+            std::swap(xA, xB);
+            std::swap(a, b);
+        }
+        if (xA >= width || xB <= 0) return;
+        const int clipped = xA < 0 ? -xA : 0;
+        const __m128i step = quotients(_mm_sub_epi32(b, a), xB - xA);
+        const __m128i start = _mm_add_epi32(a, _mm_mullo_epi32(step, _mm_set1_epi32(clipped)));
+        const int left = xA + clipped, count = std::min(xB, width) - left;
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * width + left;
+        texturedLanes(start, step, count, map, target.depth + at, target.frame + at);
+    });
 }
 
 }  // namespace avx512
