@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/camera.h"
 #include "app/file_commands.h"
 #include "app/window_procedure.h"
 #include "modelling/editing.h"
+#include "platform/threads.h"
 #include "scene/object_file.h"
 #include "temp_folder.h"
 
@@ -54,6 +56,24 @@ std::optional<MessageKind> postedMessage(App& app) {
 
 // Every model draws a different picture in perspective, and toggling back gives the
 // orthographic frame exactly; the strip names the view while it shows.
+TEST(View, BoundingRadiusFindsTheFarthestVertexInEveryPieceOfThePool) {
+    // Vertices on a small sphere, one far vertex (3, 4, 12 away: 13) in the first, a middle or
+    // the last piece of the work, and a coordinate that is not a number, which counts for nothing.
+    Mesh mesh;
+    mesh.vertexCount = 3 * kPieceElements + 5;
+    mesh.triangleCount = 1;
+    ASSERT_TRUE(allocateMeshArrays(mesh, false));
+    WorkerPool pool(3);
+    for (const std::uint32_t far : {0u, 2 * kPieceElements + 7, mesh.vertexCount - 1}) {
+        for (std::uint32_t i = 0; i < mesh.vertexCount; ++i)
+            mesh.vertices[i] = {std::cos(i * 0.1f) * 0.5f, std::sin(i * 0.1f) * 0.5f, 0.25f};
+        mesh.vertices[kPieceElements + 3].y = std::nanf("");
+        mesh.vertices[far] = {3.0f, -4.0f, 12.0f};
+        EXPECT_EQ(boundingRadius(mesh, &pool), 13.0) << "far vertex " << far;
+        EXPECT_EQ(boundingRadius(mesh, nullptr), 13.0) << "far vertex " << far;
+    }
+}
+
 TEST(View, PerspectiveTogglesForEveryModelAndBackExactly) {
     auto app = startedApp();
     key(*app, vk::F11);  // stopped: consecutive frames are the same picture

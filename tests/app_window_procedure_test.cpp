@@ -510,7 +510,7 @@ TEST(WindowProcedure, OpeningStartsTheViewAfreshAndYStepsTheUpAxis) {
     EXPECT_EQ(app->rotation.angleY, 0u);
     EXPECT_EQ(app->input.customRotation[0], 0);
     EXPECT_TRUE(app->rotation.orbited);
-    EXPECT_EQ(app->rotation.zoom, fittingZoom(app->mesh, app->viewport));
+    EXPECT_EQ(app->rotation.zoom, fittingZoom(app->mesh, app->viewport, nullptr));
     renderFrame(*app, frameSettings(*app));
     const std::uint32_t* frame = app->buffers.frame;
     const auto lit = std::count_if(frame, frame + app->buffers.pixelCount, [](std::uint32_t p) { return (p & 0xffffff) != 0; });

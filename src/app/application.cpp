@@ -198,7 +198,7 @@ bool renderFrame(App& app, const FrameSettings& settings) {
     app.viewport.centre[0] = app.viewport.VW / 2 + app.rotation.panX;
     app.viewport.centre[1] = app.viewport.VH / 2 + app.rotation.panY;
     app.rotation.perspective =
-        app.perspectiveShown ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh))) : 0;
+        app.perspectiveShown ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh, app.pool.get()))) : 0;
     FrameContext context = frameContext(app);
     if (!transformFrame(settings, context)) return false;
     applyDragOffsets(app.editDrag, app.mesh);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "scene/object_file.h"
 
@@ -41,17 +42,24 @@ void turnAboutScreenAxes(double view[3][3], double a, double b) {
     multiply(view, pitch, view);
 }
 
-double boundingRadius(const Mesh& mesh) {
-    double farthest = 0;
-    for (std::uint32_t i = 0; i < mesh.vertexCount; ++i) {
-        const Vec3 v = mesh.vertices[i];
-        farthest = std::max(farthest, double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
-    }
-    return std::sqrt(farthest);
+double boundingRadius(const Mesh& mesh, WorkerPool* pool) {
+    const std::uint32_t size = pieceSizeFor(pool, mesh.vertexCount);
+    std::vector<double> farthest(pieceCount(mesh.vertexCount, size), 0.0);
+    forPieces(pool, mesh.vertexCount, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+        double f = 0;
+        for (std::uint32_t i = first; i < last; ++i) {
+            const Vec3 v = mesh.vertices[i];
+            f = std::max(f, double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
+        }
+        farthest[piece] = f;
+    });
+    double f = 0;
+    for (const double piece : farthest) f = std::max(f, piece);
+    return std::sqrt(f);
 }
 
-float fittingZoom(const Mesh& mesh, const Viewport& viewport) {
-    const double farthest = boundingRadius(mesh);
+float fittingZoom(const Mesh& mesh, const Viewport& viewport, WorkerPool* pool) {
+    const double farthest = boundingRadius(mesh, pool);
     if (!(farthest > 0) || !std::isfinite(farthest)) return static_cast<float>(viewport.VH / 2);
     const auto zoom = static_cast<float>(kFitShare * std::min(viewport.VW, viewport.VH) / 2 / farthest);
     return std::clamp(zoom, kMinZoom, kMaxZoom);
@@ -77,21 +85,21 @@ void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, 
     panView(rotation, panX - rotation.panX, panY - rotation.panY);
 }
 
-void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
+void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport, WorkerPool* pool) {
     rotation.panX = rotation.panY = 0;
     rotation.angleX = rotation.angleY = rotation.angleZ = 0;
     rotation.orbited = false;
     const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     std::copy(&identity[0][0], &identity[0][0] + 9, &rotation.orbit[0][0]);
-    rotation.zoom = fittingZoom(mesh, viewport);
+    rotation.zoom = fittingZoom(mesh, viewport, pool);
 }
 
 double startElevation(const Mesh& mesh) {
     return mesh.placement.source == kObjectKindImported ? kStartElevationDegrees : 0;
 }
 
-void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport) {
-    fitView(rotation, mesh, viewport);
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport, WorkerPool* pool) {
+    fitView(rotation, mesh, viewport, pool);
     if (mesh.placement.source != kObjectKindImported) {
         rotation.zoom = static_cast<float>(viewport.VH / 2);
         return;

@@ -2,6 +2,7 @@
 // The view besides the button commands: the middle-button orbit and the fit of the whole object.
 #include "render/rotation.h"
 #include "render/viewport.h"
+#include "platform/threads.h"
 #include "scene/mesh.h"
 
 namespace ostrevan {
@@ -15,8 +16,8 @@ inline constexpr double kFitShare = 0.9;
 void orbitView(RotationState& rotation, int dx, int dy);
 
 // The distance from the origin of the vertex farthest from it (0 for no vertices; not finite
-// when a coordinate is not).
-double boundingRadius(const Mesh& mesh);
+// when a coordinate is not), shared among the participants of pool (none: on this thread).
+double boundingRadius(const Mesh& mesh, WorkerPool* pool);
 
 // view = view, then a turn by `yaw` radians about the screen's vertical axis, then by `pitch`
 // about its horizontal axis (row vectors; positive yaw moves the front right, positive pitch
@@ -25,8 +26,9 @@ void turnAboutScreenAxes(double view[3][3], double yaw, double pitch);
 
 // The zoom at which a sphere about the origin through the vertex farthest from it spans
 // kFitShare of the viewport's smaller side, so the object stays inside at every angle. An
-// object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom.
-float fittingZoom(const Mesh& mesh, const Viewport& viewport);
+// object without extent gives the start-up zoom, VH / 2. Kept within kMinZoom..kMaxZoom. The
+// farthest vertex is sought on pool's participants, as boundingRadius does.
+float fittingZoom(const Mesh& mesh, const Viewport& viewport, WorkerPool* pool);
 
 // The farthest a pan takes the projection centre from the viewport's middle, each way: far
 // enough to bring any part of an object at the largest zoom to the middle.
@@ -40,7 +42,7 @@ void panView(RotationState& rotation, int dx, int dy);
 void zoomAbout(RotationState& rotation, const Viewport& viewport, float factor, int x, int y);
 
 // Angles to 0, the orbit and the pan undone, and the fitting zoom.
-void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
+void fitView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport, WorkerPool* pool);
 
 // How far above the object the start view of an imported object looks from, in degrees: a model
 // lying in its ground plane shows rather than standing edge-on.
@@ -52,7 +54,7 @@ inline constexpr double kStartElevationDegrees = 20;
 // the importer is fitted as fitView fits it and seen from kStartElevationDegrees above: the
 // orbit tilts the view so that the object's top leans towards the viewer. A .3ds or .asc file
 // and a built-in object get the start-up view: angles 0, no orbit, zoom VH / 2.
-void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport);
+void startView(RotationState& rotation, const Mesh& mesh, const Viewport& viewport, WorkerPool* pool);
 
 // The elevation of the start view, in degrees: kStartElevationDegrees for an object that came
 // through the importer, 0 for the rest.

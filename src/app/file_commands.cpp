@@ -73,7 +73,7 @@ void installOpenedObject(App& app, const std::string& path, ObjectImage&& image,
     app.status.objectName = fileNameOf(path);
     refreshCurrentObject(app);
     takeObjectLook(app, true);
-    startView(app.rotation, app.mesh, app.viewport);
+    startView(app.rotation, app.mesh, app.viewport, app.pool.get());
     if (startup) {
         if (!app.image.imported.notice.empty()) postNotice(app, "opened with " + app.image.imported.notice);
         return;

@@ -86,7 +86,7 @@ void takeScreenshot(App& app) {
 // R: the angles, the orbit, the pan and the "cust" rotation back to 0, and the whole object in
 // view.
 void resetView(App& app) {
-    fitView(app.rotation, app.mesh, app.viewport);
+    fitView(app.rotation, app.mesh, app.viewport, app.pool.get());
     clearCustomRotation(app);
 }
 
