@@ -58,6 +58,9 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* poo
     });
     float centre[3];
     float lowSide = 0.0f;  // the largest distance from the centre down to the low bound
+    // The largest centred coordinate, non-numbers aside: value - centre rounds monotonically in
+    // value, so over all positions it is largest at each axis's high bound.
+    float h = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
         float low = bounds[0].low[axis], high = bounds[0].high[axis];
         for (const Bounds& b : bounds) {
@@ -69,21 +72,9 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* poo
         centre[axis] = high * 0.5f + low * 0.5f;
         done.centre[axis] = centre[axis];
         lowSide = std::max(lowSide, centre[axis] - low);
+        const float above = high - centre[axis];
+        if (above > h) h = above;
     }
-    std::vector<float> extents(bounds.size(), 0.0f);
-    forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
-        float h = 0.0f;
-        for (std::uint32_t i = first; i < last; ++i)
-            for (int axis = 0; axis < 3; ++axis) {
-                float& value = axisOf(positions[i], axis);
-                value -= centre[axis];
-                if (value > h) h = value;
-            }
-        extents[piece] = h;
-    });
-    float h = 0.0f;
-    for (float e : extents)
-        if (e > h) h = e;
     float s = rcpEstimate(h);
     if (!(h > 0.0f) || !std::isfinite(s)) s = 1.0f;
     // The extent is measured above the centre only, which equals the side below it up to the
@@ -96,11 +87,11 @@ CentreScale centreAndScale(Vec3* positions, std::uint32_t count, WorkerPool* poo
         if (!(both > 0.0f) || !std::isfinite(s)) s = 1.0f;
     }
     forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
-        for (std::uint32_t i = first; i < last; ++i) {
-            positions[i].x *= s;
-            positions[i].y *= s;
-            positions[i].z *= s;
-        }
+        for (std::uint32_t i = first; i < last; ++i)
+            for (int axis = 0; axis < 3; ++axis) {
+                float& value = axisOf(positions[i], axis);
+                value = (value - centre[axis]) * s;
+            }
     });
     done.scale = s;
     return done;
