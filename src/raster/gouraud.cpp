@@ -100,8 +100,8 @@ namespace avx512 {
 #include "raster/masked_pixels.inc"
 
 // Walks a triangle sorted by row as walkTriangle does and draws each span as gouraudSpan does.
-[[gnu::noinline, gnu::flatten]] void walkGouraudTriangle(const SkeletonVertex<GouraudAttributes::Vertex> v[3], int top,
-                                           int bottom, FrameTarget& target) {
+[[gnu::noinline, gnu::flatten]] void walkGouraudTriangle(const SkeletonVertex<GouraudAttributes::Vertex> v[3],
+                                                         int top, int bottom, FrameTarget& target) {
     const int width = target.width;
     const __m128i units = _mm_setr_epi32(0, 8, 8, 8);  // depth stays 24.8, the colours go to whole units
     walkTriangle<8, FixedLanes<4>>(v, top, bottom, [&](int y, int xA, const FixedLanes<4>::Side& sA, int xB,
