@@ -1,7 +1,6 @@
 #include "raster/phong.h"
 
-#include <emmintrin.h>
-#include <pmmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -141,9 +140,12 @@ PhongLights makePhongLights(const Light lights[kLightCount]) {
 
 namespace {
 
-// phongSpan with the ends packed.
-void packedSpan(int y, const PackedSpanEnd& endA, const PackedSpanEnd& endB, const Band& band,
-                const PhongLights& lights, FrameTarget& target) {
+// phongSpan with the ends packed, with vector(run, count, depth, frame) drawing a span that
+// phongVectorSpan sends to the vector loops.
+template <class Vector>
+[[gnu::always_inline]] inline void packedSpan(int y, const PackedSpanEnd& endA, const PackedSpanEnd& endB,
+                                              const Band& band, const PhongLights& lights, FrameTarget& target,
+                                              const Vector& vector) {
     const PackedSpanEnd* left = &endA;
     const PackedSpanEnd* right = &endB;
     SpanRange range;
@@ -156,12 +158,50 @@ void packedSpan(int y, const PackedSpanEnd& endA, const PackedSpanEnd& endB, con
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
     const int count = range.right - range.left;
     if (phongVectorSpan(target.lanes, count))
-        phongPixels(target.lanes, run, count, target.depthFloat + at, target.frame + at);
+        vector(run, count, target.depthFloat + at, target.frame + at);
     else
         phongPixelsScalar(run, count, target.depthFloat + at, target.frame + at);
 }
 
+// packedSpan with the vector loops of target.lanes.
+void packedSpan(int y, const PackedSpanEnd& endA, const PackedSpanEnd& endB, const Band& band,
+                const PhongLights& lights, FrameTarget& target) {
+    packedSpan(y, endA, endB, band, lights, target,
+               [&](const PhongRun& run, int count, float* depth, std::uint32_t* frame) {
+                   phongPixels(target.lanes, run, count, depth, frame);
+               });
+}
+
 }  // namespace
+}  // namespace ostrevan
+
+// The walk for the AVX-512 lanes: everything up to the matching end is compiled for AVX-512 and
+// runs only where bestSpanLanes found it. The walk, the span set-up and the pixel loop are one
+// function, so the sides and the span's values stay in registers across the spans.
+#include "raster/avx512_begin.inc"
+
+namespace ostrevan {
+namespace {
+namespace avx512 {
+
+#include "raster/phong_pixels.inc"
+
+// Walks a triangle sorted by row as walkTriangle does and draws each span as phongSpan does.
+[[gnu::noinline, gnu::flatten]] void walkPhongTriangle(const SkeletonVertex<NormalDepth> v[3], const Band& band,
+                                                       const PhongLights& lights, FrameTarget& target) {
+    walkTriangle<kXFrac, PhongAttributes>(v, band.top, band.bottom, [&](int y, int xA, NormalDepth sA, int xB,
+                                                                        NormalDepth sB) {
+        packedSpan(y, {xA, sA}, {xB, sB}, band, lights, target, phongPixels);
+    });
+}
+
+}  // namespace avx512
+}  // namespace
+}  // namespace ostrevan
+
+#include "raster/avx512_end.inc"
+
+namespace ostrevan {
 
 void phongSpan(int y, const PhongSpanEnd& a, const PhongSpanEnd& b, const Band& band, const PhongLights& lights,
                FrameTarget& target) {
@@ -178,6 +218,10 @@ void fillPhongTriangle(const PhongVertex vertices[3], const Band& band, const Ph
     // The walk draws only columns min x .. max x - 1 of the rows y0 .. y2 - 1.
     const int minX = std::min({v[0].x, v[1].x, v[2].x}), maxX = std::max({v[0].x, v[1].x, v[2].x});
     if (rowsMissBand(v, band.top, band.bottom) || minX >= band.right || maxX <= band.left) return;
+    if (target.lanes == SpanLanes::avx512) {
+        avx512::walkPhongTriangle(v, band, lights, target);
+        return;
+    }
     walkTriangle<kXFrac, PhongAttributes>(v, band.top, band.bottom, [&](int y, int xA, NormalDepth sA, int xB, NormalDepth sB) {
         packedSpan(y, {xA, sA}, {xB, sB}, band, lights, target);
     });
