@@ -149,11 +149,13 @@ void shutDown(App& app) {
     // The object's arrays and the frame's records are the bulk of the process's memory: their
     // pages go back on all the workers at once before the arrays are released.
     const Mesh& m = app.mesh;
-    std::vector<MemoryBlock> blocks = {
-        {m.vertices, m.vertices.bytes()},         {m.triangles, m.triangles.bytes()},
-        {m.faceNormals, m.faceNormals.bytes()},   {m.vertexNormals, m.vertexNormals.bytes()},
-        {m.rotatedNormals, m.rotatedNormals.bytes()}, {m.screenVertices, m.screenVertices.bytes()},
-        {m.textureCoords, m.textureCoords.bytes()}};
+    std::vector<MemoryBlock> blocks = {{m.vertices, m.vertices.bytes()},
+                                       {m.triangles, m.triangles.bytes()},
+                                       {m.faceNormals, m.faceNormals.bytes()},
+                                       {m.vertexNormals, m.vertexNormals.bytes()},
+                                       {m.rotatedNormals, m.rotatedNormals.bytes()},
+                                       {m.screenVertices, m.screenVertices.bytes()},
+                                       {m.textureCoords, m.textureCoords.bytes()}};
     const auto add = [&](auto& records) { blocks.push_back({records.data(), records.size() * sizeof(records[0])}); };
     std::apply([&](auto&... records) { (add(records), ...); }, app.bands.vertices);
     add(app.bands.triangleWords);
@@ -198,7 +200,9 @@ bool renderFrame(App& app, const FrameSettings& settings) {
     app.viewport.centre[0] = app.viewport.VW / 2 + app.rotation.panX;
     app.viewport.centre[1] = app.viewport.VH / 2 + app.rotation.panY;
     app.rotation.perspective =
-        app.perspectiveShown ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh, app.pool.get()))) : 0;
+        app.perspectiveShown
+            ? perspectiveDistance(app.rotation.zoom, static_cast<float>(boundingRadius(app.mesh, app.pool.get())))
+            : 0;
     FrameContext context = frameContext(app);
     if (!transformFrame(settings, context)) return false;
     applyDragOffsets(app.editDrag, app.mesh);
