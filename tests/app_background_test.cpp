@@ -113,7 +113,9 @@ TEST(Background, TheQuitQuestionLetsThePictureTurn) {
         for (int i = 0; i < 3; ++i) mainLoopIteration(*app);
         EXPECT_EQ(app->rotation.angleY, angle + 3) << answer;
         EXPECT_EQ(app->status.activity, "asking whether to quit");
-        std::ofstream(folder / "answer") << answer << "\n";
+        // Written under another name and renamed, so that the stand-in never reads it half written.
+        std::ofstream(folder / "answer.part") << answer << "\n";
+        fs::rename(folder / "answer.part", folder / "answer");
         finishBackgroundWork(*app);
         EXPECT_EQ(app->window->peekMessage(), answer[0] == '0') << answer;
     }
