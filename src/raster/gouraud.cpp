@@ -35,11 +35,11 @@ void gouraudPixelsScalar(GouraudRun run, int count, std::int32_t* depth, std::ui
     }
 }
 
-// gouraudSpan, with pixels(run, count, depth, frame) drawing the clipped span's count pixels
-// from depth[0] and frame[0] on.
-template <class Pixels>
-[[gnu::always_inline]] inline void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB,
-                                                   int top, int bottom, FrameTarget& target, const Pixels& pixels) {
+// gouraudSpan with the vector loops of target.lanes (Vector) or with the scalar twin alone, for
+// the triangles that triangleMayVectorise turns away.
+template <bool Vector>
+void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
+                     FrameTarget& target) {
     const GouraudSpanEnd* left = &endA;
     const GouraudSpanEnd* right = &endB;
     SpanRange range;
@@ -62,21 +62,11 @@ template <class Pixels>
                          colour(a.green, greenStep),
                          colour(a.red, redStep)};
     const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
-    pixels(run, range.right - range.left, target.depth + at, target.frame + at);
-}
-
-// gouraudSpan with the vector loops of target.lanes (Vector) or with the scalar twin alone, for
-// the triangles that triangleMayVectorise turns away.
-template <bool Vector>
-void drawGouraudSpan(int y, const GouraudSpanEnd& endA, const GouraudSpanEnd& endB, int top, int bottom,
-                     FrameTarget& target) {
-    drawGouraudSpan(y, endA, endB, top, bottom, target,
-                    [&](const GouraudRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-                        if (Vector && vectorSpan(target.lanes, count, kGouraudVectorWidths))
-                            gouraudPixels(target.lanes, run, count, depth, frame);
-                        else
-                            gouraudPixelsScalar(run, count, depth, frame);
-                    });
+    const int count = range.right - range.left;
+    if (Vector && vectorSpan(target.lanes, count, kGouraudVectorWidths))
+        gouraudPixels(target.lanes, run, count, target.depth + at, target.frame + at);
+    else
+        gouraudPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
 // A span end from a walk's side: the colours' whole units.

@@ -17,30 +17,6 @@ using TexturedAttributes = FixedAttributes<3>;
 
 bool inMap(TexCoord uv) { return uv.u >= 0 && uv.u < kMapSize && uv.v >= 0 && uv.v < kMapSize; }
 
-// texturedSpan, with pixels(run, count, depth, frame) drawing the clipped span's count pixels
-// from depth[0] and frame[0] on.
-template <class Pixels>
-[[gnu::always_inline]] inline void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB,
-                                                    const std::uint32_t* map, int top, int bottom, FrameTarget& target,
-                                                    const Pixels& pixels) {
-    const TexturedSpanEnd* left = &endA;
-    const TexturedSpanEnd* right = &endB;
-    SpanRange range;
-    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
-    const TexturedSpanEnd& a = *left;
-    const TexturedSpanEnd& b = *right;
-    const int n = range.length, k = range.clipped;
-    const std::int32_t uStep = (b.u - a.u) / n;
-    const std::int32_t vStep = (b.v - a.v) / n;
-    const std::int32_t depthStep = (b.depth - a.depth) / n;
-    const TexturedRun run{{wrapAdd(a.depth, wrapMultiply(depthStep, k)), depthStep},
-                          {wrapAdd(a.u, wrapMultiply(uStep, k)), uStep},
-                          {wrapAdd(a.v, wrapMultiply(vStep, k)), vStep},
-                          map};
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
-    pixels(run, range.right - range.left, target.depth + at, target.frame + at);
-}
-
 // The scalar twin of the vector loops: one pixel per step.
 void texturedPixelsScalar(const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
     std::int32_t z = run.depth.start, u = run.u.start, v = run.v.start;
@@ -61,13 +37,26 @@ void texturedPixelsScalar(const TexturedRun& run, int count, std::int32_t* depth
 template <bool Vector>
 void drawTexturedSpan(int y, const TexturedSpanEnd& endA, const TexturedSpanEnd& endB, const std::uint32_t* map,
                       int top, int bottom, FrameTarget& target) {
-    drawTexturedSpan(y, endA, endB, map, top, bottom, target,
-                     [&](const TexturedRun& run, int count, std::int32_t* depth, std::uint32_t* frame) {
-                         if (Vector && vectorSpan(target.lanes, count, kTexturedVectorWidths))
-                             texturedPixels(target.lanes, run, count, depth, frame);
-                         else
-                             texturedPixelsScalar(run, count, depth, frame);
-                     });
+    const TexturedSpanEnd* left = &endA;
+    const TexturedSpanEnd* right = &endB;
+    SpanRange range;
+    if (!prepareSpan(y, left, right, SpanWindow{top, bottom, 0, target.width}, range)) return;
+    const TexturedSpanEnd& a = *left;
+    const TexturedSpanEnd& b = *right;
+    const int n = range.length, k = range.clipped;
+    const std::int32_t uStep = (b.u - a.u) / n;
+    const std::int32_t vStep = (b.v - a.v) / n;
+    const std::int32_t depthStep = (b.depth - a.depth) / n;
+    const TexturedRun run{{wrapAdd(a.depth, wrapMultiply(depthStep, k)), depthStep},
+                          {wrapAdd(a.u, wrapMultiply(uStep, k)), uStep},
+                          {wrapAdd(a.v, wrapMultiply(vStep, k)), vStep},
+                          map};
+    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * target.width + range.left;
+    const int count = range.right - range.left;
+    if (Vector && vectorSpan(target.lanes, count, kTexturedVectorWidths))
+        texturedPixels(target.lanes, run, count, target.depth + at, target.frame + at);
+    else
+        texturedPixelsScalar(run, count, target.depth + at, target.frame + at);
 }
 
 }  // namespace
