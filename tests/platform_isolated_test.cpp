@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace ostrevan {
@@ -109,6 +111,34 @@ TEST(PlatformIsolated, AChildNeedingMoreThanItsMemoryIsRefusedByTheLimit) {
                             reason))
         << reason;
     EXPECT_EQ(result.size(), std::size_t{16} << 20);
+}
+
+// In a child, the heap made ahead serves the blocks its work takes next: filling 48 MiB of them
+// costs the work's thread a few page faults instead of one per page.
+TEST(PlatformIsolated, TheHeapMadeAheadServesTheNextBlocksWithItsPages) {
+    if (!isolatedMemoryLimitWorks()) GTEST_SKIP() << "sanitizer build: its allocator keeps heaps of its own";
+    constexpr std::size_t kAhead = std::size_t{64} << 20, kUsed = std::size_t{48} << 20;
+    IsolatedAnswer result;
+    std::string reason;
+    ASSERT_TRUE(runIsolated(
+        [] {
+            for (std::thread& helper : makeHeapAhead(kAhead, 2)) helper.join();
+            rusage before{}, after{};
+            getrusage(RUSAGE_THREAD, &before);
+            auto* block = static_cast<std::uint8_t*>(std::malloc(kUsed));
+            if (block != nullptr) std::memset(block, 7, kUsed);
+            getrusage(RUSAGE_THREAD, &after);
+            const std::uint64_t faults = block != nullptr ? after.ru_minflt - before.ru_minflt : ~std::uint64_t{0};
+            std::vector<std::uint8_t> bytes(sizeof faults);
+            std::memcpy(bytes.data(), &faults, sizeof faults);
+            return answering(bytes);
+        },
+        {60, 0}, result, reason))
+        << reason;
+    ASSERT_EQ(result.size(), sizeof(std::uint64_t));
+    std::uint64_t faults = 0;
+    std::memcpy(&faults, result.data(), sizeof faults);
+    EXPECT_LT(faults, kUsed / 4096 / 10);
 }
 
 }  // namespace

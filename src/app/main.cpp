@@ -18,6 +18,7 @@ constexpr int kUsageError = 2;
 
 int main(int argc, char** argv) {
     using namespace ostrevan;
+    allocateFromOneHeap();
     auto app = std::make_unique<App>();
     std::string error;
     if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), app->options, error)) {

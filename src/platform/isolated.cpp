@@ -20,6 +20,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace ostrevan {
@@ -188,6 +189,39 @@ void IsolatedAnswer::clear() {
     if (bytes_ != nullptr) munmap(const_cast<std::uint8_t*>(bytes_), size_);
     bytes_ = nullptr;
     size_ = 0;
+}
+
+void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
+
+std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers) {
+    std::vector<std::thread> threads;
+    if (kSanitized) return threads;
+    keepFreedMemory();
+    mallopt(M_MMAP_MAX, 0);
+    // The whole 1 MiB chunks inside a block of `bytes` that goes straight back to the heap: the
+    // next blocks are cut from the same memory.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const std::size_t chunks = bytes / kChunk;
+    if (helpers < 1 || chunks == 0) return threads;
+    threads.reserve(static_cast<std::size_t>(helpers));
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return threads;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    std::free(block);
+    const std::uintptr_t first = (start + kChunk - 1) / kChunk * kChunk;
+    const std::size_t whole = (start + bytes - first) / kChunk;
+    for (int h = 0; h < helpers; ++h) {
+        try {
+            threads.emplace_back([=] {
+                // Makes each page not yet made as a write would, keeping the contents of the others.
+                for (std::size_t c = whole * h / helpers; c < whole * (h + 1) / helpers; ++c)
+                    madvise(reinterpret_cast<void*>(first + c * kChunk), kChunk, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+            break;  // the system refused a thread: those started make their shares
+        }
+    }
+    return threads;
 }
 
 void endWithParent(pid_t parent) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <sys/types.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ostrevan {
@@ -102,6 +103,18 @@ void setIsolatedMemory(std::uint64_t bytes);
 // threaded process as soon as it starts a thread.
 int isolatedThreadCount();
 void setIsolatedThreads(int threads);
+
+// At start-up, before a second thread allocates: every thread allocates from the one heap of
+// the C library, so that a child forked from any thread works in the heap makeHeapAhead fills.
+void allocateFromOneHeap();
+
+// In a child's work, before it allocates: makes the pages of the next `bytes` of the heap on
+// `helpers` threads of their own while the caller goes on, so that the blocks the work then
+// takes on the calling thread (a parser's, which runs on one thread and would otherwise fault
+// in every page of its memory itself, one at a time) find their pages made. From the call on,
+// every block comes from the heap and freed memory stays there. Gives back the helpers, to be
+// detached or joined; none in sanitizer builds, whose allocators keep heaps of their own.
+std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers);
 
 // Takes a child process whose work is done (it said so) but that may still be ending, to be reaped
 // once it has ended, without waiting for it: each call, and each runIsolated, reaps those that

@@ -687,6 +687,17 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
     // The library's parsers run in a worker process: some malformed files make them crash or
     // loop for ever, and the program must outlive that.
     const auto work = [&path] {
+        // The library's parse, on this thread, takes about four bytes of memory per byte of the
+        // file (STL, GLB, PLY and OBJ files alike): the other threads make its pages meanwhile,
+        // for at most half the memory the worker may take.
+        constexpr std::uint64_t kParseBytesPerFileByte = 4;
+        struct stat file;
+        if (stat(path.c_str(), &file) == 0 && file.st_size > 0) {
+            const std::uint64_t ahead = std::min(kParseBytesPerFileByte * static_cast<std::uint64_t>(file.st_size),
+                                                 isolatedMemory() / 2);
+            for (std::thread& helper : makeHeapAhead(static_cast<std::size_t>(ahead), isolatedThreadCount() - 1))
+                helper.detach();
+        }
         // Never deleted: the worker process ends as soon as it has handed back its answer, and
         // taking the library's scene apart (or the geometry) first would only make the answer
         // later.
