@@ -196,13 +196,11 @@ void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
 std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers) {
     std::vector<std::thread> threads;
     if (kSanitized) return threads;
-    keepFreedMemory();
     mallopt(M_MMAP_MAX, 0);
-    // The whole 1 MiB chunks inside a block of `bytes` that goes straight back to the heap: the
-    // next blocks are cut from the same memory.
+    // The whole 1 MiB chunks inside a block of `bytes` that goes straight back to the heap, which
+    // keeps it (keepFreedMemory): the next blocks are cut from the same memory.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
-    const std::size_t chunks = bytes / kChunk;
-    if (helpers < 1 || chunks == 0) return threads;
+    if (helpers < 1 || bytes < kChunk) return threads;
     threads.reserve(static_cast<std::size_t>(helpers));
     void* block = std::malloc(bytes);
     if (block == nullptr) return threads;

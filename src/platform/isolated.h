@@ -108,12 +108,13 @@ void setIsolatedThreads(int threads);
 // the C library, so that a child forked from any thread works in the heap makeHeapAhead fills.
 void allocateFromOneHeap();
 
-// In a child's work, before it allocates: makes the pages of the next `bytes` of the heap on
-// `helpers` threads of their own while the caller goes on, so that the blocks the work then
-// takes on the calling thread (a parser's, which runs on one thread and would otherwise fault
-// in every page of its memory itself, one at a time) find their pages made. From the call on,
-// every block comes from the heap and freed memory stays there. Gives back the helpers, to be
-// detached or joined; none in sanitizer builds, whose allocators keep heaps of their own.
+// In the work of a runIsolated child (whose heap keeps the memory it frees), before it
+// allocates: makes the pages of the next `bytes` of the heap on `helpers` threads of their own
+// while the caller goes on, so that the blocks the work then takes on the calling thread (a
+// parser's, which runs on one thread and would otherwise fault in every page of its memory
+// itself, one at a time) find their pages made. From the call on, every block comes from the
+// heap. Gives back the helpers, to be detached or joined; none in sanitizer builds, whose
+// allocators keep heaps of their own.
 std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers);
 
 // Takes a child process whose work is done (it said so) but that may still be ending, to be reaped
