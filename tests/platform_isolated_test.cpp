@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace ostrevan {
 namespace {
@@ -111,6 +112,37 @@ TEST(PlatformIsolated, AChildNeedingMoreThanItsMemoryIsRefusedByTheLimit) {
                             reason))
         << reason;
     EXPECT_EQ(result.size(), std::size_t{16} << 20);
+}
+
+// News a child tells on the way reaches the parent in order, before the answer, and is not taken
+// for one: a child that crashes after its news has crashed. The heap made ahead says when its
+// pages are made (at once when there are none to make).
+TEST(PlatformIsolated, AChildsNewsComesInOrderBeforeItsAnswer) {
+    IsolatedAnswer result;
+    std::string reason;
+    std::vector<WorkerNews> heard;
+    const auto listen = [&](WorkerNews news) { heard.push_back(news); };
+    const auto telling = [](std::size_t ahead, bool crash) {
+        return [ahead, crash]() -> AnswerWriter {
+            for (std::thread& helper : makeHeapAhead(ahead, 2, [] { tellParent(WorkerNews::kThreadsIdle); }))
+                helper.join();
+            tellParent(WorkerNews::kThreadsBusy);
+            if (crash) std::abort();
+            return answering({42});
+        };
+    };
+    for (const std::size_t ahead : {std::size_t{16} << 20, std::size_t{0}}) {
+        heard.clear();
+        ASSERT_TRUE(runIsolated(telling(ahead, false), {60, 0}, result, reason, nullptr, listen)) << reason;
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_EQ(result.data()[0], 42);
+        EXPECT_EQ(heard, (std::vector<WorkerNews>{WorkerNews::kThreadsIdle, WorkerNews::kThreadsBusy})) << ahead;
+    }
+    heard.clear();
+    EXPECT_FALSE(runIsolated(telling(0, true), {60, 0}, result, reason, nullptr, listen));
+    EXPECT_EQ(reason, "crashed on this file");
+    EXPECT_EQ(heard.size(), 2u);
+    tellParent(WorkerNews::kThreadsBusy);  // outside a child: nothing to tell
 }
 
 // In a child, the heap made ahead serves the blocks its work takes next: filling 48 MiB of them

@@ -1,10 +1,14 @@
 #include "platform/pages.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,15 @@ TEST(PlatformPagesDeathTest, GuardPagesTrapAnAccessPastTheLastPage) {
             auto* bytes = static_cast<volatile std::uint8_t*>(allocatePages(kPageSize));
             bytes[kPageSize - 1] = 1;
             bytes[kPageSize] = 1;
+        },
+        "");
+    // A reserve of pages made ahead takes nothing in this mode: its large blocks are guarded too.
+    EXPECT_DEATH(
+        {
+            PagesAhead ahead(4 * kAheadBlockBytes);
+            auto* bytes = static_cast<volatile std::uint8_t*>(allocatePages(kAheadBlockBytes));
+            bytes[kAheadBlockBytes - 1] = 1;
+            bytes[kAheadBlockBytes] = 1;
         },
         "");
     unsetenv("OSTREVAN_GUARD_PAGES");
@@ -72,6 +85,52 @@ TEST(PageArrayDeathTest, ABlockIsGoneOnceItsOwnerLetsItGo) {
             },
             "");
     }
+}
+
+// Whether [memory, memory + bytes) is mapped with every page made (in memory).
+bool pagesMade(const void* memory, std::size_t bytes) {
+    std::vector<unsigned char> made(bytes / kPageSize);
+    if (mincore(const_cast<void*>(memory), bytes, made.data()) != 0) return false;
+    return std::all_of(made.begin(), made.end(), [](unsigned char page) { return (page & 1) != 0; });
+}
+
+// The blocks of kAheadBlockBytes or more that follow a reserve are cut from it in order while it
+// lasts; smaller ones, those it no longer holds and those refused come from elsewhere or not at
+// all, and a second reserve made meanwhile takes nothing. Its threads make the pages, keeping
+// what was written; at its end the pages no block took are gone, the blocks stay.
+TEST(PagesAhead, CutsTheLargeBlocksThatFollowFromPagesItMakes) {
+    constexpr std::size_t kBlock = kAheadBlockBytes, kReserve = 4 * kBlock;
+    auto ahead = std::make_unique<PagesAhead>(kReserve + 100);
+    PageArray<std::uint8_t> first(kBlock + 1), small(kPageSize), second(kBlock), third, tooLarge(2 * kBlock);
+    {
+        PagesAhead another(kReserve);
+        third = PageArray<std::uint8_t>(kBlock);
+    }
+    ASSERT_TRUE(first && small && second && third && tooLarge);
+    std::uint8_t* const reserve = first.data();
+    const auto inReserve = [&](const std::uint8_t* block) { return block >= reserve && block < reserve + kReserve; };
+    EXPECT_EQ(second.data(), reserve + kBlock + kPageSize);
+    EXPECT_EQ(third.data(), second.data() + kBlock);
+    EXPECT_FALSE(inReserve(small.data()));
+    EXPECT_FALSE(inReserve(tooLarge.data()));
+    refusePagesFrom(kBlock);
+    EXPECT_EQ(allocatePages(kBlock), nullptr);
+    refusePagesFrom(SIZE_MAX);
+
+    first[0] = 5;
+    EXPECT_FALSE(pagesMade(second.data(), kBlock));
+    ahead->make(2);
+    for (int wait = 0; wait < 1000 && !pagesMade(reserve, kReserve); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(pagesMade(reserve, kReserve));
+    EXPECT_EQ(first[0], 5);
+    EXPECT_EQ(std::count(second.data(), second.data() + kBlock, 0), static_cast<std::ptrdiff_t>(kBlock));
+
+    ahead.reset();
+    EXPECT_FALSE(pagesMade(third.data() + kBlock, kReserve - 3 * kBlock - kPageSize));
+    EXPECT_EQ(first[0], 5);
+    const PageArray<std::uint8_t> later(kBlock);
+    EXPECT_FALSE(inReserve(later.data()) && later.data() < third.data() + kBlock);
 }
 
 TEST(DropPages, EmptiesOnlyTheWholePagesInsideEachBlock) {

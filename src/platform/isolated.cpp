@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -93,6 +94,12 @@ void limitChildMemory(std::uint64_t bytes) {
     if (now == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return;
     std::set_new_handler([] { _exit(kOutOfMemoryStatus); });
 }
+
+// In a child of runIsolated: the write end of the pipe to its parent (-1 elsewhere).
+int parentChannel = -1;
+
+// The byte that says the child's answer is whole; the other bytes the pipe carries are news.
+constexpr std::uint8_t kAnswerWhole = 1;
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -193,33 +200,59 @@ void IsolatedAnswer::clear() {
 
 void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
 
-std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers) {
+std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers, const std::function<void()>& whenMade) {
     std::vector<std::thread> threads;
-    if (kSanitized) return threads;
+    const auto made = [&whenMade] {
+        if (whenMade) whenMade();
+    };
+    if (kSanitized) {
+        made();
+        return threads;
+    }
     mallopt(M_MMAP_MAX, 0);
     // The whole 1 MiB chunks inside a block of `bytes` that goes straight back to the heap, which
     // keeps it (keepFreedMemory): the next blocks are cut from the same memory.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
-    if (helpers < 1 || bytes < kChunk) return threads;
+    void* block = helpers >= 1 && bytes >= kChunk ? std::malloc(bytes) : nullptr;
+    if (block == nullptr) {
+        made();
+        return threads;
+    }
     threads.reserve(static_cast<std::size_t>(helpers));
-    void* block = std::malloc(bytes);
-    if (block == nullptr) return threads;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     std::free(block);
     const std::uintptr_t first = (start + kChunk - 1) / kChunk * kChunk;
     const std::size_t whole = (start + bytes - first) / kChunk;
+    // The helpers take the chunks in turn, so that they end together; the one that ends the
+    // count of those still at work (or the caller, when the system refused the last ones) says
+    // that the pages are made.
+    struct Progress {
+        std::atomic<std::size_t> nextChunk{0};
+        std::atomic<int> working{0};
+    };
+    auto progress = std::make_shared<Progress>();
+    progress->working = helpers;
     for (int h = 0; h < helpers; ++h) {
         try {
             threads.emplace_back([=] {
                 // Makes each page not yet made as a write would, keeping the contents of the others.
-                for (std::size_t c = whole * h / helpers; c < whole * (h + 1) / helpers; ++c)
+                for (std::size_t c; (c = progress->nextChunk.fetch_add(1, std::memory_order_relaxed)) < whole;)
                     madvise(reinterpret_cast<void*>(first + c * kChunk), kChunk, MADV_POPULATE_WRITE);
+                if (progress->working.fetch_sub(1) == 1 && whenMade) whenMade();
             });
         } catch (const std::system_error&) {
-            break;  // the system refused a thread: those started make their shares
+            // The system refused a thread: those started make the pages.
+            if (progress->working.fetch_sub(helpers - h) == helpers - h) made();
+            break;
         }
     }
     return threads;
+}
+
+void tellParent(WorkerNews news) {
+    if (parentChannel < 0) return;
+    const auto byte = static_cast<std::uint8_t>(news);
+    writeAll(parentChannel, &byte, 1);
 }
 
 void endWithParent(pid_t parent) {
@@ -254,7 +287,8 @@ void reapWhenEnded(pid_t child) {
 }
 
 bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
-                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel) {
+                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel,
+                 const std::function<void(WorkerNews)>& onNews) {
     const int timeoutSeconds = limits.seconds;
     {
         const std::lock_guard<std::mutex> lock(endingMutex);
@@ -279,6 +313,7 @@ bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits
     if (child == 0) {
         endWithParent(parent);
         close(channel[0]);
+        parentChannel = channel[1];
         const bool limited = limits.memoryBytes > 0 && isolatedMemoryLimitWorks();
         if (limited) limitChildMemory(limits.memoryBytes);
         keepFreedMemory();
@@ -286,8 +321,7 @@ bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits
         // the answer as soon as the byte that says it is whole comes, while this process is still
         // giving its memory back.
         try {
-            const std::uint8_t whole = 1;
-            if (!writeAnswer(answer, work()) || !writeAll(channel[1], &whole, 1)) _exit(1);
+            if (!writeAnswer(answer, work()) || !writeAll(channel[1], &kAnswerWhole, 1)) _exit(1);
         } catch (const std::bad_alloc&) {
             _exit(limited ? kOutOfMemoryStatus : 1);
         } catch (...) {
@@ -322,6 +356,12 @@ bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits
         std::uint8_t byte;
         const ssize_t got = read(channel[0], &byte, 1);
         if (got < 0 && errno == EINTR) continue;
+        if (got == 1 && byte != kAnswerWhole) {
+            if (onNews && (byte == static_cast<std::uint8_t>(WorkerNews::kThreadsIdle) ||
+                           byte == static_cast<std::uint8_t>(WorkerNews::kThreadsBusy)))
+                onNews(static_cast<WorkerNews>(byte));
+            continue;
+        }
         whole = got == 1;
         finished = got >= 0;
         break;

@@ -79,8 +79,21 @@ using AnswerWriter = std::function<void(AnswerSink&)>;
 // memory than limits.memoryBytes ("needed more than N MiB": its address space is limited, and a
 // refused allocation ends it), or `cancel` (when given; looked at every 50 ms) became true: the
 // child is then killed, and the reason for a cancel is kCancelledReason.
+// What a child's work may tell its parent on the way, before its answer (tellParent).
+enum class WorkerNews : std::uint8_t {
+    kThreadsIdle = 2,  // from now on the work runs on one thread: the others' cores are idle
+    kThreadsBusy = 3,  // from now on the work takes all its threads
+};
+
+// The same; each piece of news the child tells (tellParent) is handed to onNews (when given) on
+// the calling thread as it comes, before the answer.
 bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
-                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel = nullptr);
+                 IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel = nullptr,
+                 const std::function<void(WorkerNews)>& onNews = {});
+
+// In the work of a runIsolated child, on any of its threads: tells the parent `news`. Does
+// nothing elsewhere.
+void tellParent(WorkerNews news);
 
 // The reason runIsolated gives for work cancelled on the way.
 inline constexpr char kCancelledReason[] = "was cancelled";
@@ -114,8 +127,9 @@ void allocateFromOneHeap();
 // parser's, which runs on one thread and would otherwise fault in every page of its memory
 // itself, one at a time) find their pages made. From the call on, every block comes from the
 // heap. Gives back the helpers, to be detached or joined; none in sanitizer builds, whose
-// allocators keep heaps of their own.
-std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers);
+// allocators keep heaps of their own. whenMade (when given) is called once the pages are made,
+// on the helper that made the last of them, or on the caller when there are none to make.
+std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers, const std::function<void()>& whenMade = {});
 
 // Takes a child process whose work is done (it said so) but that may still be ending, to be reaped
 // once it has ended, without waiting for it: each call, and each runIsolated, reaps those that

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/threads.h"
 
@@ -30,6 +33,34 @@ std::atomic<std::size_t> refusedFrom{SIZE_MAX};
 
 }  // namespace
 
+struct PagesAhead::Reserve {
+    Reserve(std::byte* at, std::size_t size) : memory(at), bytes(size) {}
+    std::byte* memory;
+    std::size_t bytes;
+    std::size_t taken = 0;  // the front the blocks were cut from, under reserveMutex
+    std::atomic<std::size_t> nextBlock{0};
+    std::atomic<bool> stopped{false};
+    std::vector<std::thread> threads;
+};
+
+namespace {
+
+std::mutex reserveMutex;
+PagesAhead::Reserve* currentReserve = nullptr;  // under reserveMutex
+
+// A block of `size` bytes (whole pages) cut from the front of the current reserve; nullptr when
+// there is none or too little is left.
+void* takeFromReserve(std::size_t size) {
+    const std::lock_guard<std::mutex> lock(reserveMutex);
+    PagesAhead::Reserve* reserve = currentReserve;
+    if (reserve == nullptr || reserve->bytes - reserve->taken < size) return nullptr;
+    void* block = reserve->memory + reserve->taken;
+    reserve->taken += size;
+    return block;
+}
+
+}  // namespace
+
 void refusePagesFrom(std::size_t bytes) { refusedFrom.store(bytes, std::memory_order_relaxed); }
 
 std::size_t pageRoundedSize(std::size_t bytes) {
@@ -40,6 +71,8 @@ std::size_t pageRoundedSize(std::size_t bytes) {
 void* allocatePages(std::size_t bytes) {
     if (bytes == 0 || bytes >= refusedFrom.load(std::memory_order_relaxed)) return nullptr;
     const std::size_t size = pageRoundedSize(bytes), guard = guardSize();
+    if (size >= kAheadBlockBytes)
+        if (void* block = takeFromReserve(size)) return block;
     void* whole = mmap(nullptr, size + 2 * guard, guard ? PROT_NONE : PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (whole == MAP_FAILED) return nullptr;
@@ -49,6 +82,55 @@ void* allocatePages(std::size_t bytes) {
         return nullptr;
     }
     return block;
+}
+
+PagesAhead::PagesAhead(std::size_t bytes) {
+    bytes = bytes / kAheadBlockBytes * kAheadBlockBytes;
+    if (bytes == 0 || guardSize() != 0) return;
+    const std::lock_guard<std::mutex> lock(reserveMutex);
+    if (currentReserve != nullptr) return;
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    reserve_ = new Reserve(static_cast<std::byte*>(memory), bytes);
+    currentReserve = reserve_;
+}
+
+PagesAhead::~PagesAhead() {
+    if (reserve_ == nullptr) return;
+    stop();
+    const std::lock_guard<std::mutex> lock(reserveMutex);
+    currentReserve = nullptr;
+    if (reserve_->taken < reserve_->bytes) munmap(reserve_->memory + reserve_->taken, reserve_->bytes - reserve_->taken);
+    delete reserve_;
+}
+
+void PagesAhead::make(int threads) {
+    if (reserve_ == nullptr || reserve_->stopped || !reserve_->threads.empty()) return;
+    Reserve* reserve = reserve_;
+    const std::size_t blocks = reserve->bytes / kAheadBlockBytes;
+    for (int t = 0; t < threads; ++t) {
+        try {
+            reserve->threads.emplace_back([reserve, blocks] {
+                // Making a page keeps its contents: blocks already cut off, or released and their
+                // addresses mapped anew, lose nothing.
+                for (;;) {
+                    if (reserve->stopped.load(std::memory_order_relaxed)) return;
+                    const std::size_t block = reserve->nextBlock.fetch_add(1, std::memory_order_relaxed);
+                    if (block >= blocks) return;
+                    madvise(reserve->memory + block * kAheadBlockBytes, kAheadBlockBytes, MADV_POPULATE_WRITE);
+                }
+            });
+        } catch (const std::system_error&) {
+            return;  // the system refused a thread: those started make the pages
+        }
+    }
+}
+
+void PagesAhead::stop() {
+    if (reserve_ == nullptr) return;
+    reserve_->stopped = true;
+    for (std::thread& thread : reserve_->threads) thread.join();
+    reserve_->threads.clear();
 }
 
 void touchPages(void* memory, std::size_t bytes) {

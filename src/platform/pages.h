@@ -23,6 +23,38 @@ void* allocatePages(std::size_t bytes);
 // request of `bytes` bytes or more (SIZE_MAX, the start-up setting, refuses none).
 void refusePagesFrom(std::size_t bytes);
 
+// Pages made ahead of their use, for a process that waits while others work (the importer's
+// worker parsing on one of its threads): a reserve of page memory whose pages threads of its own
+// make, as first writes would, from make() on until stop(). The blocks of allocatePages of
+// kAheadBlockBytes or more are cut from the reserve in order while it lasts (their pages that
+// the threads had not come to are made by their first writes, as any). One reserve at a time:
+// another one made while it lives reserves nothing, and there is none in the guard-page mode.
+// The pages no block took go back to the system when the reserve is destroyed. Its calls come
+// from one thread.
+inline constexpr std::size_t kAheadBlockBytes = std::size_t{1} << 20;
+class PagesAhead {
+public:
+    // Reserves `bytes` (rounded down to whole blocks of kAheadBlockBytes), nothing when the
+    // system refuses; makes none of its pages yet.
+    explicit PagesAhead(std::size_t bytes);
+    ~PagesAhead();
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    // Starts `threads` threads that make the reserve's pages front first, one block of
+    // kAheadBlockBytes at a time, until all are made or stop() is called. Starts none while
+    // they run or once stop() was called.
+    void make(int threads);
+    // Stops the threads, each after its block, and waits for them to end. For good: the waiting
+    // is over, and the cores are needed for other work.
+    void stop();
+
+    struct Reserve;  // the reserve's memory and threads, in the source
+
+private:
+    Reserve* reserve_ = nullptr;
+};
+
 // Writes every page of memory from allocatePages once, keeping its contents, so that later first
 // writes do not take a page fault.
 void touchPages(void* memory, std::size_t bytes);

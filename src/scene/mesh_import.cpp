@@ -19,6 +19,7 @@
 
 #include "platform/files.h"
 #include "platform/isolated.h"
+#include "platform/pages.h"
 #include "platform/threads.h"
 #include "scene/import_look.h"
 
@@ -683,36 +684,56 @@ bool importableExtension(const std::string& extension) {
 }
 
 bool importMeshFile(const std::string& path, ImportedObject& object, std::string& reason,
-                    const std::atomic<bool>* cancel) {
+                    const std::atomic<bool>* cancel, PagesAhead* ahead) {
     // The library's parsers run in a worker process: some malformed files make them crash or
     // loop for ever, and the program must outlive that.
     const auto work = [&path] {
+        // Never deleted: the worker process ends as soon as it has handed back its answer, and
+        // taking the library's scene apart (or the geometry) first would only make the answer
+        // later. The pool's threads start first: a thread started while others make pages waits
+        // for them (both change the process's mappings), some 40 ms for a pool on a 50 MB file.
+        auto& pool = *new WorkerPool(isolatedThreadCount());  // for the join and the answer
         // The library's parse, on this thread, takes about four bytes of memory per byte of the
         // file (STL, GLB, PLY and OBJ files alike): the other threads make its pages meanwhile,
-        // for at most half the memory the worker may take.
+        // for at most half the memory the worker may take, and the parent hears when their cores
+        // are idle.
         constexpr std::uint64_t kParseBytesPerFileByte = 4;
         struct stat file;
         if (stat(path.c_str(), &file) == 0 && file.st_size > 0) {
             const std::uint64_t ahead = std::min(kParseBytesPerFileByte * static_cast<std::uint64_t>(file.st_size),
                                                  isolatedMemory() / 2);
-            for (std::thread& helper : makeHeapAhead(static_cast<std::size_t>(ahead), isolatedThreadCount() - 1))
+            const auto idle = [] { tellParent(WorkerNews::kThreadsIdle); };
+            for (std::thread& helper : makeHeapAhead(static_cast<std::size_t>(ahead), isolatedThreadCount() - 1, idle))
                 helper.detach();
         }
-        // Never deleted: the worker process ends as soon as it has handed back its answer, and
-        // taking the library's scene apart (or the geometry) first would only make the answer
-        // later.
         Assimp::Importer& importer = *new Assimp::Importer;
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
         auto& imported = *new MeshGeometry;
         auto& why = *new std::string;
-        auto& pool = *new WorkerPool(isolatedThreadCount());  // for the join and the answer
         const bool ok = importWith(
-            importer, [&](unsigned steps) { return importer.ReadFile(path, steps); }, lowerExtension(path),
-            folderOfFile(path), imported, why, &pool);
+            importer,
+            [&](unsigned steps) {
+                const aiScene* scene = importer.ReadFile(path, steps);
+                tellParent(WorkerNews::kThreadsBusy);  // the join takes the pool
+                return scene;
+            },
+            lowerExtension(path), folderOfFile(path), imported, why, &pool);
         return AnswerWriter([ok, &imported, &why, &pool](AnswerSink& sink) { encodeImport(ok, imported, why, sink, pool); });
     };
+    // While the worker's parse runs alone, the cores of its idle threads make this process's
+    // pages ahead, until the worker takes them all again (for good: news of idle threads that
+    // comes after that is too late).
+    const auto onNews = [ahead](WorkerNews news) {
+        if (ahead == nullptr) return;
+        if (news == WorkerNews::kThreadsIdle)
+            ahead->make(isolatedThreadCount() - 1);
+        else
+            ahead->stop();
+    };
     IsolatedAnswer answer;
-    if (!runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel)) {
+    const bool answered = runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel, onNews);
+    if (ahead != nullptr) ahead->stop();
+    if (!answered) {
         reason = "the importer " + reason;
         return false;
     }

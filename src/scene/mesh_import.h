@@ -37,9 +37,10 @@ bool importableExtension(const std::string& extension);
 // the file, crashes or takes too long, or joinScene refuses the scene (no triangle left); object
 // is then unchanged. Further files the scene names (buffers, materials, images) are read only when
 // they are regular files. `cancel`, when given, stops the worker process once it becomes true
-// (see runIsolated).
+// (see runIsolated). `ahead`, when given, makes its pages while the worker's parse runs on one
+// of its threads, on the cores of the others.
 bool importMeshFile(const std::string& path, ImportedObject& object, std::string& reason,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, PagesAhead* ahead = nullptr);
 
 // The same, as leniently, for a file held in memory, parsed in this process (its look takes the
 // images embedded in it); extension names its format ("" lets the library guess).

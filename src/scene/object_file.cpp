@@ -1,5 +1,7 @@
 #include "scene/object_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -110,6 +112,17 @@ bool writeObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& pa
     return written;
 }
 
+// The memory of the mesh arrays built from the file at path, as far as its size tells: about
+// four bytes per byte of the file (a binary STL, each corner a vertex of its own, takes 3.6), at
+// most a quarter of what the importer's worker may take; 0 when the file cannot be looked at.
+std::size_t meshBytesAhead(const std::string& path) {
+    constexpr std::uint64_t kMeshBytesPerFileByte = 4;
+    struct stat file;
+    if (stat(path.c_str(), &file) != 0 || file.st_size <= 0) return 0;
+    return static_cast<std::size_t>(
+        std::min(kMeshBytesPerFileByte * static_cast<std::uint64_t>(file.st_size), isolatedMemory() / 4));
+}
+
 }  // namespace
 
 std::vector<std::string> saveExtensions() {
@@ -148,13 +161,13 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes) {
 }
 
 bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason,
-                     const std::atomic<bool>* cancel) {
+                     const std::atomic<bool>* cancel, PagesAhead* ahead) {
     reason = regularFileProblem(path, kMaxWholeFileBytes);
     if (!reason.empty()) return false;
     const std::string extension = lowerExtension(path);
     if (!ownReaderExtension(extension) && importableExtension(extension)) {
         ImportedObject geometry;
-        if (!importMeshFile(path, geometry, reason, cancel)) return false;
+        if (!importMeshFile(path, geometry, reason, cancel, ahead)) return false;
         image = ObjectImage{};
         image.kind = kObjectKindImported;
         image.up = geometry.up;
@@ -210,10 +223,13 @@ std::string imageRejectionReason(const ObjectImage& image) { return rejectionRea
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
                 std::optional<int> up, const std::atomic<bool>* cancel) {
     ObjectImage fresh;
+    // The pages of the mesh's arrays, made while the importer parses (the reserve goes, with the
+    // pages no array took, when the open ends).
+    PagesAhead ahead(meshBytesAhead(path));
     // The file's bytes, or the importer's answer, may need more memory than is left: refused,
     // that is a file that cannot be opened, with image and mesh untouched.
     try {
-        if (!loadObjectImage(path, fresh, reason, cancel)) return false;
+        if (!loadObjectImage(path, fresh, reason, cancel, &ahead)) return false;
     } catch (const std::bad_alloc&) {
         reason = kMeshMemoryReason;
         return false;

@@ -50,9 +50,10 @@ int objectKindOf(const std::vector<std::uint8_t>& bytes);
 // with the up axis the importer found. False with a reason
 // when the file is missing, not a regular file, larger than kMaxWholeFileBytes (1 GiB: refused unread), unreadable or
 // refused by the importer; image is then unchanged.
-// `cancel`, when given, stops the importer's worker process once it becomes true.
+// `cancel`, when given, stops the importer's worker process once it becomes true; `ahead`, when
+// given, makes its pages while the importer's parse leaves cores idle (importMeshFile).
 bool loadObjectImage(const std::string& path, ObjectImage& image, std::string& reason,
-                     const std::atomic<bool>* cancel = nullptr);
+                     const std::atomic<bool>* cancel = nullptr, PagesAhead* ahead = nullptr);
 
 // Parses the image by its kind (count, allocateMeshArrays(false), read; or the imported geometry)
 // into mesh, turned by the image's up axis (turnUp) and placed accordingly. False when the image is rejected or memory is refused (then, for the program's own
