@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -160,7 +162,17 @@ void shutDown(App& app) {
     std::apply([&](auto&... records) { (add(records), ...); }, app.bands.vertices);
     add(app.bands.triangleWords);
     add(app.shadowWork.points);
+    // An imported object's image holds the importer's answer, shared memory, whose pages the
+    // system frees on the one thread that unmaps them: that thread runs beside the workers.
+    ObjectImage image = std::move(app.image);
+    std::thread releaser;
+    try {
+        releaser = std::thread([&image] { image = ObjectImage{}; });
+    } catch (const std::system_error&) {
+        // No thread: the image goes after the rest.
+    }
     dropPages(blocks, app.pool.get());
+    if (releaser.joinable()) releaser.join();
     releaseMeshArrays(app.mesh, false);
     app.window.reset();
 }

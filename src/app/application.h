@@ -17,7 +17,7 @@ int runApplication(App& app);
 // shading resources and the panel. Returns -1 to go on, or the exit status to end with.
 int startUp(App& app);
 
-// Releases the buffers, the mesh and the window.
+// Releases the buffers, the mesh, the object's image and the window.
 void shutDown(App& app);
 
 // The records one frame works on, taken from the App.
