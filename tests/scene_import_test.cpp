@@ -223,10 +223,24 @@ TEST(SceneImport, AnInOrderMeshJoinsAndRefusesCornerByCorner) {
     WorkerPool pool(4);
     for (WorkerPool* shared : {static_cast<WorkerPool*>(nullptr), &pool}) {
         const auto scene = inOrderScene(kFaces);
+        aiMesh& mesh = *scene->mMeshes[0];
+        mesh.mVertices[0] = aiVector3D(-0.0f, -0.0f, -0.0f);
         MeshGeometry joined;
         std::string reason;
         ASSERT_TRUE(joinScene(*scene, joined, reason, shared)) << reason;
         ASSERT_EQ(joined.vertices.size(), 6u * kFaces);
+        // Each vertex lies bit for bit where the library's product of its node's transform and
+        // its position puts it, under the root's identity as under the child's mirror (a
+        // negative zero turns positive in either).
+        const aiMatrix4x4 rootTransform = aiMatrix4x4() * scene->mRootNode->mTransformation;
+        const aiMatrix4x4 placed[2] = {rootTransform, rootTransform * scene->mRootNode->mChildren[0]->mTransformation};
+        for (std::uint32_t instance = 0; instance < 2; ++instance)
+            for (const std::uint32_t v : {0u, 1u, 3 * kFaces - 1}) {
+                const aiVector3D p = placed[instance] * mesh.mVertices[v];
+                const Vec3 expected{p.x, p.y, p.z};
+                EXPECT_EQ(std::memcmp(&joined.vertices[instance * 3 * kFaces + v], &expected, sizeof expected), 0)
+                    << instance << " " << v;
+            }
         ASSERT_EQ(joined.triangles.size(), 2u * kFaces);
         EXPECT_EQ(joined.look.triangleMaterials, std::vector<std::uint32_t>(2 * kFaces, 2u));
         const std::uint32_t copy = 3 * kFaces, f = kFaces - 1;

@@ -163,12 +163,14 @@ TextureCoord2 vertexUVOf(const aiMesh& mesh, unsigned v) {
 struct Instance {
     const aiMesh* mesh;
     aiMatrix4x4 transform;
+    bool identity;  // the transform is the identity, bit for bit
 };
 
 // Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
 // that a deep hierarchy cannot exhaust the stack. A node met again (a scene the library's check
 // did not pass may link one twice) is walked once; missing meshes are passed over.
 std::vector<Instance> meshInstances(const aiScene& scene) {
+    const aiMatrix4x4 kIdentity;
     std::vector<Instance> instances;
     std::unordered_set<const aiNode*> walked;
     std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene.mRootNode, aiMatrix4x4()}};
@@ -177,9 +179,10 @@ std::vector<Instance> meshInstances(const aiScene& scene) {
         pending.pop_back();
         if (!walked.insert(node).second) continue;
         const aiMatrix4x4 transform = parent * node->mTransformation;
+        const bool identity = std::memcmp(&transform, &kIdentity, sizeof transform) == 0;
         for (unsigned i = 0; node->mMeshes != nullptr && i < node->mNumMeshes; ++i)
             if (node->mMeshes[i] < scene.mNumMeshes && scene.mMeshes[node->mMeshes[i]] != nullptr)
-                instances.push_back({scene.mMeshes[node->mMeshes[i]], transform});
+                instances.push_back({scene.mMeshes[node->mMeshes[i]], transform, identity});
         for (unsigned i = 0; node->mChildren != nullptr && i < node->mNumChildren; ++i)
             if (node->mChildren[i] != nullptr) pending.emplace_back(node->mChildren[i], transform);
     }
@@ -438,8 +441,15 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     joined.look.triangleMaterials.reserve(triangleTotal);
     std::vector<std::uint32_t> itemOf;  // per vertex of the current instance: its item, or kNone
     constexpr std::uint32_t kNone = 0xffffffffu;
+    // Under the identity (most files' only transform) each coordinate comes out of the product
+    // as itself plus zero (a negative zero turns positive) whenever all three are finite, and a
+    // position with one that is not is refused either way: the sum is what the product gives,
+    // without its multiplications in each pass that places the corners.
     const auto positionOf = [&](const Item& item) {
-        const aiVector3D p = instances[item.instance].transform * instances[item.instance].mesh->mVertices[item.vertex];
+        const Instance& instance = instances[item.instance];
+        const aiVector3D& v = instance.mesh->mVertices[item.vertex];
+        if (instance.identity) return Vec3{v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
+        const aiVector3D p = instance.transform * v;
         return Vec3{p.x, p.y, p.z};
     };
     const auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
