@@ -69,6 +69,12 @@ private:
 // to count, once to write, the same bytes both times).
 using AnswerWriter = std::function<void(AnswerSink&)>;
 
+// What a child's work may tell its parent on the way, before its answer (tellParent).
+enum class WorkerNews : std::uint8_t {
+    kThreadsIdle = 2,  // from now on the work runs on one thread: the others' cores are idle
+    kThreadsBusy = 3,  // from now on the work takes all its threads
+};
+
 // Runs work in a child process forked from this one and hands back the bytes its writer wrote.
 // The writer writes straight into a memory file the parent then maps (no copy on either side).
 // The child touches nothing of the parent: it only writes its result to a memory file the two share,
@@ -79,13 +85,7 @@ using AnswerWriter = std::function<void(AnswerSink&)>;
 // memory than limits.memoryBytes ("needed more than N MiB": its address space is limited, and a
 // refused allocation ends it), or `cancel` (when given; looked at every 50 ms) became true: the
 // child is then killed, and the reason for a cancel is kCancelledReason.
-// What a child's work may tell its parent on the way, before its answer (tellParent).
-enum class WorkerNews : std::uint8_t {
-    kThreadsIdle = 2,  // from now on the work runs on one thread: the others' cores are idle
-    kThreadsBusy = 3,  // from now on the work takes all its threads
-};
-
-// The same; each piece of news the child tells (tellParent) is handed to onNews (when given) on
+// Each piece of news the child tells on the way (tellParent) is handed to onNews (when given) on
 // the calling thread as it comes, before the answer.
 bool runIsolated(const std::function<AnswerWriter()>& work, const IsolatedLimits& limits,
                  IsolatedAnswer& result, std::string& reason, const std::atomic<bool>* cancel = nullptr,

@@ -73,7 +73,8 @@ std::string imageRejectionReason(const ObjectImage& image);
 // loadObjectImage then buildMeshFromImage, with `up` (when given) in place of the file's own up
 // axis; image and mesh change only when both succeed. Memory refused for the file's bytes or the
 // importer's answer gives kMeshMemoryReason. A `cancel` that has become true stops it before the
-// mesh is built.
+// mesh is built. The mesh's arrays are cut from pages made while the importer parses
+// (PagesAhead, sized by the file).
 bool openObject(const std::string& path, ObjectImage& image, Mesh& mesh, std::string& reason,
                 std::optional<int> up = std::nullopt, const std::atomic<bool>* cancel = nullptr);
 
