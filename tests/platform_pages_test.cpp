@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -99,6 +100,9 @@ bool pagesMade(const void* memory, std::size_t bytes) {
 // all, and a second reserve made meanwhile takes nothing. Its threads make the pages, keeping
 // what was written; at its end the pages no block took are gone, the blocks stay.
 TEST(PagesAhead, CutsTheLargeBlocksThatFollowFromPagesItMakes) {
+    const char* guard = std::getenv("OSTREVAN_GUARD_PAGES");
+    if (guard != nullptr && *guard != '\0' && std::strcmp(guard, "0") != 0)
+        GTEST_SKIP() << "guard-page mode: no reserve (the death test above holds it to that)";
     constexpr std::size_t kBlock = kAheadBlockBytes, kReserve = 4 * kBlock;
     auto ahead = std::make_unique<PagesAhead>(kReserve + 100);
     PageArray<std::uint8_t> first(kBlock + 1), small(kPageSize), second(kBlock), third, tooLarge(2 * kBlock);
