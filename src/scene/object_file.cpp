@@ -112,15 +112,16 @@ bool writeObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& pa
     return written;
 }
 
-// The memory of the mesh arrays built from the file at path, as far as its size tells: about
-// four bytes per byte of the file (a binary STL, each corner a vertex of its own, takes 3.6), at
-// most a quarter of what the importer's worker may take; 0 when the file cannot be looked at.
+// The memory of the mesh arrays built from the file at path, as far as its size tells, at most a
+// quarter of what the importer's worker may take; 0 when the file cannot be looked at. A binary
+// STL, each corner a vertex of its own, takes 3.6 bytes per byte of the file; formats that share
+// their vertices take less (a GLB or a binary PLY about 2, an OBJ 0.6).
 std::size_t meshBytesAhead(const std::string& path) {
-    constexpr std::uint64_t kMeshBytesPerFileByte = 4;
+    const std::uint64_t bytesPerFileByte = lowerExtension(path) == "stl" ? 4 : 2;
     struct stat file;
     if (stat(path.c_str(), &file) != 0 || file.st_size <= 0) return 0;
     return static_cast<std::size_t>(
-        std::min(kMeshBytesPerFileByte * static_cast<std::uint64_t>(file.st_size), isolatedMemory() / 4));
+        std::min(bytesPerFileByte * static_cast<std::uint64_t>(file.st_size), isolatedMemory() / 4));
 }
 
 }  // namespace
