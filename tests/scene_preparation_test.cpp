@@ -84,6 +84,37 @@ TEST(ScenePreparation, FaceAndVertexNormals) {
     expectNear(m.vertexNormals[4], {0.7071068f, 0, 0.7071068f}, 2 * kEstimateError, "two faces");
 }
 
+// Vertex normals are formed four vertices at a time and the rest one by one: a vertex's normal
+// has the same bytes wherever it falls, as the mesh above shows with 0 to 4 unused vertices put
+// in front (each case then takes every lane and the one-by-one rest), among them a sum whose
+// square leaves the float range and one of tiny faces.
+TEST(ScenePreparation, AVertexNormalDoesNotDependOnWhereTheVertexFalls) {
+    const std::vector<Vec3> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0},    {0, 1, 0},    {0, 0, 1},
+                                         {1, 0, 0}, {9, 9, 9}, {2, 2, 2}, {0, 0, 0},    {3e19f, 0, 0}, {0, 3e19f, 0},
+                                         {0, 0, 0}, {1e-20f, 0, 0}, {0, 3e-20f, 0}, {0.3f, 0.7f, 0.1f}};
+    const std::vector<Triangle> faces = {{{0, 1, 2}},  {{0, 2, 1}},   {{3, 4, 5}},   {{3, 5, 6}},  {{3, 6, 4}},
+                                         {{8, 8, 8}},  {{9, 10, 11}}, {{9, 11, 10}}, {{12, 13, 14}}, {{15, 1, 5}},
+                                         {{15, 5, 4}}, {{15, 4, 2}}};
+    std::vector<Vec3> first;
+    for (std::uint32_t front = 0; front <= 4; ++front) {
+        std::vector<Vec3> shifted(front, Vec3{5, 5, 5});
+        shifted.insert(shifted.end(), positions.begin(), positions.end());
+        std::vector<Triangle> renumbered = faces;
+        for (Triangle& t : renumbered)
+            for (std::uint32_t& v : t.v) v += front;
+        TestMesh t(shifted, renumbered);
+        computeFaceNormals(t.mesh);
+        computeVertexNormals(t.mesh);
+        const std::vector<Vec3> normals(t.mesh.vertexNormals + front, t.mesh.vertexNormals + front + positions.size());
+        if (front == 0) {
+            first = normals;
+            continue;
+        }
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            EXPECT_EQ(std::memcmp(&normals[i], &first[i], sizeof(Vec3)), 0) << "vertex " << i << ", " << front << " in front";
+    }
+}
+
 TEST(ScenePreparation, TextureCoordinatesPerMapping) {
     TestMesh t({{1, -1, 0.5f}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-511.0f / 512, 511.0f / 512, 0}},
                {{{0, 1, 2}}});

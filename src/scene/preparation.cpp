@@ -1,7 +1,10 @@
 #include "scene/preparation.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -159,17 +162,51 @@ void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
                 }
             }
         }
-        for (std::uint32_t i = first; i < last; ++i) {
+        // Face normals that cancel (a sheet shown from both sides) or vanish leave no direction:
+        // the first face that has one lends it, so that no model shades the vertex black.
+        const auto lend = [&](std::uint32_t i) {
+            Vec3& v = mesh.vertexNormals[i];
+            if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i - first] != kNoFace)
+                v = mesh.faceNormals[firstFace[i - first]];
+        };
+        // Four vertices at a time, lane by lane the divisions, products, sums and estimate of
+        // normalizeOrZero in its order; a vertex no face uses divides by zero and so comes out
+        // (0, 0, 0) as it went in. The one-vertex form takes the rest.
+        const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        std::uint32_t i = first;
+        for (; i + 4 <= last; i += 4) {
+            alignas(16) float x[4], y[4], z[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                const Vec3& v = mesh.vertexNormals[i + lane];
+                x[lane] = v.x;
+                y[lane] = v.y;
+                z[lane] = v.z;
+            }
+            const __m128 k = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&uses[i - first])));
+            __m128 vx = _mm_div_ps(_mm_load_ps(x), k), vy = _mm_div_ps(_mm_load_ps(y), k), vz = _mm_div_ps(_mm_load_ps(z), k);
+            const __m128 r = rsqrtEstimate4(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
+            vx = _mm_mul_ps(vx, r);
+            vy = _mm_mul_ps(vy, r);
+            vz = _mm_mul_ps(vz, r);
+            const auto finite = [&](__m128 c) { return _mm_cmplt_ps(_mm_and_ps(c, magnitude), infinity); };
+            const __m128 kept = _mm_and_ps(_mm_and_ps(finite(vx), finite(vy)), finite(vz));
+            _mm_store_ps(x, _mm_and_ps(vx, kept));
+            _mm_store_ps(y, _mm_and_ps(vy, kept));
+            _mm_store_ps(z, _mm_and_ps(vz, kept));
+            for (int lane = 0; lane < 4; ++lane) {
+                mesh.vertexNormals[i + lane] = {x[lane], y[lane], z[lane]};
+                lend(i + lane);
+            }
+        }
+        for (; i < last; ++i) {
             Vec3& v = mesh.vertexNormals[i];
             if (uses[i - first] == 0) continue;  // stays (0, 0, 0)
             const float k = static_cast<float>(uses[i - first]);
             v = {v.x / k, v.y / k, v.z / k};
             normalizeOrZero(v);
-            // Face normals that cancel (a sheet shown from both sides) or vanish leave no
-            // direction: the first face that has one lends it, so that no model shades the
-            // vertex black.
-            if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i - first] != kNoFace)
-                v = mesh.faceNormals[firstFace[i - first]];
+            lend(i);
         }
     };
     // One piece per participant, and none on small meshes.
