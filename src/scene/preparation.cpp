@@ -33,7 +33,9 @@ float& axisOf(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.
 
 // Round to nearest, ties to even (the default rounding mode), then keep the low 16 bits.
 std::int16_t toTexel(double value) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(std::lrint(value)));
+    // The conversion instruction itself, which the C library's lrint is on this processor (out
+    // of range and not a number alike), without a call per coordinate.
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(_mm_cvtsd_si64(_mm_set_sd(value))));
 }
 
 }  // namespace
