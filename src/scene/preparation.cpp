@@ -171,13 +171,27 @@ void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
             if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f && firstFace[i - first] != kNoFace)
                 v = mesh.faceNormals[firstFace[i - first]];
         };
+        const auto one = [&](std::uint32_t i) {
+            Vec3& v = mesh.vertexNormals[i];
+            if (uses[i - first] == 0) return;  // stays (0, 0, 0)
+            const float k = static_cast<float>(uses[i - first]);
+            v = {v.x / k, v.y / k, v.z / k};
+            normalizeOrZero(v);
+            lend(i);
+        };
         // Four vertices at a time, lane by lane the divisions, products, sums and estimate of
         // normalizeOrZero in its order; a vertex no face uses divides by zero and so comes out
-        // (0, 0, 0) as it went in. The one-vertex form takes the rest.
+        // (0, 0, 0) as it went in. Counts are converted as signed: four with one of 2^31 or
+        // more go one by one, as the vertices after the last four do.
         const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         std::uint32_t i = first;
         for (; i + 4 <= last; i += 4) {
+            const std::uint32_t* counts = &uses[i - first];
+            if (((counts[0] | counts[1] | counts[2] | counts[3]) >> 31) != 0) {
+                for (int lane = 0; lane < 4; ++lane) one(i + lane);
+                continue;
+            }
             alignas(16) float x[4], y[4], z[4];
             for (int lane = 0; lane < 4; ++lane) {
                 const Vec3& v = mesh.vertexNormals[i + lane];
@@ -185,7 +199,7 @@ void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
                 y[lane] = v.y;
                 z[lane] = v.z;
             }
-            const __m128 k = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&uses[i - first])));
+            const __m128 k = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(counts)));
             __m128 vx = _mm_div_ps(_mm_load_ps(x), k), vy = _mm_div_ps(_mm_load_ps(y), k), vz = _mm_div_ps(_mm_load_ps(z), k);
             const __m128 r = rsqrtEstimate4(
                 _mm_add_ps(_mm_add_ps(_mm_mul_ps(vx, vx), _mm_mul_ps(vy, vy)), _mm_mul_ps(vz, vz)));
@@ -202,14 +216,7 @@ void computeVertexNormals(Mesh& mesh, WorkerPool* pool) {
                 lend(i + lane);
             }
         }
-        for (; i < last; ++i) {
-            Vec3& v = mesh.vertexNormals[i];
-            if (uses[i - first] == 0) continue;  // stays (0, 0, 0)
-            const float k = static_cast<float>(uses[i - first]);
-            v = {v.x / k, v.y / k, v.z / k};
-            normalizeOrZero(v);
-            lend(i);
-        }
+        for (; i < last; ++i) one(i);
     };
     // One piece per participant, and none on small meshes.
     const std::uint32_t size = mesh.vertexCount < kPieceElements
