@@ -1,5 +1,6 @@
 #include "platform/isolated.h"
 
+#include "platform/pages.h"
 #include "platform/threads.h"
 
 #include <fcntl.h>
@@ -18,10 +19,8 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <utility>
 
 namespace ostrevan {
@@ -201,52 +200,23 @@ void IsolatedAnswer::clear() {
 void allocateFromOneHeap() { mallopt(M_ARENA_MAX, 1); }
 
 std::vector<std::thread> makeHeapAhead(std::size_t bytes, int helpers, const std::function<void()>& whenMade) {
-    std::vector<std::thread> threads;
-    const auto made = [&whenMade] {
-        if (whenMade) whenMade();
-    };
     if (kSanitized) {
-        made();
-        return threads;
+        if (whenMade) whenMade();
+        return {};
     }
     mallopt(M_MMAP_MAX, 0);
-    // The whole 1 MiB chunks inside a block of `bytes` that goes straight back to the heap, which
-    // keeps it (keepFreedMemory): the next blocks are cut from the same memory.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    void* block = helpers >= 1 && bytes >= kChunk ? std::malloc(bytes) : nullptr;
+    // The whole blocks inside a block of `bytes` that goes straight back to the heap, which keeps
+    // it (keepFreedMemory): the next blocks are cut from the same memory.
+    void* block = helpers >= 1 && bytes >= kAheadBlockBytes ? std::malloc(bytes) : nullptr;
     if (block == nullptr) {
-        made();
-        return threads;
+        if (whenMade) whenMade();
+        return {};
     }
-    threads.reserve(static_cast<std::size_t>(helpers));
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     std::free(block);
-    const std::uintptr_t first = (start + kChunk - 1) / kChunk * kChunk;
-    const std::size_t whole = (start + bytes - first) / kChunk;
-    // The helpers take the chunks in turn, so that they end together; the one that ends the
-    // count of those still at work (or the caller, when the system refused the last ones) says
-    // that the pages are made.
-    struct Progress {
-        std::atomic<std::size_t> nextChunk{0};
-        std::atomic<int> working{0};
-    };
-    auto progress = std::make_shared<Progress>();
-    progress->working = helpers;
-    for (int h = 0; h < helpers; ++h) {
-        try {
-            threads.emplace_back([=] {
-                // Makes each page not yet made as a write would, keeping the contents of the others.
-                for (std::size_t c; (c = progress->nextChunk.fetch_add(1, std::memory_order_relaxed)) < whole;)
-                    madvise(reinterpret_cast<void*>(first + c * kChunk), kChunk, MADV_POPULATE_WRITE);
-                if (progress->working.fetch_sub(1) == 1 && whenMade) whenMade();
-            });
-        } catch (const std::system_error&) {
-            // The system refused a thread: those started make the pages.
-            if (progress->working.fetch_sub(helpers - h) == helpers - h) made();
-            break;
-        }
-    }
-    return threads;
+    const std::uintptr_t first = (start + kAheadBlockBytes - 1) / kAheadBlockBytes * kAheadBlockBytes;
+    const std::size_t whole = (start + bytes - first) / kAheadBlockBytes;
+    return makePagesOnThreads(reinterpret_cast<std::byte*>(first), whole, helpers, nullptr, whenMade);
 }
 
 void tellParent(WorkerNews news) {

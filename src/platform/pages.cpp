@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "platform/threads.h"
 
@@ -38,8 +37,7 @@ struct PagesAhead::Reserve {
     std::byte* memory;
     std::size_t bytes;
     std::size_t taken = 0;  // the front the blocks were cut from, under reserveMutex
-    std::atomic<std::size_t> nextBlock{0};
-    std::atomic<bool> stopped{false};
+    std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::thread> threads;
 };
 
@@ -104,31 +102,52 @@ PagesAhead::~PagesAhead() {
     delete reserve_;
 }
 
-void PagesAhead::make(int threads) {
-    if (reserve_ == nullptr || reserve_->stopped || !reserve_->threads.empty()) return;
-    Reserve* reserve = reserve_;
-    const std::size_t blocks = reserve->bytes / kAheadBlockBytes;
+std::vector<std::thread> makePagesOnThreads(std::byte* memory, std::size_t blocks, int threads,
+                                            std::shared_ptr<const std::atomic<bool>> stop,
+                                            std::function<void()> whenMade) {
+    struct Making {
+        std::atomic<std::size_t> nextBlock{0};
+        std::atomic<int> working{0};
+    };
+    auto making = std::make_shared<Making>();
+    making->working = threads;
+    // The threads that never start count as ended: the one that brings the count to 0 says that
+    // the pages are made.
+    const auto ended = [making, whenMade](int count) {
+        if (making->working.fetch_sub(count) == count && whenMade) whenMade();
+    };
+    std::vector<std::thread> started;
+    started.reserve(static_cast<std::size_t>(std::max(threads, 0)));
     for (int t = 0; t < threads; ++t) {
         try {
-            reserve->threads.emplace_back([reserve, blocks] {
-                // Making a page keeps its contents: blocks already cut off, or released and their
-                // addresses mapped anew, lose nothing.
+            started.emplace_back([=] {
                 for (;;) {
-                    if (reserve->stopped.load(std::memory_order_relaxed)) return;
-                    const std::size_t block = reserve->nextBlock.fetch_add(1, std::memory_order_relaxed);
-                    if (block >= blocks) return;
-                    madvise(reserve->memory + block * kAheadBlockBytes, kAheadBlockBytes, MADV_POPULATE_WRITE);
+                    if (stop && stop->load(std::memory_order_relaxed)) break;
+                    const std::size_t block = making->nextBlock.fetch_add(1, std::memory_order_relaxed);
+                    if (block >= blocks) break;
+                    madvise(memory + block * kAheadBlockBytes, kAheadBlockBytes, MADV_POPULATE_WRITE);
                 }
+                ended(1);
             });
         } catch (const std::system_error&) {
-            return;  // the system refused a thread: those started make the pages
+            ended(threads - t);
+            return started;
         }
     }
+    if (threads <= 0 && whenMade) whenMade();
+    return started;
+}
+
+void PagesAhead::make(int threads) {
+    if (reserve_ == nullptr || *reserve_->stopped || !reserve_->threads.empty()) return;
+    // Making a page keeps its contents: blocks already cut off, or released and their addresses
+    // mapped anew, lose nothing.
+    reserve_->threads = makePagesOnThreads(reserve_->memory, reserve_->bytes / kAheadBlockBytes, threads, reserve_->stopped);
 }
 
 void PagesAhead::stop() {
     if (reserve_ == nullptr) return;
-    reserve_->stopped = true;
+    *reserve_->stopped = true;
     for (std::thread& thread : reserve_->threads) thread.join();
     reserve_->threads.clear();
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Page memory: whole 4096-byte pages from the system, zero-filled and page-aligned, and
 // PageArray, the owner of one such block.
+#include <atomic>
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,18 @@ void* allocatePages(std::size_t bytes);
 // request of `bytes` bytes or more (SIZE_MAX, the start-up setting, refuses none).
 void refusePagesFrom(std::size_t bytes);
 
+inline constexpr std::size_t kAheadBlockBytes = std::size_t{1} << 20;
+
+// Makes the pages of `blocks` blocks of kAheadBlockBytes from `memory` on `threads` threads of
+// their own, as first writes would (every page keeps its contents), the blocks taken in turn,
+// front first, so that the threads end together: until all are made, or until *stop (when given)
+// becomes true. whenMade (when given) is called once, by the thread that ends last, or here when
+// no thread starts (the system may refuse some). Gives back the threads, to be joined or
+// detached; they hold what they use.
+std::vector<std::thread> makePagesOnThreads(std::byte* memory, std::size_t blocks, int threads,
+                                            std::shared_ptr<const std::atomic<bool>> stop = {},
+                                            std::function<void()> whenMade = {});
+
 // Pages made ahead of their use, for a process that waits while others work (the importer's
 // worker parsing on one of its threads): a reserve of page memory whose pages threads of its own
 // make, as first writes would, from make() on until stop(). The blocks of allocatePages of
@@ -31,7 +47,6 @@ void refusePagesFrom(std::size_t bytes);
 // another one made while it lives reserves nothing, and there is none in the guard-page mode.
 // The pages no block took go back to the system when the reserve is destroyed. Its calls come
 // from one thread.
-inline constexpr std::size_t kAheadBlockBytes = std::size_t{1} << 20;
 class PagesAhead {
 public:
     // Reserves `bytes` (rounded down to whole blocks of kAheadBlockBytes), nothing when the
@@ -41,9 +56,8 @@ public:
     PagesAhead(const PagesAhead&) = delete;
     PagesAhead& operator=(const PagesAhead&) = delete;
 
-    // Starts `threads` threads that make the reserve's pages front first, one block of
-    // kAheadBlockBytes at a time, until all are made or stop() is called. Starts none while
-    // they run or once stop() was called.
+    // Starts `threads` threads that make the reserve's pages (makePagesOnThreads) until all are
+    // made or stop() is called. Starts none while they run or once stop() was called.
     void make(int threads);
     // Stops the threads, each after its block, and waits for them to end. For good: the waiting
     // is over, and the cores are needed for other work.
