@@ -113,11 +113,14 @@ bool writeObjectAs(const Mesh& mesh, const MeshLook& look, const std::string& pa
 }
 
 // The memory of the mesh arrays built from the file at path, as far as its size tells, at most a
-// quarter of what the importer's worker may take; 0 when the file cannot be looked at. A binary
-// STL, each corner a vertex of its own, takes 3.6 bytes per byte of the file; formats that share
-// their vertices take less (a GLB or a binary PLY about 2, an OBJ 0.6).
+// quarter of what the importer's worker may take; 0 when the file cannot be looked at, and for
+// the program's own readers, which have no worker to wait for. A binary STL, each corner a
+// vertex of its own, takes 3.6 bytes per byte of the file; formats that share their vertices
+// take less (a GLB or a binary PLY about 2, an OBJ 0.6).
 std::size_t meshBytesAhead(const std::string& path) {
-    const std::uint64_t bytesPerFileByte = lowerExtension(path) == "stl" ? 4 : 2;
+    const std::string extension = lowerExtension(path);
+    if (ownReaderExtension(extension)) return 0;
+    const std::uint64_t bytesPerFileByte = extension == "stl" ? 4 : 2;
     struct stat file;
     if (stat(path.c_str(), &file) != 0 || file.st_size <= 0) return 0;
     return static_cast<std::size_t>(
