@@ -95,6 +95,13 @@ bool pagesMade(const void* memory, std::size_t bytes) {
     return std::all_of(made.begin(), made.end(), [](unsigned char page) { return (page & 1) != 0; });
 }
 
+// Whether threads making pages have made all of [memory, memory + bytes) within 10 s.
+bool pagesMadeWithin10s(const void* memory, std::size_t bytes) {
+    for (int wait = 0; wait < 1000 && !pagesMade(memory, bytes); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pagesMade(memory, bytes);
+}
+
 // The blocks of kAheadBlockBytes or more that follow a reserve are cut from it in order while it
 // lasts; smaller ones, those it no longer holds and those refused come from elsewhere or not at
 // all, and a second reserve made meanwhile takes nothing. Its threads make the pages, keeping
@@ -124,17 +131,18 @@ TEST(PagesAhead, CutsTheLargeBlocksThatFollowFromPagesItMakes) {
     first[0] = 5;
     EXPECT_FALSE(pagesMade(second.data(), kBlock));
     ahead->make(2);
-    for (int wait = 0; wait < 1000 && !pagesMade(reserve, kReserve); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(pagesMade(reserve, kReserve));
+    EXPECT_TRUE(pagesMadeWithin10s(reserve, kReserve));
     EXPECT_EQ(first[0], 5);
     EXPECT_EQ(std::count(second.data(), second.data() + kBlock, 0), static_cast<std::ptrdiff_t>(kBlock));
 
     ahead.reset();
     EXPECT_FALSE(pagesMade(third.data() + kBlock, kReserve - 3 * kBlock - kPageSize));
     EXPECT_EQ(first[0], 5);
-    const PageArray<std::uint8_t> later(kBlock);
-    EXPECT_FALSE(inReserve(later.data()) && later.data() < third.data() + kBlock);
+    // Once it is gone another reserve may take its place: a block cut from it gets its pages.
+    PagesAhead next(kReserve);
+    const PageArray<std::uint8_t> fromNext(kBlock);
+    next.make(1);
+    EXPECT_TRUE(pagesMadeWithin10s(fromNext.data(), kBlock));
 }
 
 TEST(DropPages, EmptiesOnlyTheWholePagesInsideEachBlock) {
