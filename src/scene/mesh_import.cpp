@@ -96,38 +96,67 @@ std::uint64_t keyHash(const VertexKey& key) {
 
 // Sorts values[0, count) by their bits from `low` up to `high` (those above are 0), keeping the
 // order of values equal there, with scratch as room for as many; the sorted values end in
-// *values (the two pointers may be swapped). Counting sorts over 11 bits at a time, each reading
-// and writing the arrays in order (the scattered writes go to 2048 places per piece at most),
-// where a table probed at random would miss the cache on nearly every value. The pieces of
-// `size` values are counted and then placed on the pool's participants: each piece's values of
-// a digit go after those of the pieces before it, so the result is that of one pass over all of
-// them.
+// *values (the two pointers may be swapped). A counting sort by the top 8 bits first spreads the
+// values over 256 buckets in order (few enough places for the scattered writes to stay within
+// the reach of the address cache), where a table probed at random would miss the cache on nearly
+// every value; then each bucket, a few thousand values that stay in the cache, is sorted by the
+// bits below with counting sorts of at most 9 bits, the lowest first. The pieces of `size`
+// values are counted and then placed on the pool's participants: each piece's values of a
+// bucket go after those of the pieces before it, so the result is that of one pass over all of
+// them; the buckets are then shared among the participants.
 void sortByUpperBits(std::uint64_t*& values, std::uint64_t*& scratch, std::uint32_t count, int low, int high,
                      std::uint32_t size, WorkerPool* pool) {
-    constexpr std::uint32_t kDigits = 2048;
+    constexpr int kTopBits = 8, kLowBits = 9;
+    constexpr std::uint32_t kBuckets = 1u << kTopBits;
+    const int topShift = std::max(low, high - kTopBits);
+    const std::uint64_t topMask = (std::uint64_t{1} << (high - topShift)) - 1;
     const std::uint32_t pieces = pieceCount(count, size);
-    std::vector<std::uint32_t> starts(std::size_t{pieces} * kDigits);
-    for (int shift = low; shift < high; shift += 11) {
-        const std::uint64_t* from = values;
-        std::uint64_t* to = scratch;
-        forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
-            std::uint32_t* digit = starts.data() + std::size_t{piece} * kDigits;
-            std::fill(digit, digit + kDigits, 0u);
-            for (std::uint32_t i = first; i < last; ++i) ++digit[(from[i] >> shift) & (kDigits - 1)];
-        });
-        std::uint32_t at = 0;
-        for (std::uint32_t d = 0; d < kDigits; ++d)
-            for (std::uint32_t p = 0; p < pieces; ++p) {
-                const std::uint32_t n = starts[std::size_t{p} * kDigits + d];
-                starts[std::size_t{p} * kDigits + d] = at;
-                at += n;
-            }
-        forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
-            std::uint32_t* digit = starts.data() + std::size_t{piece} * kDigits;
-            for (std::uint32_t i = first; i < last; ++i) to[digit[(from[i] >> shift) & (kDigits - 1)]++] = from[i];
-        });
-        std::swap(values, scratch);
+    std::vector<std::uint32_t> starts(std::size_t{pieces} * kBuckets);
+    const std::uint64_t* from = values;
+    std::uint64_t* to = scratch;
+    forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+        std::uint32_t* bucket = starts.data() + std::size_t{piece} * kBuckets;
+        std::fill(bucket, bucket + kBuckets, 0u);
+        for (std::uint32_t i = first; i < last; ++i) ++bucket[(from[i] >> topShift) & topMask];
+    });
+    std::vector<std::uint32_t> bucketStart(kBuckets + 1, 0);  // where each bucket begins, and the end
+    std::uint32_t at = 0;
+    for (std::uint32_t b = 0; b < kBuckets; ++b) {
+        bucketStart[b] = at;
+        for (std::uint32_t p = 0; p < pieces; ++p) {
+            const std::uint32_t n = starts[std::size_t{p} * kBuckets + b];
+            starts[std::size_t{p} * kBuckets + b] = at;
+            at += n;
+        }
     }
+    bucketStart[kBuckets] = at;
+    forPieces(pool, count, size, [&](std::uint32_t first, std::uint32_t last, std::uint32_t piece) {
+        std::uint32_t* bucket = starts.data() + std::size_t{piece} * kBuckets;
+        for (std::uint32_t i = first; i < last; ++i) to[bucket[(from[i] >> topShift) & topMask]++] = from[i];
+    });
+    std::swap(values, scratch);
+    const int rest = topShift - low;
+    if (rest <= 0) return;
+    // The same digits for every bucket, so that all of them end in the same array.
+    const int passes = (rest + kLowBits - 1) / kLowBits, width = (rest + passes - 1) / passes;
+    forPieces(pool, kBuckets, 1, [&](std::uint32_t first, std::uint32_t last, std::uint32_t) {
+        for (std::uint32_t b = first; b < last; ++b) {
+            const std::uint32_t begin = bucketStart[b], n = bucketStart[b + 1] - begin;
+            std::uint64_t* in = values + begin;
+            std::uint64_t* out = scratch + begin;
+            for (int pass = 0; pass < passes; ++pass) {
+                const int shift = low + pass * width;
+                const std::uint64_t mask = (std::uint64_t{1} << std::min(width, topShift - shift)) - 1;
+                std::uint32_t digit[1u << kLowBits] = {};
+                for (std::uint32_t i = 0; i < n; ++i) ++digit[(in[i] >> shift) & mask];
+                std::uint32_t place = 0;
+                for (std::uint32_t d = 0; d <= mask; ++d) place += std::exchange(digit[d], place);
+                for (std::uint32_t i = 0; i < n; ++i) out[digit[(in[i] >> shift) & mask]++] = in[i];
+                std::swap(in, out);
+            }
+        }
+    });
+    if (passes % 2 != 0) std::swap(values, scratch);
 }
 
 VertexKey keyOf(const Vec3& position, const aiVector3D& normal, const TextureCoord2& uv, std::uint32_t colour) {
@@ -567,11 +596,10 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     int itemBits = 1;
     while (itemBits < 32 && (std::uint64_t{1} << itemBits) < itemCount) ++itemBits;
     const std::uint64_t itemMask = (std::uint64_t{1} << itemBits) - 1;
-    // The hash's top bits are kept, as many as the fewest 11-bit digits of the sort above the
-    // item bits that hold itemBits + 11 bits (all 64 - itemBits at most): different keys then
-    // share a hash for about one item in 2048 or fewer, which the check of the runs sorts out at
-    // little cost, and each digit less is a pass of the sort less.
-    const int highBit = std::min(64, itemBits + 11 * ((itemBits + 11 + 10) / 11));
+    // The hash's top itemBits + 11 bits are kept (all 64 - itemBits at most): different keys
+    // then share a hash for one item in a few thousand or fewer, which the check of the runs
+    // sorts out at little cost, and each bit less is less work for the sort.
+    const int highBit = std::min(64, 2 * itemBits + 11);
     // Left unset: each pass writes every element before it is read.
     std::unique_ptr<std::uint64_t[]> orderArray(new std::uint64_t[count]), scratchArray(new std::uint64_t[count]);
     std::uint64_t* order = orderArray.get();
