@@ -141,24 +141,32 @@ TEST(SceneImport, KeysSharingAHashJoinAsWithWholeHashes) {
     }
 }
 
-// A grid large enough for the join to cut its corners into many pieces, each of its points named
-// by up to six triangles, joins to the same bytes on four threads as on one: with whole hashes,
-// and with hashes cut to a few bits, so that the runs of shared hashes cross the pieces' edges.
-TEST(SceneImport, AJoinSharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
-    constexpr int kSide = 150;
+// An OBJ grid of side x side points, each with a texture coordinate and a colour of its own and
+// named by up to six triangles.
+std::string gridObj(int side) {
     std::string obj;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x)
-            obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + "\n" +
-                   "vt " + std::to_string(x / double(kSide)) + " " + std::to_string(y / double(kSide)) + "\n";
-    for (int y = 0; y + 1 < kSide; ++y)
-        for (int x = 0; x + 1 < kSide; ++x) {
-            const int a = y * kSide + x + 1, b = a + 1, c = a + kSide, d = c + 1;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            obj += "v " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + " " +
+                   std::to_string(x % 5 * 0.25) + " " + std::to_string(y % 3 * 0.5) + " 1\n" +
+                   "vt " + std::to_string(x / double(side)) + " " + std::to_string(y / double(side)) + "\n";
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int a = y * side + x + 1, b = a + 1, c = a + side, d = c + 1;
             const int halves[2][3] = {{a, b, d}, {a, d, c}};
             for (const int* t : halves)
                 obj += "f " + std::to_string(t[0]) + "/" + std::to_string(t[0]) + " " + std::to_string(t[1]) + "/" +
                        std::to_string(t[1]) + " " + std::to_string(t[2]) + "/" + std::to_string(t[2]) + "\n";
         }
+    return obj;
+}
+
+// A grid large enough for the join to cut its corners into many pieces joins to the same bytes
+// on four threads as on one: with whole hashes, and with hashes cut to a few bits, so that the
+// runs of shared hashes cross the pieces' edges.
+TEST(SceneImport, AJoinSharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
+    constexpr int kSide = 150;
+    const std::string obj = gridObj(kSide);
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFileFromMemory(obj.data(), obj.size(), kImportSteps, "obj");
     ASSERT_NE(scene, nullptr);
@@ -177,6 +185,35 @@ TEST(SceneImport, AJoinSharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
                                  alone.triangles.size() * sizeof(Triangle)));
         EXPECT_EQ(0, std::memcmp(shared.look.vertexUVs.data(), alone.look.vertexUVs.data(),
                                  alone.look.vertexUVs.size() * sizeof(alone.look.vertexUVs[0])));
+    }
+}
+
+// The importer's worker writes the joined arrays straight into its answer: what it hands back is
+// what the same join gives in this process, positions, triangles, materials, colours and texture
+// coordinates alike (an STL's corners, and a grid's shared ones).
+TEST(SceneImport, TheWorkersAnswerHoldsTheJoinOfThisProcess) {
+    TempFolder folder;
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool perVertex;  // has texture coordinates and colours
+    } cases[] = {{"grid.obj", gridObj(120), true}, {"box.stl", mesh_files::boxStlBinary(), false}};
+    for (const auto& c : cases) {
+        ImportedObject answered;
+        std::string reason;
+        ASSERT_TRUE(importMeshFile(folder.write(c.name, c.bytes), answered, reason)) << c.name << ": " << reason;
+        MeshGeometry here;
+        const std::string extension = std::filesystem::path(c.name).extension().string().substr(1);
+        ASSERT_TRUE(importMeshMemory(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size(), extension,
+                                     here, reason))
+            << reason;
+        EXPECT_EQ(here.look.vertexUVs.empty(), !c.perVertex) << c.name;
+        EXPECT_EQ(here.look.vertexColours.empty(), !c.perVertex) << c.name;
+        ASSERT_EQ(answered.vertices.size(), here.vertices.size()) << c.name;
+        ASSERT_EQ(answered.triangles.size(), here.triangles.size()) << c.name;
+        EXPECT_EQ(0, std::memcmp(answered.vertices.data(), here.vertices.data(), here.vertices.size() * sizeof(Vec3)));
+        EXPECT_EQ(0, std::memcmp(answered.triangles.data(), here.triangles.data(), here.triangles.size() * sizeof(Triangle)));
+        EXPECT_TRUE(answered.look == here.look) << c.name;
     }
 }
 

@@ -146,22 +146,6 @@ bool writeAnswer(int fd, const AnswerWriter& writer) {
 
 }  // namespace
 
-void AnswerSink::put(const void* data, std::size_t size, WorkerPool* pool) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    if (room_ == nullptr || pool == nullptr || size < 2 * kChunk) {
-        put(data, size);
-        return;
-    }
-    const auto chunks = static_cast<std::uint32_t>((size + kChunk - 1) / kChunk);
-    std::uint8_t* to = room_ + size_;
-    const auto* from = static_cast<const std::uint8_t*>(data);
-    forPieces(pool, chunks, 1, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
-        const std::size_t first = begin * kChunk, last = std::min(size, end * kChunk);
-        std::memcpy(to + first, from + first, last - first);
-    });
-    size_ += size;
-}
-
 // Maps the whole content of the memory file fd into answer, read-only and its pages mapped at
 // once (a copy would fault in and fill as many fresh pages again); false when it cannot be.
 bool mapAnswer(int fd, IsolatedAnswer& answer) {

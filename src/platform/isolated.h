@@ -14,8 +14,6 @@
 
 namespace ostrevan {
 
-class WorkerPool;
-
 // What a child may take: the time it gets and the memory it may take beyond the address space
 // it was forked with (0 for no memory limit).
 struct IsolatedLimits {
@@ -46,8 +44,8 @@ private:
     std::size_t size_ = 0;
 };
 
-// Where a child's answer is written: with no room, put only counts the bytes; with room (of the
-// size counted), it copies them there in order.
+// Where a child's answer is written: with no room, put and take only count the bytes; with room
+// (of the size counted), put copies them there in order and take hands out the place for them.
 class AnswerSink {
 public:
     explicit AnswerSink(std::uint8_t* room = nullptr) : room_(room) {}
@@ -55,9 +53,12 @@ public:
         if (room_ != nullptr && size > 0) std::memcpy(room_ + size_, data, size);
         size_ += size;
     }
-    // The same, a large copy shared among the participants of pool (null: none), so that the
-    // first touches of the room's fresh pages, which cost more than the copy, run side by side.
-    void put(const void* data, std::size_t size, WorkerPool* pool);
+    // Room for the next `size` bytes, which the caller then writes in full; null while counting.
+    std::uint8_t* take(std::size_t size) {
+        std::uint8_t* at = room_ != nullptr ? room_ + size_ : nullptr;
+        size_ += size;
+        return at;
+    }
     std::size_t size() const { return size_; }
 
 private:

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -195,6 +196,44 @@ struct Instance {
     bool identity;  // the transform is the identity, bit for bit
 };
 
+// The join's unit: a vertex of an instance that a triangle names.
+struct Item {
+    std::uint32_t instance, vertex;
+};
+
+// Where an item lies: its vertex under its instance's transform. Under the identity (most files'
+// only transform) each coordinate comes out of the product as itself plus zero (a negative zero
+// turns positive) whenever all three are finite, and a position with one that is not is refused
+// either way: the sum is what the product gives, without its multiplications in each pass that
+// places the corners.
+Vec3 placedPosition(const std::vector<Instance>& instances, const Item& item) {
+    const Instance& instance = instances[item.instance];
+    const aiVector3D& v = instance.mesh->mVertices[item.vertex];
+    if (instance.identity) return Vec3{v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
+    const aiVector3D p = instance.transform * v;
+    return Vec3{p.x, p.y, p.z};
+}
+
+// What the join's last passes read, held until they run.
+struct JoinTail {
+    std::vector<Instance> instances;
+    std::unique_ptr<Item[]> items;
+    std::unique_ptr<std::uint32_t[]> first;  // per item: the first item with its key
+    std::vector<std::uint64_t> firstItems;   // per piece of items: the first items before it
+    UnsetVector<Triangle> itemTriangles;     // the triangles, their corners naming items
+};
+
+// A joined scene's vertex positions and triangles, still to be written: their counts, and the
+// routine that writes them in full into arrays of those sizes, with the look's vertex texture
+// coordinates and colours (which the join sized).
+struct JoinedArrays {
+    std::uint64_t vertices = 0, triangles = 0;
+    std::function<void(Vec3* vertices, Triangle* triangles, MeshLook& look)> write;
+};
+
+bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry, JoinedArrays& arrays,
+                     std::string& reason, WorkerPool* pool);
+
 // Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
 // that a deep hierarchy cannot exhaust the stack. A node met again (a scene the library's check
 // did not pass may link one twice) is walked once; missing meshes are passed over.
@@ -233,8 +272,8 @@ std::string tooManyReason(std::uint64_t vertices, std::uint64_t triangles) {
 // the notice; or a 0 and the reason.
 constexpr std::size_t kCountsAt = 8, kArraysAt = kCountsAt + 3 * sizeof(std::uint64_t);
 
-void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reason, AnswerSink& bytes,
-                  WorkerPool& pool) {
+void encodeImport(bool ok, MeshGeometry& geometry, const JoinedArrays& arrays, const std::string& reason,
+                  AnswerSink& bytes) {
     const std::uint8_t whole[kCountsAt] = {ok};
     if (!ok) {
         bytes.put(whole, 1);
@@ -242,11 +281,14 @@ void encodeImport(bool ok, const MeshGeometry& geometry, const std::string& reas
         return;
     }
     bytes.put(whole, sizeof whole);
-    const std::uint64_t counts[3] = {geometry.vertices.size(), geometry.triangles.size(),
-                                     static_cast<std::uint64_t>(geometry.up)};
+    const std::uint64_t counts[3] = {arrays.vertices, arrays.triangles, static_cast<std::uint64_t>(geometry.up)};
     bytes.put(counts, sizeof counts);
-    bytes.put(geometry.vertices.data(), geometry.vertices.size() * sizeof(Vec3), &pool);
-    bytes.put(geometry.triangles.data(), geometry.triangles.size() * sizeof(Triangle), &pool);
+    // The join writes the arrays straight into the answer (the look's vertex arrays it fills
+    // then go after them).
+    std::uint8_t* vertices = bytes.take(arrays.vertices * sizeof(Vec3));
+    std::uint8_t* triangles = bytes.take(arrays.triangles * sizeof(Triangle));
+    if (vertices != nullptr)
+        arrays.write(reinterpret_cast<Vec3*>(vertices), reinterpret_cast<Triangle*>(triangles), geometry.look);
     encodeLook(geometry.look, geometry.notice, bytes);
 }
 
@@ -385,13 +427,17 @@ const aiScene* readLeniently(Assimp::Importer& importer, const Read& read, std::
 // The geometry and the look of the scene read gives, leniently, with its notice (what was
 // skipped, the images that could not be used) and the up axis of its metadata or of its format
 // (extension: the file's, lower case); the images a scene names are looked for in folder. False
-// with a reason.
+// with a reason. With `arrays`, the geometry's vertices and triangles are left to arrays.write.
 template <typename Read>
 bool importWith(Assimp::Importer& importer, const Read& read, const std::string& extension,
-                const std::string& folder, MeshGeometry& geometry, std::string& reason, WorkerPool* pool = nullptr) {
+                const std::string& folder, MeshGeometry& geometry, std::string& reason, WorkerPool* pool = nullptr,
+                JoinedArrays* arrays = nullptr) {
     std::string notice;
     const aiScene* scene = readLeniently(importer, read, notice, reason);
-    if (scene == nullptr || !joinScene(*scene, geometry, reason, pool)) return false;
+    if (scene == nullptr ||
+        !(arrays != nullptr ? joinSceneArrays(*scene, ~std::uint64_t{0}, geometry, *arrays, reason, pool)
+                            : joinScene(*scene, geometry, reason, pool)))
+        return false;
     geometry.up = sceneUpAxis(*scene, formatUpAxis(extension));
     readSceneLook(*scene, folder, geometry.look, notice);
     geometry.notice = std::move(notice);
@@ -417,19 +463,36 @@ bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason
     return joinSceneWithHashBits(scene, ~std::uint64_t{0}, geometry, reason, pool);
 }
 
+bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
+                           std::string& reason, WorkerPool* pool) {
+    MeshGeometry joined;
+    JoinedArrays arrays;
+    if (!joinSceneArrays(scene, hashBits, joined, arrays, reason, pool)) return false;
+    joined.vertices.resize(arrays.vertices);
+    joined.triangles.resize(arrays.triangles);
+    arrays.write(joined.vertices.data(), joined.triangles.data(), joined.look);
+    geometry = std::move(joined);
+    return true;
+}
+
+namespace {
+
 // Joins the triangles of every instance into one mesh, placing each corner by its instance's
 // transform and merging corners that VertexKey calls the same, with each triangle's material and
 // each vertex's colour and texture coordinate. Sorting the corners by hash instead of probing a
 // table keeps the memory traffic in order: a file whose every corner is its own vertex (an STL
-// has a normal per face only) joins millions of them without a cache miss each.
-
-bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
-                           std::string& reason, WorkerPool* pool) {
+// has a normal per face only) joins millions of them without a cache miss each. The positions
+// and the triangles are left to arrays.write, so that they can be written where they are wanted;
+// geometry has the rest, its look's vertex arrays sized for arrays.write.
+bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry, JoinedArrays& arrays,
+                     std::string& reason, WorkerPool* pool) {
     if (scene.mRootNode == nullptr) {
         reason = kNoTriangles;
         return false;
     }
-    const std::vector<Instance> instances = meshInstances(scene);
+    const auto tail = std::make_shared<JoinTail>();
+    tail->instances = meshInstances(scene);
+    const std::vector<Instance>& instances = tail->instances;
     std::uint64_t triangleTotal = 0, vertexTotal = 0;
     std::vector<std::uint32_t> trianglesOf(instances.size());  // per instance: its faces that are triangles
     for (std::size_t i = 0; i < instances.size(); ++i) {
@@ -457,30 +520,18 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     // the order of their first items: the items are sorted by their keys' hashes (equal hashes
     // keep that order), runs of equal hashes are told apart by their keys, and a last pass in
     // item order numbers the vertices.
-    struct Item {
-        std::uint32_t instance, vertex;
-    };
     // Left unset, as the triangles: each is written before it is read.
     const std::uint64_t itemBound = std::min<std::uint64_t>(vertexTotal, 3 * triangleTotal);
-    std::unique_ptr<Item[]> itemArray(new Item[itemBound]);
-    Item* const items = itemArray.get();
+    tail->items.reset(new Item[itemBound]);
+    Item* const items = tail->items.get();
     std::uint64_t itemCount = 0, triangleCount = 0;
     MeshGeometry joined;
-    joined.triangles.resize(triangleTotal);  // corners name items until the end
+    UnsetVector<Triangle>& itemTriangles = tail->itemTriangles;
+    itemTriangles.resize(triangleTotal);
     joined.look.triangleMaterials.reserve(triangleTotal);
     std::vector<std::uint32_t> itemOf;  // per vertex of the current instance: its item, or kNone
     constexpr std::uint32_t kNone = 0xffffffffu;
-    // Under the identity (most files' only transform) each coordinate comes out of the product
-    // as itself plus zero (a negative zero turns positive) whenever all three are finite, and a
-    // position with one that is not is refused either way: the sum is what the product gives,
-    // without its multiplications in each pass that places the corners.
-    const auto positionOf = [&](const Item& item) {
-        const Instance& instance = instances[item.instance];
-        const aiVector3D& v = instance.mesh->mVertices[item.vertex];
-        if (instance.identity) return Vec3{v.x + 0.0f, v.y + 0.0f, v.z + 0.0f};
-        const aiVector3D p = instance.transform * v;
-        return Vec3{p.x, p.y, p.z};
-    };
+    const auto positionOf = [&](const Item& item) { return placedPosition(instances, item); };
     const auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     const auto keyOfItem = [&](const Item& item) {
         const aiMesh& mesh = *instances[item.instance].mesh;
@@ -521,7 +572,7 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
                         return;
                     }
                 }
-                joined.triangles[triangleCount + f] = mirrored ? Triangle{{k, k + 2, k + 1}} : Triangle{{k, k + 1, k + 2}};
+                itemTriangles[triangleCount + f] = mirrored ? Triangle{{k, k + 2, k + 1}} : Triangle{{k, k + 1, k + 2}};
             }
         });
         // A face out of order before the first bad one changes which error comes first.
@@ -575,7 +626,7 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
                 corners.v[c] = itemOf[v];
             }
             if (mirrored) std::swap(corners.v[1], corners.v[2]);
-            joined.triangles[triangleCount++] = corners;
+            itemTriangles[triangleCount++] = corners;
             joined.look.triangleMaterials.push_back(mesh.mMaterialIndex);
         }
     }
@@ -614,8 +665,8 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
     // first[k]: the first item with item k's key (k itself for the first one); at first the
     // first item of k's run of equal hashes (a piece that starts inside a run looks back to its
     // start).
-    std::unique_ptr<std::uint32_t[]> firstArray(new std::uint32_t[count]);
-    std::uint32_t* first = firstArray.get();
+    tail->first.reset(new std::uint32_t[count]);
+    std::uint32_t* first = tail->first.get();
     forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
         std::uint32_t start = begin;
         while (start > 0 && hashAt(start - 1) == hashAt(begin)) --start;
@@ -652,7 +703,8 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
         }
     // The vertices, numbered in item order: each piece's first items count from the number of
     // those in the pieces before it.
-    std::vector<std::uint64_t> firstItems(pieces + 1, 0);
+    std::vector<std::uint64_t>& firstItems = tail->firstItems;
+    firstItems.assign(pieces + 1, 0);
     forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
         std::uint64_t n = 0;
         for (std::uint32_t k = begin; k < end; ++k) n += first[k] == k;
@@ -665,37 +717,45 @@ bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeo
         return false;
     }
 
-    // vertexOf[k]: item k's vertex, first set for the first items (with their vertices), then for
-    // the others from their first item's.
-    joined.vertices.resize(vertexCount);
     if (uvs) joined.look.vertexUVs.resize(vertexCount);
     if (colours) joined.look.vertexColours.resize(vertexCount);
-    std::unique_ptr<std::uint32_t[]> vertexArray(new std::uint32_t[count]);
-    std::uint32_t* vertexOf = vertexArray.get();
-    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
-        auto v = static_cast<std::uint32_t>(firstItems[piece]);
-        for (std::uint32_t k = begin; k < end; ++k) {
-            if (first[k] != k) continue;
-            const aiMesh& mesh = *instances[items[k].instance].mesh;
-            joined.vertices[v] = positionOf(items[k]);
-            if (uvs) joined.look.vertexUVs[v] = vertexUVOf(mesh, items[k].vertex);
-            if (colours) joined.look.vertexColours[v] = vertexColourOf(mesh, items[k].vertex);
-            vertexOf[k] = v++;
-        }
-    });
-    forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
-        for (std::uint32_t k = begin; k < end; ++k)
-            if (first[k] != k) vertexOf[k] = vertexOf[first[k]];
-    });
     const auto triangles = static_cast<std::uint32_t>(triangleCount);
-    forPieces(pool, triangles, pieceSizeFor(pool, triangles), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
-        for (std::uint32_t t = begin; t < end; ++t)
-            for (auto& corner : joined.triangles[t].v) corner = vertexOf[corner];
-    });
+    arrays.vertices = vertexCount;
+    arrays.triangles = triangles;
+    // vertexOf[k]: item k's vertex, first set for the first items (with their vertices), then for
+    // the others from their first item's.
+    arrays.write = [tail, count, size, triangles, uvs, colours, pool](Vec3* vertices, Triangle* corners,
+                                                                       MeshLook& look) {
+        const Item* items = tail->items.get();
+        const std::uint32_t* first = tail->first.get();
+        std::unique_ptr<std::uint32_t[]> vertexArray(new std::uint32_t[count]);
+        std::uint32_t* vertexOf = vertexArray.get();
+        forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t piece) {
+            auto v = static_cast<std::uint32_t>(tail->firstItems[piece]);
+            for (std::uint32_t k = begin; k < end; ++k) {
+                if (first[k] != k) continue;
+                const aiMesh& mesh = *tail->instances[items[k].instance].mesh;
+                vertices[v] = placedPosition(tail->instances, items[k]);
+                if (uvs) look.vertexUVs[v] = vertexUVOf(mesh, items[k].vertex);
+                if (colours) look.vertexColours[v] = vertexColourOf(mesh, items[k].vertex);
+                vertexOf[k] = v++;
+            }
+        });
+        forPieces(pool, count, size, [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+            for (std::uint32_t k = begin; k < end; ++k)
+                if (first[k] != k) vertexOf[k] = vertexOf[first[k]];
+        });
+        forPieces(pool, triangles, pieceSizeFor(pool, triangles), [&](std::uint32_t begin, std::uint32_t end, std::uint32_t) {
+            for (std::uint32_t t = begin; t < end; ++t)
+                for (int c = 0; c < 3; ++c) corners[t].v[c] = vertexOf[tail->itemTriangles[t].v[c]];
+        });
+    };
     joined.up = sceneUpAxis(scene, kImportedUp);
     geometry = std::move(joined);
     return true;
 }
+
+}  // namespace
 
 std::vector<std::string> importExtensions() {
     Assimp::Importer importer;
@@ -747,6 +807,7 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
         Assimp::Importer& importer = *new Assimp::Importer;
         importer.SetIOHandler(new RegularFileSystem);  // the importer owns it
         auto& imported = *new MeshGeometry;
+        auto& arrays = *new JoinedArrays;
         auto& why = *new std::string;
         const bool ok = importWith(
             importer,
@@ -755,8 +816,8 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
                 tellParent(WorkerNews::kThreadsBusy);  // the join takes the pool
                 return scene;
             },
-            lowerExtension(path), folderOfFile(path), imported, why, &pool);
-        return AnswerWriter([ok, &imported, &why, &pool](AnswerSink& sink) { encodeImport(ok, imported, why, sink, pool); });
+            lowerExtension(path), folderOfFile(path), imported, why, &pool, &arrays);
+        return AnswerWriter([ok, &imported, &arrays, &why](AnswerSink& sink) { encodeImport(ok, imported, arrays, why, sink); });
     };
     // While the worker's parse runs alone, the cores of its idle threads make this process's
     // pages ahead, until the worker takes them all again (for good: news of idle threads that
