@@ -660,6 +660,13 @@ bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry&
         for (std::uint32_t k = begin; k < end; ++k) order[k] = hashOf(keyOfItem(items[k])) | k;
     });
     sortByUpperBits(order, scratch, count, itemBits, highBit, size, pool);
+    // The sort's room goes now, and the sorted hashes once the runs are resolved: a worker's heap
+    // keeps the pages of the blocks it frees for the next ones (makeHeapAhead), so that the first
+    // items and the vertex numbers take no fresh pages.
+    const auto arrayOf = [&](const std::uint64_t* values) -> std::unique_ptr<std::uint64_t[]>& {
+        return values == orderArray.get() ? orderArray : scratchArray;
+    };
+    arrayOf(scratch).reset();
     const auto hashAt = [&](std::uint32_t at) { return order[at] & ~itemMask; };
     const auto itemAt = [&](std::uint32_t at) { return static_cast<std::uint32_t>(order[at] & itemMask); };
     // first[k]: the first item with item k's key (k itself for the first one); at first the
@@ -701,6 +708,7 @@ bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry&
                 }
             }
         }
+    arrayOf(order).reset();
     // The vertices, numbered in item order: each piece's first items count from the number of
     // those in the pieces before it.
     std::vector<std::uint64_t>& firstItems = tail->firstItems;
