@@ -161,30 +161,53 @@ std::string gridObj(int side) {
     return obj;
 }
 
+// The same grid as a PLY file: shared vertices named by index (numbered one face at a time),
+// each with a colour.
+std::string gridPly(int side) {
+    std::string ply = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(side * side) +
+                      "\nproperty float x\nproperty float y\nproperty float z\nproperty uchar red\n"
+                      "property uchar green\nproperty uchar blue\nelement face " +
+                      std::to_string(2 * (side - 1) * (side - 1)) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            ply += std::to_string(x) + " " + std::to_string(y) + " " + std::to_string((x * y) % 7) + " " +
+                   std::to_string(x % 5 * 60) + " " + std::to_string(y % 3 * 120) + " 255\n";
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x) {
+            const int a = y * side + x, b = a + 1, c = a + side, d = c + 1;
+            ply += "3 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\n3 " +
+                   std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+        }
+    return ply;
+}
+
 // A grid large enough for the join to cut its corners into many pieces joins to the same bytes
 // on four threads as on one: with whole hashes, and with hashes cut to a few bits, so that the
-// runs of shared hashes cross the pieces' edges.
+// runs of shared hashes cross the pieces' edges; as OBJ (whose faces name their own corners) and
+// as PLY (whose faces name shared vertices).
 TEST(SceneImport, AJoinSharedOutAmongThreadsGivesTheSameBytesAsOneThread) {
     constexpr int kSide = 150;
-    const std::string obj = gridObj(kSide);
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFileFromMemory(obj.data(), obj.size(), kImportSteps, "obj");
-    ASSERT_NE(scene, nullptr);
     WorkerPool pool(4);
-    for (const std::uint64_t bits : {~std::uint64_t{0}, std::uint64_t{0xfff} << 52}) {
-        MeshGeometry alone, shared;
-        std::string reason;
-        ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, alone, reason)) << reason;
-        ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, shared, reason, &pool)) << reason;
-        EXPECT_EQ(alone.vertices.size(), std::size_t{kSide * kSide}) << bits;
-        ASSERT_EQ(shared.vertices.size(), alone.vertices.size()) << bits;
-        ASSERT_EQ(shared.triangles.size(), alone.triangles.size());
-        ASSERT_EQ(shared.look.vertexUVs.size(), alone.look.vertexUVs.size());
-        EXPECT_EQ(0, std::memcmp(shared.vertices.data(), alone.vertices.data(), alone.vertices.size() * sizeof(Vec3)));
-        EXPECT_EQ(0, std::memcmp(shared.triangles.data(), alone.triangles.data(),
-                                 alone.triangles.size() * sizeof(Triangle)));
-        EXPECT_EQ(0, std::memcmp(shared.look.vertexUVs.data(), alone.look.vertexUVs.data(),
-                                 alone.look.vertexUVs.size() * sizeof(alone.look.vertexUVs[0])));
+    for (const char* extension : {"obj", "ply"}) {
+        const std::string bytes = std::string(extension) == "obj" ? gridObj(kSide) : gridPly(kSide);
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), kImportSteps, extension);
+        ASSERT_NE(scene, nullptr) << extension;
+        for (const std::uint64_t bits : {~std::uint64_t{0}, std::uint64_t{0xfff} << 52}) {
+            MeshGeometry alone, shared;
+            std::string reason;
+            ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, alone, reason)) << reason;
+            ASSERT_TRUE(joinSceneWithHashBits(*scene, bits, shared, reason, &pool)) << reason;
+            EXPECT_EQ(alone.vertices.size(), std::size_t{kSide * kSide}) << extension << " " << bits;
+            ASSERT_EQ(shared.vertices.size(), alone.vertices.size()) << extension << " " << bits;
+            ASSERT_EQ(shared.triangles.size(), alone.triangles.size());
+            EXPECT_EQ(0, std::memcmp(shared.vertices.data(), alone.vertices.data(), alone.vertices.size() * sizeof(Vec3)));
+            EXPECT_EQ(0, std::memcmp(shared.triangles.data(), alone.triangles.data(),
+                                     alone.triangles.size() * sizeof(Triangle)));
+            EXPECT_TRUE(shared.look == alone.look) << extension << " " << bits;
+            EXPECT_EQ(alone.look.vertexUVs.empty(), std::string(extension) == "ply");
+            EXPECT_EQ(alone.look.vertexColours.size(), alone.vertices.size()) << extension;
+        }
     }
 }
 
