@@ -168,6 +168,11 @@ std::string lowerExtension(const std::string& path) {
     return extension;
 }
 
+std::uint64_t fileBytes(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
 std::string regularFileProblem(const std::string& path, std::uint64_t maxBytes) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)

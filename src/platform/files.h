@@ -17,6 +17,9 @@ std::string lowerExtension(const std::string& path);
 // "larger than N bytes" or the system's own reason. Symbolic links are followed.
 std::string regularFileProblem(const std::string& path, std::uint64_t maxBytes);
 
+// The size in bytes of the file at path (symbolic links followed), 0 when it cannot be looked at.
+std::uint64_t fileBytes(const std::string& path);
+
 // The largest file readWholeFile takes: anything larger is refused before a byte is read.
 inline constexpr std::size_t kMaxWholeFileBytes = std::size_t{1} << 30;
 

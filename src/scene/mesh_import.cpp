@@ -5,8 +5,6 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -450,11 +448,9 @@ std::string folderOfFile(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-// The importer gets this long for a file: 10 s and one more per MiB.
-int importSeconds(const std::string& path) {
-    struct stat info;
-    const std::uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    return 10 + static_cast<int>(std::min<std::uint64_t>(size >> 20, kMaxWholeFileBytes >> 20));
+// The importer gets this long for a file of `bytes`: 10 s and one more per MiB.
+int importSeconds(std::uint64_t bytes) {
+    return 10 + static_cast<int>(std::min<std::uint64_t>(bytes >> 20, kMaxWholeFileBytes >> 20));
 }
 
 }  // namespace
@@ -793,7 +789,8 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
                     const std::atomic<bool>* cancel, PagesAhead* ahead) {
     // The library's parsers run in a worker process: some malformed files make them crash or
     // loop for ever, and the program must outlive that.
-    const auto work = [&path] {
+    const std::uint64_t fileSize = fileBytes(path);
+    const auto work = [&path, fileSize] {
         // Never deleted: the worker process ends as soon as it has handed back its answer, and
         // taking the library's scene apart (or the geometry) first would only make the answer
         // later. The pool's threads start first: a thread started while others make pages waits
@@ -804,10 +801,8 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
         // for at most half the memory the worker may take, and the parent hears when their cores
         // are idle.
         constexpr std::uint64_t kParseBytesPerFileByte = 4;
-        struct stat file;
-        if (stat(path.c_str(), &file) == 0 && file.st_size > 0) {
-            const std::uint64_t ahead = std::min(kParseBytesPerFileByte * static_cast<std::uint64_t>(file.st_size),
-                                                 isolatedMemory() / 2);
+        if (fileSize > 0) {
+            const std::uint64_t ahead = std::min(kParseBytesPerFileByte * fileSize, isolatedMemory() / 2);
             const auto idle = [] { tellParent(WorkerNews::kThreadsIdle); };
             for (std::thread& helper : makeHeapAhead(static_cast<std::size_t>(ahead), isolatedThreadCount() - 1, idle))
                 helper.detach();
@@ -838,7 +833,7 @@ bool importMeshFile(const std::string& path, ImportedObject& object, std::string
             ahead->stop();
     };
     IsolatedAnswer answer;
-    const bool answered = runIsolated(work, {importSeconds(path), isolatedMemory()}, answer, reason, cancel, onNews);
+    const bool answered = runIsolated(work, {importSeconds(fileSize), isolatedMemory()}, answer, reason, cancel, onNews);
     if (ahead != nullptr) ahead->stop();
     if (!answered) {
         reason = "the importer " + reason;

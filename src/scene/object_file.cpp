@@ -1,7 +1,5 @@
 #include "scene/object_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -121,10 +119,7 @@ std::size_t meshBytesAhead(const std::string& path) {
     const std::string extension = lowerExtension(path);
     if (ownReaderExtension(extension)) return 0;
     const std::uint64_t bytesPerFileByte = extension == "stl" ? 4 : 2;
-    struct stat file;
-    if (stat(path.c_str(), &file) != 0 || file.st_size <= 0) return 0;
-    return static_cast<std::size_t>(
-        std::min(bytesPerFileByte * static_cast<std::uint64_t>(file.st_size), isolatedMemory() / 4));
+    return static_cast<std::size_t>(std::min(bytesPerFileByte * fileBytes(path), isolatedMemory() / 4));
 }
 
 }  // namespace
