@@ -232,6 +232,9 @@ struct JoinedArrays {
 bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry, JoinedArrays& arrays,
                      std::string& reason, WorkerPool* pool);
 
+// The hash bits joinScene keeps: all of them.
+constexpr std::uint64_t kWholeHash = ~std::uint64_t{0};
+
 // Every (mesh, accumulated node transform) pair of the node tree, walked without recursion so
 // that a deep hierarchy cannot exhaust the stack. A node met again (a scene the library's check
 // did not pass may link one twice) is walked once; missing meshes are passed over.
@@ -433,7 +436,7 @@ bool importWith(Assimp::Importer& importer, const Read& read, const std::string&
     std::string notice;
     const aiScene* scene = readLeniently(importer, read, notice, reason);
     if (scene == nullptr ||
-        !(arrays != nullptr ? joinSceneArrays(*scene, ~std::uint64_t{0}, geometry, *arrays, reason, pool)
+        !(arrays != nullptr ? joinSceneArrays(*scene, kWholeHash, geometry, *arrays, reason, pool)
                             : joinScene(*scene, geometry, reason, pool)))
         return false;
     geometry.up = sceneUpAxis(*scene, formatUpAxis(extension));
@@ -456,7 +459,7 @@ int importSeconds(std::uint64_t bytes) {
 }  // namespace
 
 bool joinScene(const aiScene& scene, MeshGeometry& geometry, std::string& reason, WorkerPool* pool) {
-    return joinSceneWithHashBits(scene, ~std::uint64_t{0}, geometry, reason, pool);
+    return joinSceneWithHashBits(scene, kWholeHash, geometry, reason, pool);
 }
 
 bool joinSceneWithHashBits(const aiScene& scene, std::uint64_t hashBits, MeshGeometry& geometry,
@@ -527,11 +530,10 @@ bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry&
     joined.look.triangleMaterials.reserve(triangleTotal);
     std::vector<std::uint32_t> itemOf;  // per vertex of the current instance: its item, or kNone
     constexpr std::uint32_t kNone = 0xffffffffu;
-    const auto positionOf = [&](const Item& item) { return placedPosition(instances, item); };
     const auto finite = [](const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     const auto keyOfItem = [&](const Item& item) {
         const aiMesh& mesh = *instances[item.instance].mesh;
-        return keyOf(positionOf(item), mesh.mNormals != nullptr ? mesh.mNormals[item.vertex] : aiVector3D(),
+        return keyOf(placedPosition(instances, item), mesh.mNormals != nullptr ? mesh.mNormals[item.vertex] : aiVector3D(),
                      vertexUVOf(mesh, item.vertex), vertexColourOf(mesh, item.vertex));
     };
     constexpr char kNotFinite[] = "a coordinate is not a finite number";
@@ -563,7 +565,7 @@ bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry&
                 const auto k = static_cast<std::uint32_t>(itemCount + v);
                 for (std::uint32_t c = 0; c < 3; ++c) {
                     items[k + c] = {i, v + c};
-                    if (!finite(positionOf(items[k + c]))) {
+                    if (!finite(placedPosition(instances, items[k + c]))) {
                         firstBad[piece] = f;
                         return;
                     }
@@ -608,7 +610,7 @@ bool joinSceneArrays(const aiScene& scene, std::uint64_t hashBits, MeshGeometry&
                 }
                 if (itemOf[v] == kNone) {
                     const Item item{i, v};
-                    if (!finite(positionOf(item))) {
+                    if (!finite(placedPosition(instances, item))) {
                         reason = kNotFinite;
                         return false;
                     }
